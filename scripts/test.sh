@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs the whole test suite.
+# Usage: scripts/test.sh [--sanitize]   (--sanitize: the same suite under ASan and UBSan)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/bootstrap.sh
+dir=build
+opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+if [ "${1:-}" = "--sanitize" ]; then
+  dir=build-sanitize
+  opts=(-DCMAKE_BUILD_TYPE=Debug -DSHELFWARDEN_SANITIZE=ON -DSHELFWARDEN_BENCH=OFF)
+  export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+fi
+scripts/build.sh "$dir" "${opts[@]}"
+ctest --test-dir "$dir" --output-on-failure --parallel "$(nproc)"

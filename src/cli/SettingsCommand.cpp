@@ -1,0 +1,48 @@
+#include "Command.h"
+
+#include "Curator.h"
+#include "SettingsFile.h"
+
+namespace sw::cli {
+
+namespace {
+
+int run(std::span<const std::string> args, Io io) {
+    if (args.size() > 1) {
+        io.err << "settings: at most one directory (see shelfwarden-cli settings --help)\n";
+        return kBadInput;
+    }
+    const std::filesystem::path file = std::filesystem::path(args.empty() ? "." : args[0]) / "settings.ini";
+    const curator defaults;
+    auto image = readsettings(file, defaults.systems);
+    if (!image) {
+        io.err << image.error().message << '\n';
+        return kBadInput;
+    }
+    if (image->state == SettingsImage::State::missing) {
+        io.err << file.string() << ": no such file\n";
+        return kBadInput;
+    }
+    if (image->state == SettingsImage::State::foreign) {
+        io.err << file.string() << ": not a settings file of version V1.4\n";
+        return kBadInput;
+    }
+    for (int i = 0; i < kSystemCount; ++i) {
+        const SystemRecord& r = image->systems[static_cast<std::size_t>(i)];
+        io.out << i << '\t' << r.exeText() << '\t' << r.shortnameText() << '\t' << r.toolpathText() << '\t'
+               << r.romdirText() << '\n';
+    }
+    return kOk;
+}
+
+const Command kSettings{"settings", "print the system records of a settings.ini",
+                        "Usage: shelfwarden-cli settings [DIR]\n\n"
+                        "Reads DIR/settings.ini (DIR defaults to the current directory) without changing\n"
+                        "it and prints one line per system record in record order: index, tool file,\n"
+                        "short name, tool path and ROM directory, separated by tabs.\n",
+                        &run};
+const Registration kRegistration{kSettings};
+
+}  // namespace
+
+}  // namespace sw::cli

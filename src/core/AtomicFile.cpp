@@ -1,0 +1,103 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+Error writeError(const fs::path& target, int err) {
+    return Error{"cannot write " + target.string() + ": " + std::strerror(err)};
+}
+
+std::string randomSuffix() {
+    static thread_local std::mt19937_64 gen{std::random_device{}()};
+    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+    std::string s(8, '0');
+    for (char& c : s) c = kDigits[gen() % 36];
+    return s;
+}
+
+}  // namespace
+
+AtomicWriter::AtomicWriter(fs::path target, fs::path temp, std::FILE* file)
+    : m_target(std::move(target)), m_temp(std::move(temp)), m_file(file) {}
+
+AtomicWriter::AtomicWriter(AtomicWriter&& other) noexcept
+    : m_target(std::move(other.m_target)), m_temp(std::move(other.m_temp)), m_file(other.m_file), m_errno(other.m_errno) {
+    other.m_file = nullptr;
+    other.m_temp.clear();
+}
+
+AtomicWriter::~AtomicWriter() { discard(); }
+
+Result<AtomicWriter> AtomicWriter::create(const fs::path& target) {
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        fs::path temp = dir / ("." + target.filename().string() + ".tmp-" + randomSuffix());
+        // 0666 lets the umask decide the mode, as for any file the user creates.
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return writeError(target, errno);
+        }
+        std::FILE* f = ::fdopen(fd, "wb");
+        if (!f) {
+            const int err = errno;
+            ::close(fd);
+            ::unlink(temp.c_str());
+            return writeError(target, err);
+        }
+        return AtomicWriter(target, std::move(temp), f);
+    }
+    return writeError(target, EEXIST);
+}
+
+void AtomicWriter::write(std::string_view bytes) {
+    if (!m_file || m_errno != 0 || bytes.empty()) return;
+    if (std::fwrite(bytes.data(), 1, bytes.size(), m_file) != bytes.size()) m_errno = errno ? errno : EIO;
+}
+
+Status AtomicWriter::commit() {
+    if (!m_file) return writeError(m_target, EBADF);
+    if (m_errno == 0 && std::fflush(m_file) != 0) m_errno = errno;
+    if (m_errno == 0 && ::fsync(::fileno(m_file)) != 0) m_errno = errno;
+    if (std::fclose(m_file) != 0 && m_errno == 0) m_errno = errno;
+    m_file = nullptr;
+    if (m_errno == 0 && std::rename(m_temp.c_str(), m_target.c_str()) != 0) m_errno = errno;
+    if (m_errno != 0) {
+        const int err = m_errno;
+        discard();
+        return writeError(m_target, err);
+    }
+    m_temp.clear();
+    return success();
+}
+
+void AtomicWriter::discard() {
+    if (m_file) {
+        std::fclose(m_file);
+        m_file = nullptr;
+    }
+    if (!m_temp.empty()) {
+        ::unlink(m_temp.c_str());
+        m_temp.clear();
+    }
+}
+
+Status writeFileAtomic(const fs::path& target, std::string_view bytes) {
+    auto writer = AtomicWriter::create(target);
+    if (!writer) return writer.error();
+    writer->write(bytes);
+    return writer->commit();
+}
+
+}  // namespace sw

@@ -1,0 +1,46 @@
+#pragma once
+
+#include "Result.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace sw {
+
+/**
+ * Writes a file through a temporary file in the same directory that is renamed over the
+ * target on commit(), so a crash or a failed write never leaves a half-written file and an
+ * old file survives a failed write. Without commit() the temporary file is removed.
+ */
+class AtomicWriter {
+public:
+    static Result<AtomicWriter> create(const std::filesystem::path& target);
+
+    AtomicWriter(AtomicWriter&& other) noexcept;
+    AtomicWriter& operator=(AtomicWriter&&) = delete;
+    AtomicWriter(const AtomicWriter&) = delete;
+    ~AtomicWriter();
+
+    /** Buffered; errors are collected and reported by commit(). */
+    void write(std::string_view bytes);
+    /** Flushes, syncs and renames over the target; an error names the target. */
+    Status commit();
+
+    const std::filesystem::path& target() const { return m_target; }
+
+private:
+    AtomicWriter(std::filesystem::path target, std::filesystem::path temp, std::FILE* file);
+    void discard();
+
+    std::filesystem::path m_target;
+    std::filesystem::path m_temp;
+    std::FILE* m_file = nullptr;
+    int m_errno = 0;
+};
+
+/** The whole content of a file, written atomically. */
+Status writeFileAtomic(const std::filesystem::path& target, std::string_view bytes);
+
+}  // namespace sw

@@ -1,0 +1,131 @@
+#include "LineReader.h"
+
+#include "TextUtil.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace sw {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr std::size_t kChunk = 1 << 16;
+
+std::FILE* openForReading(const fs::path& file) {
+    // A directory opens fine with fopen on Linux and fails only at the first read; refuse it
+    // here so the caller gets one clear message.
+    std::error_code ec;
+    if (fs::is_directory(file, ec)) {
+        errno = EISDIR;
+        return nullptr;
+    }
+    return std::fopen(file.c_str(), "rb");
+}
+}  // namespace
+
+Error openError(const fs::path& file, std::string_view verb) {
+    const int err = errno;
+    std::string text = std::string(verb) + " " + file.string();
+    if (err != 0) text += std::string(": ") + std::strerror(err);
+    return Error{text};
+}
+
+LineReader::LineReader(fs::path file, std::FILE* f) : m_path(std::move(file)), m_file(f), m_buffer(kChunk) {}
+
+Result<LineReader> LineReader::open(const fs::path& file) {
+    errno = 0;
+    std::FILE* f = openForReading(file);
+    if (!f) return openError(file);
+    return LineReader(file, f);
+}
+
+bool LineReader::refill() {
+    if (m_eof) return false;
+    if (m_pos > 0) {
+        std::memmove(m_buffer.data(), m_buffer.data() + m_pos, m_end - m_pos);
+        m_end -= m_pos;
+        m_pos = 0;
+    }
+    if (m_end == m_buffer.size()) m_buffer.resize(m_buffer.size() * 2);
+    const std::size_t got = std::fread(m_buffer.data() + m_end, 1, m_buffer.size() - m_end, m_file.get());
+    m_end += got;
+    if (got == 0) {
+        m_eof = true;
+        m_failed = std::ferror(m_file.get()) != 0;
+        return false;
+    }
+    return true;
+}
+
+bool LineReader::next(std::string& line) {
+    std::size_t scanned = m_pos;
+    for (;;) {
+        const char* begin = m_buffer.data();
+        const void* lf = std::memchr(begin + scanned, '\n', m_end - scanned);
+        if (lf) {
+            const auto stop = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
+            std::size_t len = stop - m_pos;
+            if (len > 0 && begin[stop - 1] == '\r') --len;
+            line.assign(begin + m_pos, len);
+            m_pos = stop + 1;
+            return true;
+        }
+        const std::size_t pending = m_end - m_pos;
+        if (!refill()) {
+            if (m_end == m_pos) return false;
+            line.assign(m_buffer.data() + m_pos, m_end - m_pos);
+            m_pos = m_end;
+            return true;
+        }
+        scanned = m_pos + pending;
+    }
+}
+
+Result<std::vector<std::string>> readLines(const fs::path& file) {
+    auto reader = LineReader::open(file);
+    if (!reader) return reader.error();
+    std::vector<std::string> lines;
+    std::string line;
+    while (reader->next(line)) lines.push_back(line);
+    if (reader->failed()) return openError(file, "cannot read");
+    return lines;
+}
+
+Result<std::string> readFirstLine(const fs::path& file, std::size_t limit) {
+    errno = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(openForReading(file), &std::fclose);
+    if (!f) return openError(file);
+    // limit bytes, then room for the CR LF that may end a line of exactly that length.
+    std::string chunk(limit + 2, '\0');
+    const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), f.get());
+    if (got < chunk.size() && std::ferror(f.get())) return openError(file, "cannot read");
+    chunk.resize(got);
+    const auto lf = chunk.find('\n');
+    if (lf != std::string::npos) {
+        chunk.resize(lf);
+        if (!chunk.empty() && chunk.back() == '\r') chunk.pop_back();
+    }
+    if (chunk.size() > limit) chunk.resize(limit);
+    return chunk;
+}
+
+std::optional<fs::path> findFileIgnoreCase(const fs::path& dir, std::string_view name) {
+    std::error_code ec;
+    const fs::path exact = dir / fs::path(std::string(name));
+    if (fs::exists(exact, ec)) return exact;
+    std::optional<fs::path> found;
+    for (fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string entry = it->path().filename().string();
+        if (equalsIgnoreCase(entry, name) && (!found || entry < found->filename().string()))
+            found = dir / it->path().filename();
+    }
+    return found;
+}
+
+std::optional<fs::path> findFileIgnoreCase(const fs::path& file) {
+    return findFileIgnoreCase(file.parent_path(), file.filename().string());
+}
+
+}  // namespace sw

@@ -1,0 +1,95 @@
+#include "LineReader.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace sw;
+using sw::test::TempDir;
+using sw::test::writeBytes;
+
+namespace {
+std::vector<std::string> linesOf(std::string_view bytes) {
+    TempDir dir;
+    writeBytes(dir / "f.txt", bytes);
+    auto lines = readLines(dir / "f.txt");
+    EXPECT_TRUE(lines.ok());
+    return lines.ok() ? *lines : std::vector<std::string>{};
+}
+}  // namespace
+
+TEST(LineReader, LineEndsAndBytes) {
+    using L = std::vector<std::string>;
+    const struct {
+        std::string bytes;
+        L lines;
+    } cases[] = {
+        {"", {}},
+        {"\n", {""}},
+        {"a\nb", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\n\n", {"a", ""}},
+        {"a\rb\n", {"a\rb"}},  // a lone CR is an ordinary byte
+        {"x\r\r\n", {"x\r"}},
+        {std::string("n\0l\n\xff\xfe", 6), {std::string("n\0l", 3), "\xff\xfe"}},
+        {"mixed\nends\r\nhere", {"mixed", "ends", "here"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(linesOf(c.bytes), c.lines) << testing::PrintToString(c.bytes);
+}
+
+TEST(LineReader, LongLinesCrossTheBuffer) {
+    const std::string longLine(10 * 1024 * 1024, 'x');
+    const std::string other(70000, 'y');
+    const auto lines = linesOf(other + "\r\n" + longLine + "\nend");
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], other);
+    EXPECT_EQ(lines[1], longLine);
+    EXPECT_EQ(lines[2], "end");
+}
+
+TEST(LineReader, CrLfSplitAcrossABufferBoundary) {
+    // The CR is the last byte of the first 64 KiB chunk and the LF the first of the next.
+    const std::string first((1 << 16) - 1, 'a');
+    EXPECT_EQ(linesOf(first + "\r\nb"), (std::vector<std::string>{first, "b"}));
+}
+
+TEST(LineReader, MissingFileOrDirectoryIsAnErrorNamingIt) {
+    TempDir dir;
+    for (const auto& p : {dir / "nope.txt", dir.path()}) {
+        auto lines = readLines(p);
+        ASSERT_FALSE(lines.ok());
+        EXPECT_NE(lines.error().message.find(p.string()), std::string::npos) << lines.error().message;
+    }
+}
+
+TEST(ReadFirstLine, CutsToTheLimitAndDropsTheLineEnd) {
+    TempDir dir;
+    const struct {
+        std::string bytes;
+        std::string first;
+    } cases[] = {
+        {"", ""},
+        {"abc", "abc"},
+        {"abc\r\nrest", "abc"},
+        {"abcdef\n", "abcde"},
+        {"abcde\r\n", "abcde"},
+        {"abcdefghij", "abcde"},
+    };
+    for (const auto& c : cases) {
+        writeBytes(dir / "f", c.bytes);
+        auto first = readFirstLine(dir / "f", 5);
+        ASSERT_TRUE(first.ok());
+        EXPECT_EQ(*first, c.first) << c.bytes;
+    }
+}
+
+TEST(FindFileIgnoreCase, ExactNameFirstElseAnyCase) {
+    TempDir dir;
+    writeBytes(dir / "NESMISS.TXT", "x");
+    EXPECT_EQ(findFileIgnoreCase(dir.path(), "NESMiss.txt"), dir / "NESMISS.TXT");
+    EXPECT_EQ(findFileIgnoreCase(dir / "nesmiss.txt"), dir / "NESMISS.TXT");
+    writeBytes(dir / "NESMiss.txt", "y");
+    EXPECT_EQ(findFileIgnoreCase(dir.path(), "NESMiss.txt"), dir / "NESMiss.txt");
+    EXPECT_EQ(findFileIgnoreCase(dir.path(), "SNESMiss.txt"), std::nullopt);
+    EXPECT_EQ(findFileIgnoreCase(dir / "missing-dir", "a.txt"), std::nullopt);
+}

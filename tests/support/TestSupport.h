@@ -1,0 +1,40 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sw::test {
+
+/** A fresh directory under the system's temporary directory, removed with everything in it. */
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    std::filesystem::path operator/(std::string_view name) const { return m_path / std::string(name); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+void writeBytes(const std::filesystem::path& file, std::string_view bytes);
+std::string readBytes(const std::filesystem::path& file);
+/** A file of tests/data. */
+std::filesystem::path dataFile(std::string_view relative);
+
+/** Result of running a program: exit status and both output streams. */
+struct Run {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+/** Runs shelfwarden-cli with the arguments (no shell involved), in `cwd` when given. */
+Run runCli(const std::vector<std::string>& args, const std::filesystem::path& cwd = {});
+
+}  // namespace sw::test
