@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sw {
+
+/** What an open or save dialog shows: its title, its "Description|pattern" filter and proposals. */
+struct FileRequest {
+    std::string title;
+    /** Pairs of description and pattern separated by "|", e.g. "Missing File|*Miss.txt|Text|*.txt". */
+    std::string filter;
+    std::string initialName;
+    std::filesystem::path initialDir;
+    std::string defaultExt;
+};
+
+/**
+ * Everything the window logic needs from the desktop: dialogs, message boxes, opening a folder
+ * or a link, and facts about a directory's medium. The gui implements it with Qt; tests use a
+ * scripted fake that queues answers and records what was shown.
+ */
+class Desktop {
+public:
+    virtual ~Desktop() = default;
+
+    /** An information message box with an OK button. */
+    virtual void message(std::string_view text) = 0;
+    /** An error message box (a file that cannot be opened, a number that cannot be read). */
+    virtual void error(std::string_view text) = 0;
+    /** A one-line input dialog; nothing when the user cancels. */
+    virtual std::optional<std::string> askText(std::string_view title, std::string_view prompt,
+                                               std::string_view initial) = 0;
+    /** An open-file dialog; nothing when the user cancels. */
+    virtual std::optional<std::filesystem::path> askOpenFile(const FileRequest& request) = 0;
+    /** A save-file dialog; nothing when the user cancels. */
+    virtual std::optional<std::filesystem::path> askSaveFile(const FileRequest& request) = 0;
+    /** Hands a directory, a web address or a mailto: link to the desktop. */
+    virtual void openUrl(std::string_view url) = 0;
+    /** True when the directory lies on an optical or read-only medium (reports then go home). */
+    virtual bool isReadOnlyMedium(const std::filesystem::path& dir) = 0;
+};
+
+}  // namespace sw
