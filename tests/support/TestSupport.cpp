@@ -55,7 +55,7 @@ std::string slurp(int fd) {
 }
 }  // namespace
 
-Run runCli(const std::vector<std::string>& args, const fs::path& cwd) {
+CliResult runCli(const std::vector<std::string>& args, const fs::path& cwd) {
     TempDir capture;
     const fs::path outFile = capture / "out", errFile = capture / "err";
     const pid_t pid = ::fork();
@@ -77,7 +77,7 @@ Run runCli(const std::vector<std::string>& args, const fs::path& cwd) {
     }
     int wstatus = 0;
     ::waitpid(pid, &wstatus, 0);
-    Run run;
+    CliResult run;
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
     const int out = ::open(outFile.c_str(), O_RDONLY), err = ::open(errFile.c_str(), O_RDONLY);
     run.out = slurp(out);

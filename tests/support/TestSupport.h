@@ -28,13 +28,13 @@ std::string readBytes(const std::filesystem::path& file);
 std::filesystem::path dataFile(std::string_view relative);
 
 /** Result of running a program: exit status and both output streams. */
-struct Run {
+struct CliResult {
     int status = -1;
     std::string out;
     std::string err;
 };
 
 /** Runs shelfwarden-cli with the arguments (no shell involved), in `cwd` when given. */
-Run runCli(const std::vector<std::string>& args, const std::filesystem::path& cwd = {});
+CliResult runCli(const std::vector<std::string>& args, const std::filesystem::path& cwd = {});
 
 }  // namespace sw::test
