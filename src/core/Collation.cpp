@@ -1,0 +1,155 @@
+#include "Collation.h"
+
+#include <unicode/coll.h>
+#include <unicode/locid.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
+
+namespace sw {
+
+namespace {
+
+// Windows-1252 code points of the bytes 0x80 to 0x9F; the five unassigned bytes map to the
+// C1 controls of the same value, as the Windows converter does.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+/** Decodes a line into `out` (UTF-16): as UTF-8 when it is valid UTF-8, else as Windows-1252. */
+void decodeLine(std::string_view line, std::vector<char16_t>& out) {
+    out.clear();
+    out.reserve(line.size());
+    const auto* s = reinterpret_cast<const std::uint8_t*>(line.data());
+    const auto length = static_cast<std::int32_t>(line.size());
+    bool valid = true;
+    for (std::int32_t i = 0; i < length;) {
+        if (s[i] < 0x80) {
+            out.push_back(static_cast<char16_t>(s[i++]));
+            continue;
+        }
+        UChar32 c = 0;
+        U8_NEXT(s, i, length, c);
+        if (c < 0) {
+            valid = false;
+            break;
+        }
+        if (c <= 0xFFFF) {
+            out.push_back(static_cast<char16_t>(c));
+        } else {
+            out.push_back(static_cast<char16_t>(U16_LEAD(c)));
+            out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
+        }
+    }
+    if (valid) return;
+    out.clear();
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const std::uint8_t b = s[i];
+        out.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b));
+    }
+}
+
+std::int32_t length32(const std::vector<char16_t>& v) { return static_cast<std::int32_t>(v.size()); }
+
+}  // namespace
+
+struct Collation::Impl {
+    std::unique_ptr<icu::Collator> collator;
+    // Scratch buffers, reused so that comparing two short lines allocates nothing.
+    std::vector<char16_t> left, right;
+};
+
+std::string userCollationLocale() {
+    const char* value = nullptr;
+    for (const char* name : {"LC_ALL", "LC_COLLATE", "LANG"}) {
+        value = std::getenv(name);
+        if (value && *value) break;
+        value = nullptr;
+    }
+    std::string locale = value ? value : "";
+    locale = locale.substr(0, locale.find_first_of(".@"));
+    if (locale == "C" || locale == "POSIX") locale.clear();
+    return locale;
+}
+
+Collation Collation::forUserLocale() { return forLocale(userCollationLocale()); }
+
+Collation Collation::forLocale(std::string_view name) {
+    // ICU's "C"/"POSIX" locale (en_US_POSIX) orders capitals before all small letters at the
+    // primary level, which would break case-insensitivity: those names take the root order.
+    std::string id(name.substr(0, name.find_first_of(".@")));
+    if (id == "C" || id == "POSIX") id.clear();
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::Collator> collator(
+        icu::Collator::createInstance(id.empty() ? icu::Locale::getRoot() : icu::Locale(id.c_str()), status));
+    if (U_FAILURE(status) || !collator) {
+        status = U_ZERO_ERROR;
+        collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
+    }
+    if (U_FAILURE(status) || !collator)
+        throw std::runtime_error(std::string("cannot create the ICU collator: ") + u_errorName(status));
+    // Secondary strength: letter case (tertiary) is ignored, accents (secondary) are kept.
+    collator->setStrength(icu::Collator::SECONDARY);
+    auto impl = std::make_unique<Impl>();
+    impl->collator = std::move(collator);
+    return Collation(std::move(impl));
+}
+
+Collation::Collation(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
+Collation::Collation(Collation&&) noexcept = default;
+Collation& Collation::operator=(Collation&&) noexcept = default;
+Collation::~Collation() = default;
+
+int Collation::compare(std::string_view a, std::string_view b) const {
+    decodeLine(a, m_impl->left);
+    decodeLine(b, m_impl->right);
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult r = m_impl->collator->compare(m_impl->left.data(), length32(m_impl->left),
+                                                         m_impl->right.data(), length32(m_impl->right), status);
+    return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+}
+
+std::size_t Collation::appendSortKey(std::string_view line, std::string& out) const {
+    decodeLine(line, m_impl->left);
+    const std::size_t start = out.size();
+    // A first guess that fits almost every line; ICU says how much it needs when it does not.
+    std::size_t room = m_impl->left.size() * 2 + 16;
+    for (;;) {
+        out.resize(start + room);
+        const std::int32_t needed = m_impl->collator->getSortKey(
+            m_impl->left.data(), length32(m_impl->left), reinterpret_cast<std::uint8_t*>(out.data() + start),
+            static_cast<std::int32_t>(room));
+        if (needed <= 0) {  // cannot happen for a working collator; an empty key still orders correctly
+            out.resize(start);
+            return 0;
+        }
+        const auto n = static_cast<std::size_t>(needed);
+        if (n <= room) {
+            // Drop the terminating zero byte: keys hold no other zero, so byte order is kept.
+            out.resize(start + n - 1);
+            return n - 1;
+        }
+        room = n;
+    }
+}
+
+std::string Collation::sortKey(std::string_view line) const {
+    std::string key;
+    appendSortKey(line, key);
+    return key;
+}
+
+std::string Collation::localeName() const {
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Locale locale = m_impl->collator->getLocale(ULOC_ACTUAL_LOCALE, status);
+    if (U_FAILURE(status)) return "root";
+    const std::string name = locale.getName();
+    return name.empty() ? "root" : name;
+}
+
+}  // namespace sw

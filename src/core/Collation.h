@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace sw {
+
+/**
+ * Locale-aware comparison of report lines that ignores letter case but keeps accents (an ICU
+ * collator at secondary strength). Lines are bytes: a line that is valid UTF-8 is compared as
+ * UTF-8, any other line as Windows-1252, the way the panes show them.
+ *
+ * Two lines compare equal exactly when their sort keys are equal, so a sort key can stand in
+ * for its line wherever many comparisons are made (sorting, binary search, hashing).
+ *
+ * An instance is not safe for use by several threads at once.
+ */
+class Collation {
+public:
+    /** The collation of the user's locale: LC_ALL, else LC_COLLATE, else LANG; C and POSIX give the root order. */
+    static Collation forUserLocale();
+    /** The collation of a locale named as POSIX or ICU does ("de_DE.UTF-8", "sv", "" for the root order). */
+    static Collation forLocale(std::string_view name);
+
+    Collation(Collation&&) noexcept;
+    Collation& operator=(Collation&&) noexcept;
+    ~Collation();
+
+    /** Negative, zero or positive as a sorts before, with or after b. */
+    int compare(std::string_view a, std::string_view b) const;
+    bool equal(std::string_view a, std::string_view b) const { return compare(a, b) == 0; }
+    /** Bytes whose plain byte order (memcmp, std::string's <) is the collation order of the lines. */
+    std::string sortKey(std::string_view line) const;
+    /** Appends the sort key of `line` to `out` without a temporary; returns the key's length. */
+    std::size_t appendSortKey(std::string_view line, std::string& out) const;
+    /** The ICU name of the locale in use (e.g. "de_DE", "root"). */
+    std::string localeName() const;
+
+private:
+    struct Impl;
+    explicit Collation(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> m_impl;
+};
+
+/** The name of the user's collation locale from the environment, without encoding or modifier ("" for C/POSIX). */
+std::string userCollationLocale();
+
+}  // namespace sw

@@ -1,0 +1,81 @@
+#include "Collation.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace sw;
+
+TEST(Collation, IgnoresCaseKeepsAccents) {
+    const Collation c = Collation::forLocale("en_US");
+    EXPECT_EQ(c.compare("Game (U) [b1]", "GAME (u) [B1]"), 0);
+    EXPECT_NE(c.compare("cote", "côte"), 0);
+    EXPECT_LT(c.compare("apple", "Banana"), 0);  // not byte order, where 'B' < 'a'
+    EXPECT_GT(c.compare("banana", "Apple"), 0);
+    EXPECT_LT(c.compare("a", "ab"), 0);
+}
+
+TEST(Collation, SortKeysOrderAsCompareDoes) {
+    const Collation c = Collation::forLocale("en_US");
+    const std::vector<std::string> lines = {"Zelda (U)", "zelda (u)", "Álbum", "album", "Alpha",   "alpha [b1]",
+                                            "ALPHA",     "",          "ß",     "ss",    "Game 10", "Game 9",
+                                            "\xE9t\xE9",  // Windows-1252 "été": not valid UTF-8
+                                            "\xC3\xA9t\xC3\xA9", "ete", "\x80uro"};
+    for (const auto& a : lines)
+        for (const auto& b : lines) {
+            const int byCompare = c.compare(a, b);
+            const std::string ka = c.sortKey(a), kb = c.sortKey(b);
+            const int byKey = ka < kb ? -1 : ka == kb ? 0 : 1;
+            EXPECT_EQ(byCompare < 0 ? -1 : byCompare > 0 ? 1 : 0, byKey) << '"' << a << "\" vs \"" << b << '"';
+        }
+}
+
+TEST(Collation, InvalidUtf8IsReadAsWindows1252) {
+    const Collation c = Collation::forLocale("en_US");
+    // 0xE9 is "é" in Windows-1252, 0x80 the euro sign: they compare as those letters would.
+    EXPECT_EQ(c.compare("\xE9t\xE9", "\xC3\xA9t\xC3\xA9"), 0);
+    EXPECT_EQ(c.compare("\x80uro", "\xE2\x82\xAC" "uro"), 0);
+    // Two different broken lines are not lumped together as replacement characters.
+    EXPECT_NE(c.compare("\xE9t\xE9", "\xE8t\xE8"), 0);
+}
+
+TEST(Collation, LocaleNameFromTheEnvironment) {
+    const struct {
+        const char* lcAll;
+        const char* lcCollate;
+        const char* lang;
+        const char* expected;
+    } cases[] = {
+        {"", "", "de_DE.UTF-8", "de_DE"},
+        {"", "sv_SE.UTF-8", "de_DE.UTF-8", "sv_SE"},
+        {"fr_FR@euro", "sv_SE", "de_DE", "fr_FR"},
+        {"C.UTF-8", "", "", ""},
+        {"POSIX", "", "", ""},
+        {"", "", "", ""},
+    };
+    for (const auto& c : cases) {
+        ::setenv("LC_ALL", c.lcAll, 1);
+        ::setenv("LC_COLLATE", c.lcCollate, 1);
+        ::setenv("LANG", c.lang, 1);
+        EXPECT_EQ(userCollationLocale(), c.expected) << c.lcAll << '|' << c.lcCollate << '|' << c.lang;
+    }
+    ::unsetenv("LC_ALL");
+    ::unsetenv("LC_COLLATE");
+    ::unsetenv("LANG");
+}
+
+TEST(Collation, PosixLocaleStillIgnoresCase) {
+    const Collation c = Collation::forLocale("C");
+    EXPECT_EQ(c.compare("abc", "ABC"), 0);
+    EXPECT_LT(c.compare("abc", "ABD"), 0);
+    EXPECT_EQ(c.localeName(), "root");
+}
+
+TEST(Collation, LocaleTailoringIsUsed) {
+    // Swedish sorts "ä" after "z"; German sorts it with "a".
+    EXPECT_GT(Collation::forLocale("sv_SE").compare("\xC3\xA4", "z"), 0);
+    EXPECT_LT(Collation::forLocale("de_DE").compare("\xC3\xA4", "z"), 0);
+}
