@@ -41,6 +41,12 @@ public:
     virtual void openUrl(std::string_view url) = 0;
     /** True when the directory lies on an optical or read-only medium (reports then go home). */
     virtual bool isReadOnlyMedium(const std::filesystem::path& dir) = 0;
+    /** Opens a directory in the file manager. */
+    virtual void exploreDirectory(const std::filesystem::path& dir) = 0;
+    /** The root of the volume (mounted file system) that holds the directory. */
+    virtual std::filesystem::path volumeRoot(const std::filesystem::path& dir) = 0;
+    /** The user's home directory: where reports of a run on a read-only medium go. */
+    virtual std::filesystem::path homeDirectory() = 0;
 };
 
 }  // namespace sw

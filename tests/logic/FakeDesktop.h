@@ -26,6 +26,10 @@ public:
     std::deque<std::optional<std::string>> nextTexts;
     std::deque<std::optional<std::filesystem::path>> nextOpenFiles, nextSaveFiles;
     std::set<std::filesystem::path> readOnlyDirs;
+    std::vector<std::filesystem::path> explored;
+    /** Mount points other than "/"; volumeRoot gives the longest one that holds a directory. */
+    std::vector<std::filesystem::path> volumes;
+    std::filesystem::path home = "/home/collector";
 
     void setNextText(std::optional<std::string> text) { nextTexts.push_back(std::move(text)); }
     void setNextOpenFile(std::optional<std::filesystem::path> p) { nextOpenFiles.push_back(std::move(p)); }
@@ -47,6 +51,14 @@ public:
     }
     void openUrl(std::string_view url) override { openedUrls.emplace_back(url); }
     bool isReadOnlyMedium(const std::filesystem::path& dir) override { return readOnlyDirs.count(dir) > 0; }
+    void exploreDirectory(const std::filesystem::path& dir) override { explored.push_back(dir); }
+    std::filesystem::path volumeRoot(const std::filesystem::path& dir) override {
+        std::filesystem::path best = "/";
+        for (const auto& v : volumes)
+            if (dir.string().starts_with(v.string()) && v.string().size() > best.string().size()) best = v;
+        return best;
+    }
+    std::filesystem::path homeDirectory() override { return home; }
 
 private:
     template <class T>
