@@ -1,0 +1,154 @@
+#include "TagFilter.h"
+
+#include "SortedView.h"
+#include "WildcardPattern.h"
+
+#include <algorithm>
+
+namespace sw {
+
+namespace {
+
+constexpr std::string_view kBadDump[] = {"*[b*", "*(bad dump*"};
+constexpr std::string_view kPublicDomain[] = {"*(PD*"};
+// Trained dumps ("[t") and fixed ones count as hacks too.
+constexpr std::string_view kHacked[] = {"*[h*", "*[t*", "*(fixed*"};
+// Only the verified-dump mark "[!]".
+constexpr std::string_view kRedump[] = {"*[!*"};
+constexpr std::string_view kOverDump[] = {"*[o*"};
+
+const std::array<Tag, kTagCount> kTags = {{
+    {"Bad Dump", "Bad Dump", "BD", kBadDump},
+    {"Public Domain (PD)", "Public Domain (PD)", "PD", kPublicDomain},
+    {"Hacked", "Hacked", "HK", kHacked},
+    {"Redump", "ReDump", "RD", kRedump},
+    {"OverDump", "OverDump", "OV", kOverDump},
+}};
+
+/** The patterns of the tags whose flag equals `shown`, in table order. */
+std::vector<WildcardPattern> patternsOf(const filterflags& flags, bool shown) {
+    std::vector<WildcardPattern> patterns;
+    for (std::size_t t = 0; t < kTagCount; ++t)
+        if (flags[t] == shown)
+            for (std::string_view p : kTags[t].patterns) patterns.emplace_back(std::string(p));
+    return patterns;
+}
+
+void removeHeader(Lines& lines) {
+    if (hasTwoLineHeader(lines)) lines.erase(lines.begin(), lines.begin() + 2);
+}
+
+/** Puts the count header in the two reserved first lines of a result. */
+Lines& headed(Lines& result) {
+    Lines header = countHeader(result.size() - 2);
+    result[0] = std::move(header[0]);
+    result[1] = std::move(header[1]);
+    return result;
+}
+
+}  // namespace
+
+const std::array<Tag, kTagCount>& tagTable() { return kTags; }
+
+std::optional<std::size_t> tagIndex(std::string_view code) {
+    for (std::size_t t = 0; t < kTagCount; ++t)
+        if (kTags[t].code == code) return t;
+    return std::nullopt;
+}
+
+Lines countHeader(std::size_t count) { return {std::string(kCountText) + std::to_string(count), std::string()}; }
+
+bool hasTwoLineHeader(const Lines& lines) { return lines.size() >= 2 && lines[1].empty(); }
+
+std::string customPattern(std::string_view text) { return "*" + std::string(text) + "*"; }
+
+void dropMatches(Lines& list, std::string_view pattern) {
+    const WildcardPattern p{std::string(pattern)};
+    std::erase_if(list, [&](const std::string& line) { return p.matches(line); });
+}
+
+void gatherMatches(const Lines& list, std::string_view pattern, Lines& output) {
+    const WildcardPattern p{std::string(pattern)};
+    for (const std::string& line : list)
+        if (p.matches(line)) output.push_back(line);
+}
+
+void restoreMatches(Lines& fileList, SortedView& view, std::string_view pattern) {
+    const WildcardPattern p{std::string(pattern)};
+    std::erase_if(fileList, [&](std::string& line) {
+        if (!p.matches(line)) return false;
+        view.insert(std::move(line));
+        return true;
+    });
+}
+
+Lines hidePass(Lines view, const filterflags& flags, const std::optional<std::string>& custom) {
+    std::vector<WildcardPattern> patterns = patternsOf(flags, false);
+    if (custom) patterns.emplace_back(*custom);
+    // Dropping by every pattern in one sweep leaves what dropping by each in turn leaves.
+    if (!patterns.empty())
+        std::erase_if(view, [&](const std::string& line) {
+            return std::any_of(patterns.begin(), patterns.end(),
+                               [&](const WildcardPattern& p) { return p.matches(line); });
+        });
+    // A header that survived the drops gives its two lines to the count header; else two
+    // lines are made for it.
+    if (!hasTwoLineHeader(view)) view.insert(view.begin(), 2, std::string());
+    return std::move(headed(view));
+}
+
+Lines reshowPass(Lines view, const LineSource& fileLines, const filterflags& flags, const Collation& collation) {
+    removeHeader(view);
+    SortedView sorted(std::move(view), collation);
+    const std::vector<WildcardPattern> patterns = patternsOf(flags, true);
+
+    // Restoring pattern after pattern takes each file line with the first shown pattern that
+    // matches it, so one sweep that notes that pattern and then inserts the new lines in
+    // (pattern, file order) does the same work while reading the file once. Lines already in
+    // the view are turned away during the sweep and never kept.
+    struct Candidate {
+        std::size_t pattern;
+        std::string line;
+        std::string key;
+    };
+    std::vector<Candidate> candidates;
+    std::string line, key;
+    while (fileLines(line)) {
+        const auto hit = std::find_if(patterns.begin(), patterns.end(),
+                                      [&](const WildcardPattern& p) { return p.matches(line); });
+        if (hit == patterns.end()) continue;
+        key.clear();
+        collation.appendSortKey(line, key);
+        if (sorted.contains(key)) continue;
+        candidates.push_back({static_cast<std::size_t>(hit - patterns.begin()), line, key});
+    }
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.pattern < b.pattern; });
+    for (Candidate& c : candidates) sorted.insert(std::move(c.line), std::move(c.key));
+    candidates.clear();
+
+    Lines result = std::move(sorted).take(2);
+    return std::move(headed(result));
+}
+
+Lines reshowPass(Lines view, const Lines& fileLines, const filterflags& flags, const Collation& collation) {
+    std::size_t next = 0;
+    const LineSource source = [&](std::string& line) {
+        if (next == fileLines.size()) return false;
+        line = fileLines[next++];
+        return true;
+    };
+    return reshowPass(std::move(view), source, flags, collation);
+}
+
+Lines showOnlyPass(Lines view, std::optional<std::string_view> code, const std::optional<std::string>& custom) {
+    removeHeader(view);
+    Lines output(2);
+    if (code)
+        if (const auto tag = tagIndex(*code))
+            for (std::string_view pattern : kTags[*tag].patterns) gatherMatches(view, pattern, output);
+    if (custom) gatherMatches(view, *custom, output);
+    return std::move(headed(output));
+}
+
+}  // namespace sw
