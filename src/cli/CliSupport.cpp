@@ -1,0 +1,55 @@
+#include "CliSupport.h"
+
+#include "Curator.h"
+#include "LineReader.h"
+#include "MissList.h"
+
+#include <cstdio>
+
+namespace sw::cli {
+
+Result<SystemRecords> recordsOfDirectory(const std::filesystem::path& dir) {
+    const std::filesystem::path file = dir / "settings.ini";
+    const curator defaults;
+    auto image = readsettings(file, defaults.systems);
+    if (!image) return image.error();
+    if (image->state == SettingsImage::State::missing) return Error{file.string() + ": no such file"};
+    if (image->state == SettingsImage::State::foreign) return Error{file.string() + ": not a settings file of version V1.4"};
+    return image->systems;
+}
+
+void StderrNotice::warning(std::string_view text) { m_err << text << '\n'; }
+
+std::optional<char> sepCharacter(std::string_view value) {
+    if (value.size() != 1) return std::nullopt;
+    const auto c = static_cast<unsigned char>(value[0]);
+    if (c < 0x20 || c == 0x7f || std::string_view("\\/:*?\"<>").find(value[0]) != std::string_view::npos)
+        return std::nullopt;
+    return value[0];
+}
+
+Result<std::vector<std::string>> listNames(const std::filesystem::path& list) {
+    auto header = readMissHeader(list);
+    if (!header) return header.error();
+    auto lines = readLines(list);
+    if (!lines) return lines.error();
+    if (ismisslist(*header)) lines->erase(lines->begin(), lines->begin() + std::min<std::ptrdiff_t>(2, std::ssize(*lines)));
+    return std::move(*lines);
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 0x20 || u == 0x7f) {
+            char buf[5];
+            std::snprintf(buf, sizeof buf, "\\x%02X", u);
+            out += buf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace sw::cli

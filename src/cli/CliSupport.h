@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Result.h"
+#include "SettingsFile.h"
+#include "Totals.h"
+
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sw::cli {
+
+/** The system records of DIR/settings.ini, read without changing it; an error names the file. */
+Result<SystemRecords> recordsOfDirectory(const std::filesystem::path& dir);
+
+/** The totals' warning, as a line on standard error. */
+class StderrNotice : public TotalsNotice {
+public:
+    explicit StderrNotice(std::ostream& err) : m_err(err) {}
+    void warning(std::string_view text) override;
+
+private:
+    std::ostream& m_err;
+};
+
+/**
+ * The SEP character of a --sep value: exactly one byte that is neither a control character
+ * nor one that would make a name a path (or a pattern): \ / : * ? " < >. Nothing otherwise.
+ */
+std::optional<char> sepCharacter(std::string_view value);
+
+/** The names of a list: every line, less the two header lines of a Miss list. */
+Result<std::vector<std::string>> listNames(const std::filesystem::path& list);
+
+/** The text with control bytes written as \xNN, safe to print on a terminal. */
+std::string printable(std::string_view text);
+
+}  // namespace sw::cli

@@ -1,0 +1,86 @@
+#include "CliSupport.h"
+#include "Command.h"
+#include "OptionParser.h"
+
+#include "Categories.h"
+#include "CopyNeeded.h"
+
+namespace sw::cli {
+
+namespace {
+
+int run(std::span<const std::string> args, Io io) {
+    OptionParser options;
+    if (!options.parse(args, {"--from", "--to", "--sep", "--categories", "--system"})) {
+        io.err << "copy: " << options.error() << " (see shelfwarden-cli copy --help)\n";
+        return kBadInput;
+    }
+    const auto from = options.value("--from");
+    const auto to = options.value("--to");
+    if (!from || !to || options.positional().size() != 1) {
+        io.err << "copy: give --from, --to and one list (see shelfwarden-cli copy --help)\n";
+        return kBadInput;
+    }
+    for (const auto& dir : {*from, *to}) {
+        std::error_code ec;
+        if (!std::filesystem::is_directory(dir, ec)) {
+            io.err << "copy: " << dir << " is not a directory\n";
+            return kBadInput;
+        }
+    }
+    CopyOptions copy;
+    copy.from = *from;
+    copy.to = *to;
+    if (const auto sep = options.value("--sep")) {
+        const auto c = sepCharacter(*sep);
+        if (!c) {
+            io.err << "copy: --sep takes one character that is not a control character or one of \\ / : * ? \" < >\n";
+            return kBadInput;
+        }
+        copy.sep = *c;
+    }
+    CategoryTable table;
+    const auto config = options.value("--categories");
+    const auto system = options.value("--system");
+    if (config.has_value() != system.has_value()) {
+        io.err << "copy: --categories and --system go together (see shelfwarden-cli copy --help)\n";
+        return kBadInput;
+    }
+    if (config) {
+        auto loaded = readcategories(*config, sectionname(*system), toolOfShortname(*system));
+        if (!loaded) {
+            io.err << *config << ": " << loaded.error().message << '\n';
+            return kBadInput;
+        }
+        table = std::move(*loaded);
+        copy.categories = &table;
+    }
+    auto names = listNames(options.positional()[0]);
+    if (!names) {
+        io.err << names.error().message << '\n';
+        return kBadInput;
+    }
+    for (const std::string& line : copyneeded(*names, copy)) io.out << printable(line) << '\n';
+    return kOk;
+}
+
+const Command kCopy{"copy", "copy the ROM files of a list into a folder",
+                    "Usage: shelfwarden-cli copy --from DIR --to DIR [--sep C]\n"
+                    "                            [--categories FILE --system SHORT] LIST\n\n"
+                    "For each name of LIST (a Miss list, whose two header lines are skipped, or a plain\n"
+                    "list such as a saved \"he needs\" result), copies the file NAME.* found in the\n"
+                    "--from directory (the first in byte order) into the --to directory, never over an\n"
+                    "existing file. Then prints the log: \"Couldn't find\" lines, names that are not plain\n"
+                    "file names, then \"Already exist in destination directory : \" lines; \"No error\"\n"
+                    "alone when every file was copied.\n\n"
+                    "  --sep C            the file names have C in place of blanks\n"
+                    "  --categories FILE  the ROMs lie in the category directories of FILE's section\n"
+                    "  --system SHORT     for SHORT (Nes, SNES, Gen...)\n\n"
+                    "Exit status: 0 the list was processed (see the log); 2 bad options, a missing\n"
+                    "directory, an unreadable list or categories.\n",
+                    &run};
+const Registration kRegistration{kCopy};
+
+}  // namespace
+
+}  // namespace sw::cli

@@ -1,0 +1,109 @@
+#include "CliSupport.h"
+#include "Command.h"
+#include "OptionParser.h"
+
+#include "AtomicFile.h"
+#include "Categories.h"
+#include "FtpExport.h"
+#include "MissList.h"
+
+namespace sw::cli {
+
+namespace {
+
+int run(std::span<const std::string> args, Io io) {
+    OptionParser options;
+    if (!options.parse(args, {"--client", "--server-dir", "--local-dir", "--ext", "--sep", "--categories", "--system"})) {
+        io.err << "export: " << options.error() << " (see shelfwarden-cli export --help)\n";
+        return kBadInput;
+    }
+    const auto clientName = options.value("--client");
+    const auto serverdir = options.value("--server-dir");
+    if (!clientName || !serverdir || options.positional().size() != 2) {
+        io.err << "export: give --client, --server-dir, the list and the output file "
+                  "(see shelfwarden-cli export --help)\n";
+        return kBadInput;
+    }
+    const auto client = ftpclient(*clientName);
+    if (!client) {
+        io.err << "export: unknown client \"" << *clientName << "\" (bpftp or leapftp)\n";
+        return kBadInput;
+    }
+    DownloadListOptions list;
+    list.client = *client;
+    list.romsdir = *serverdir;
+    list.localdir = options.value("--local-dir").value_or(list.localdir);
+    list.ext = options.value("--ext").value_or(list.ext);
+    if (const auto sep = options.value("--sep")) {
+        const auto c = sepCharacter(*sep);
+        if (!c) {
+            io.err << "export: --sep takes one character that is not a control character or one of \\ / : * ? \" < >\n";
+            return kBadInput;
+        }
+        list.sep = *c;
+    }
+    const std::filesystem::path input = options.positional()[0];
+    const std::filesystem::path out = options.positional()[1];
+
+    std::optional<CategoryTable> table;
+    if (const auto config = options.value("--categories")) {
+        std::string system;
+        if (const auto given = options.value("--system")) {
+            system = *given;
+        } else {
+            auto header = readMissHeader(input);
+            if (!header) {
+                io.err << header.error().message << '\n';
+                return kBadInput;
+            }
+            if (!ismisslist(*header)) {
+                io.err << "export: " << input.string() << " is a plain list: give --system for its category section\n";
+                return kBadInput;
+            }
+            system = misssystem(*header);
+        }
+        auto loaded = readcategories(*config, sectionname(system), toolOfShortname(system));
+        if (!loaded) {
+            // As the export dialog does: the output file is created empty.
+            io.err << *config << ": " << loaded.error().message << '\n';
+            if (auto empty = writeFileAtomic(out, ""); !empty) io.err << empty.error().message << '\n';
+            return kBadInput;
+        }
+        table = std::move(*loaded);
+    }
+    auto written = writedownloadlist(input, list, table ? &*table : nullptr, out);
+    if (!written) {
+        io.err << written.error().message << '\n';
+        return kBadInput;
+    }
+    for (const std::string& name : written->leftout)
+        io.err << "left out, the name holds a control character: " << printable(name) << '\n';
+    return kOk;
+}
+
+const Command kExport{"export", "write an FTP client's download list from a list of ROM names",
+                      "Usage: shelfwarden-cli export --client bpftp|leapftp --server-dir DIR [--local-dir DIR]\n"
+                      "                              [--ext EXT] [--sep C] [--categories FILE [--system SHORT]]\n"
+                      "                              LIST OUT\n\n"
+                      "Writes OUT, one CR LF line per name of LIST (a Miss list, whose two header lines\n"
+                      "are skipped, or a plain list of names): for bpftp, a BulletProof FTP download list\n"
+                      "line DIR + category + name + \".\" + EXT; for leapftp, a LeapFTP queue line with\n"
+                      "that remote path and the local path --local-dir + name + \".\" + EXT.\n\n"
+                      "  --server-dir DIR  ROM directory on the server, ending with \"/\"\n"
+                      "  --local-dir DIR   download directory for leapftp, ending with its separator\n"
+                      "                    (default c:\\)\n"
+                      "  --ext EXT         extension of the files on the server (default zip)\n"
+                      "  --sep C           names on the server have C in place of blanks\n"
+                      "  --categories FILE the server's ROMs lie in the category directories of FILE's\n"
+                      "                    section for the list's system (from a Miss list's first line,\n"
+                      "                    or --system SHORT, which a plain list needs)\n\n"
+                      "For leapftp, a name holding a control character is left out and reported on\n"
+                      "standard error. When the categories cannot be loaded, OUT is created empty.\n\n"
+                      "Exit status: 0 written; 2 bad options, an unreadable list or categories, or an\n"
+                      "output file that cannot be written.\n",
+                      &run};
+const Registration kRegistration{kExport};
+
+}  // namespace
+
+}  // namespace sw::cli
