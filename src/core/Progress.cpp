@@ -16,8 +16,9 @@ void ProgressThrottle::grow(std::size_t total) {
 }
 
 void ProgressThrottle::report() {
+    // Work longer than announced: the total follows the work, and so does the stride.
+    if (m_done > m_total) grow(m_done);
     m_next = m_done + m_stride;
-    if (m_done > m_total) m_total = m_done;
     if (m_progress) m_progress(m_done, m_total);
 }
 

@@ -7,8 +7,9 @@ namespace sw {
 
 /**
  * Told how far a long operation has come: `done` steps of `total` (done never exceeds total).
- * It is called from the thread that runs the operation, a few hundred times at most however
- * long the work, so a window can forward it to its progress bar through a queued call.
+ * It is called from the thread that runs the operation, about 256 times however long the work
+ * (a few thousand when the announced total proves far too small), so a window can forward it
+ * to its progress bar through a queued call.
  * An empty function is allowed.
  */
 using Progress = std::function<void(std::size_t done, std::size_t total)>;

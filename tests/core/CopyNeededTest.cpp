@@ -1,0 +1,148 @@
+#include "CopyNeeded.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace sw;
+using sw::test::readBytes;
+using sw::test::TempDir;
+using sw::test::writeBytes;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/** A base directory and an empty destination. */
+struct Collection {
+    TempDir dir;
+    fs::path from = dir / "roms";
+    fs::path to = dir / "out";
+    Collection() {
+        fs::create_directories(from);
+        fs::create_directories(to);
+    }
+    CopyOptions options() const {
+        CopyOptions o;
+        o.from = from;
+        o.to = to;
+        return o;
+    }
+    std::vector<std::string> destination() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(to)) names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+}  // namespace
+
+TEST(CopyNeeded, CopiesTheFirstMatchInByteOrder) {
+    Collection c;
+    writeBytes(c.from / "Blocky Quest (E).zip", "zip");
+    writeBytes(c.from / "Blocky Quest (E).7z", "7z");
+    writeBytes(c.from / "Blocky Quest (E) [b1].zip", "bad");
+    writeBytes(c.from / "race day.ZIP", "race");
+    fs::create_directories(c.from / "Dir.d");
+    const auto log = copyneeded({"Blocky Quest (E)", "Race Day"}, c.options());
+    EXPECT_EQ(log, std::vector<std::string>{"No error"});
+    EXPECT_EQ(c.destination(), (std::vector<std::string>{"Blocky Quest (E).7z", "race day.ZIP"}));
+    EXPECT_EQ(readBytes(c.to / "Blocky Quest (E).7z"), "7z");
+    // A directory is not a ROM file.
+    EXPECT_EQ(copyneeded({"Dir"}, c.options()), std::vector<std::string>{"Couldn't find " + (c.from / "Dir.*").string()});
+}
+
+TEST(CopyNeeded, NeverOverwritesAndLogsInOrder) {
+    Collection c;
+    writeBytes(c.from / "A.zip", "new A");
+    writeBytes(c.from / "B.zip", "new B");
+    writeBytes(c.to / "A.zip", "old A");
+    const auto log = copyneeded({"A", "Missing", "B"}, c.options());
+    EXPECT_EQ(log, (std::vector<std::string>{"Couldn't find " + (c.from / "Missing.*").string(),
+                                             "Already exist in destination directory : " + (c.to / "A.zip").string()}));
+    EXPECT_EQ(readBytes(c.to / "A.zip"), "old A");
+    EXPECT_EQ(readBytes(c.to / "B.zip"), "new B");
+    EXPECT_EQ(c.destination(), (std::vector<std::string>{"A.zip", "B.zip"}));  // no temporary file left
+    // A destination that cannot be written to counts as a failed copy.
+    CopyOptions nowhere = c.options();
+    nowhere.to = c.dir / "nowhere";
+    EXPECT_EQ(copyneeded({"B"}, nowhere),
+              std::vector<std::string>{"Already exist in destination directory : " + (nowhere.to / "B.zip").string()});
+}
+
+TEST(CopyNeeded, CategoryLayoutAndSep) {
+    Collection c;
+    fs::create_directories(c.from / "Adventure" / "Maze");
+    writeBytes(c.from / "Adventure" / "Maze" / "Blocky_Quest.zip", "quest");
+    writeBytes(c.from / "Race_Day.zip", "race");
+    const CategoryTable table = {{"*Quest*", "Adventure/Maze/"}};
+    CopyOptions options = c.options();
+    options.categories = &table;
+    options.sep = '_';
+    EXPECT_EQ(copyneeded({"Blocky Quest", "Race Day"}, options), std::vector<std::string>{"No error"});
+    EXPECT_EQ(c.destination(), (std::vector<std::string>{"Blocky_Quest.zip", "Race_Day.zip"}));
+    // Without the SEP character the names are searched with their blanks.
+    options.sep = 0;
+    const auto log = copyneeded({"Blocky Quest"}, options);
+    EXPECT_EQ(log, std::vector<std::string>{"Couldn't find " + (c.from / "Adventure/Maze/Blocky Quest.*").string()});
+}
+
+TEST(CopyNeeded, NamesThatAreNotPlainFileNamesCopyNothing) {
+    Collection c;
+    writeBytes(c.dir / "secret.txt", "secret");
+    writeBytes(c.from / "ok.zip", "ok");
+    fs::create_directories(c.from / "sub");
+    writeBytes(c.from / "sub" / "inner.zip", "inner");
+    const std::vector<std::string> names = {"../secret", "sub/inner", "sub\\inner", ".", "..", "", "/etc/passwd"};
+    const auto log = copyneeded(names, c.options());
+    ASSERT_EQ(log.size(), names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(log[i], std::string(kUnsafeName) + names[i]);
+    EXPECT_TRUE(c.destination().empty());
+    // A category directory that leads outside the base directory is refused the same way.
+    const CategoryTable table = {{"*secret*", "../"}, {"*ok*", "/tmp/"}};
+    CopyOptions options = c.options();
+    options.categories = &table;
+    EXPECT_EQ(copyneeded({"secret", "ok"}, options),
+              (std::vector<std::string>{std::string(kUnsafeName) + "secret", std::string(kUnsafeName) + "ok"}));
+    EXPECT_TRUE(c.destination().empty());
+    for (const char* plain : {"Blocky Quest (E) [!]", "a.b", "...", ".hidden"}) EXPECT_TRUE(isPlainFileName(plain)) << plain;
+}
+
+TEST(CopyNeeded, SearchPathAtTheRootHasOneSeparator) {
+    TempDir to;
+    CopyOptions options;
+    options.from = "/";
+    options.to = to.path();
+    EXPECT_EQ(copyneeded({"shelfwarden-no-such-rom"}, options),
+              std::vector<std::string>{"Couldn't find /shelfwarden-no-such-rom.*"});
+}
+
+TEST(CopyNeeded, KeepsTheFileTimeAndCountsProgress) {
+    Collection c;
+    writeBytes(c.from / "A.zip", "A");
+    writeBytes(c.from / "B.zip", "B");
+    const auto stamp = fs::file_time_type::clock::now() - std::chrono::hours(24 * 365);
+    fs::last_write_time(c.from / "A.zip", stamp);
+    std::vector<std::pair<std::size_t, std::size_t>> calls;
+    const auto log = copyneeded({"A", "B", "C"}, c.options(), [&](std::size_t d, std::size_t t) { calls.emplace_back(d, t); });
+    EXPECT_EQ(log.size(), 1u);
+    EXPECT_EQ(fs::last_write_time(c.to / "A.zip"), stamp);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), std::make_pair(std::size_t{2}, std::size_t{2}));
+}
+
+TEST(CopyNeeded, UsesTheStateOptions) {
+    Collection c;
+    fs::create_directories(c.from / "Sport");
+    writeBytes(c.from / "Sport" / "Race-Day.zip", "race");
+    curator state;
+    state.copyfrom = c.from.string();
+    state.copyto = c.to.string();
+    state.copysep = '-';
+    state.categories = {{"*Race*", "Sport/"}};
+    EXPECT_NE(copyneeded(state, {"Race Day"}), std::vector<std::string>{"No error"});  // copydirs off
+    state.copydirs = true;
+    EXPECT_EQ(copyneeded(state, {"Race Day"}), std::vector<std::string>{"No error"});
+    EXPECT_EQ(readBytes(c.to / "Race-Day.zip"), "race");
+}

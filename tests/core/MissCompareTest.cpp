@@ -1,0 +1,138 @@
+#include "MissCompare.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace sw;
+using sw::test::readBytes;
+using sw::test::TempDir;
+using sw::test::writeBytes;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+const Collation& english() {
+    static const Collation c = Collation::forLocale("en_US");
+    return c;
+}
+
+/** The sets by the definition: names of `a` that equal no name of `b`, first spellings, sorted. */
+Names naiveDifference(const Names& a, const Names& b, const Collation& col) {
+    Names kept;
+    for (const std::string& n : a) {
+        const auto same = [&](const std::string& m) { return col.equal(n, m); };
+        if (std::none_of(kept.begin(), kept.end(), same) && std::none_of(b.begin(), b.end(), same)) kept.push_back(n);
+    }
+    std::stable_sort(kept.begin(), kept.end(), [&](const std::string& x, const std::string& y) { return col.compare(x, y) < 0; });
+    return kept;
+}
+
+}  // namespace
+
+TEST(MissCompare, LoadsASide) {
+    TempDir dir;
+    writeBytes(dir / "mine.txt", " You are missing 3 of 345 known NES/Famicom\r\n\r\nB\r\na\r\n");
+    auto side = loadmissside(dir / "mine.txt");
+    ASSERT_TRUE(side.ok()) << side.error().message;
+    EXPECT_EQ(side->missing, 3);
+    EXPECT_EQ(side->known, 345);
+    EXPECT_EQ(side->system, "Nes");
+    EXPECT_EQ(side->names, (Names{"B", "a"}));
+
+    writeBytes(dir / "plain.txt", "You are missing 3 of 345 known NES/Famicom\n\nB\n");
+    auto plain = loadmissside(dir / "plain.txt");
+    ASSERT_FALSE(plain.ok());
+    EXPECT_EQ(plain.error().message, "This file isn't a Valid Missing file");
+
+    writeBytes(dir / "nocount.txt", " You are missing roms\n\nB\n");
+    auto nocount = loadmissside(dir / "nocount.txt");
+    ASSERT_FALSE(nocount.ok());
+    EXPECT_NE(nocount.error().message.find((dir / "nocount.txt").string()), std::string::npos);
+    EXPECT_FALSE(loadmissside(dir / "absent.txt").ok());
+
+    writeBytes(dir / "header.txt", " You are missing 0 of 1 known Gameboy");
+    auto header = loadmissside(dir / "header.txt");
+    ASSERT_TRUE(header.ok());
+    EXPECT_TRUE(header->names.empty());
+}
+
+TEST(MissCompare, SetsUnderCaseIgnoringCollation) {
+    const struct {
+        const char* what;
+        Names yours, his, youneed, heneed;
+    } cases[] = {
+        {"case only differs", {"Blocky Quest", "ZETA"}, {"blocky quest", "zeta"}, {}, {}},
+        {"first spelling kept, once", {"Beta", "BETA", "beta", "Alpha"}, {"alpha"}, {"Beta"}, {}},
+        {"collation order, not file order", {"zulu", "Mike", "alpha"}, {}, {"alpha", "Mike", "zulu"}, {}},
+        {"your list empty", {}, {"b", "A", "a"}, {}, {"A", "b"}},
+        {"accents are kept", {"Pokemon", "Café"}, {"Pokémon", "CAFÉ"}, {"Pokemon"}, {"Pokémon"}},
+        {"identical", {"x", "y"}, {"y", "x"}, {}, {}},
+        {"empty names", {"", "a"}, {""}, {"a"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const MissComparison r = comparenames(c.yours, c.his, english());
+        EXPECT_EQ(r.youneed, c.youneed);
+        EXPECT_EQ(r.heneed, c.heneed);
+    }
+}
+
+TEST(MissCompare, AgreesWithTheDefinitionOnRandomLists) {
+    std::mt19937 gen(11);
+    const std::vector<std::string> pieces = {"a", "A", "b", "B", "é", "É", "e", " ", "(E)", "\xe9", "ss", "ß"};
+    auto name = [&] {
+        std::string s;
+        const int n = std::uniform_int_distribution<int>(0, 4)(gen);
+        for (int i = 0; i < n; ++i) s += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(gen)];
+        return s;
+    };
+    for (int round = 0; round < 30; ++round) {
+        Names a(std::uniform_int_distribution<std::size_t>(0, 40)(gen)), b(std::uniform_int_distribution<std::size_t>(0, 40)(gen));
+        for (auto& n : a) n = name();
+        for (auto& n : b) n = name();
+        const MissComparison r = comparenames(a, b, english());
+        ASSERT_EQ(r.youneed, naiveDifference(a, b, english())) << "round " << round;
+        ASSERT_EQ(r.heneed, naiveDifference(b, a, english())) << "round " << round;
+    }
+}
+
+TEST(MissCompare, DifferentKnownCountsCancel) {
+    MissSide yours, his;
+    yours.known = 10;
+    his.known = 11;
+    yours.names = {"a"};
+    auto r = comparemisslists(yours, his, english());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, "You didn't use the same version of DaviXXX.exe, Process Canceled");
+    his.known = 10;
+    r = comparemisslists(yours, his, english());
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r->youneed, Names{"a"});
+}
+
+TEST(MissCompare, ProgressCountsEveryName) {
+    Names a(3000, "x"), b(1000);
+    for (std::size_t i = 0; i < b.size(); ++i) b[i] = std::to_string(i);
+    std::pair<std::size_t, std::size_t> last{};
+    std::size_t calls = 0;
+    comparenames(a, b, english(), [&](std::size_t d, std::size_t t) {
+        EXPECT_LE(d, t);
+        last = {d, t};
+        ++calls;
+    });
+    EXPECT_EQ(last, std::make_pair(std::size_t{4000}, std::size_t{4000}));
+    EXPECT_LT(calls, 600u);
+}
+
+TEST(MissCompare, WritesResultsWithCrLf) {
+    TempDir dir;
+    ASSERT_TRUE(writeresult(dir / "INeed.txt", {"A", "", "B"}).ok());
+    EXPECT_EQ(readBytes(dir / "INeed.txt"), "A\r\n\r\nB\r\n");
+    ASSERT_TRUE(writeresult(dir / "INeed.txt", {}).ok());
+    EXPECT_EQ(readBytes(dir / "INeed.txt"), "");
+    EXPECT_FALSE(writeresult(dir / "no" / "HeNeed.txt", {"A"}).ok());
+}
