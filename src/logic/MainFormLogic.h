@@ -1,0 +1,163 @@
+#pragma once
+
+#include "Control.h"
+#include "Desktop.h"
+#include "ReportPanes.h"
+
+#include "Curator.h"
+
+#include <array>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sw {
+
+/** The seven audit operations, in the order of the "Options" group. */
+enum class Operation { rename, renamebad, list, move, movebad, scan, scannew };
+
+/**
+ * The main window's rules as plain state and handlers: system selection, the working
+ * directory and its report paths, the operation and option controls with the tool's parameter
+ * string, the small file commands, and start-up and close. The report panes and their filter
+ * commands live in `panes`.
+ *
+ * As in the window toolkit the rules were written for: checking a radio button from code runs
+ * its handler, unchecking runs nothing, a check box's handler runs on every change of its state,
+ * and setting the system selector from code raises no change event.
+ */
+class MainFormLogic {
+public:
+    MainFormLogic(curator& state, Desktop& desktop);
+
+    // --- Controls -------------------------------------------------------------------------
+    /** Selector position 0..18 (catalogue order), or -1 for no selection. */
+    int ComboBox1 = -1;
+    Control Button1{false, false, true, "Generate", ""};
+    Control Button2{true, false, true, "Explore Directory", ""};
+    Control Button3{false, false, true, "&Start Procedure", ""};
+
+    Control rename{false, true, true, "Rename", ""};
+    Control renamebad{false, false, true, "Rename Bad", ""};
+    Control list{false, false, true, "List", "List have/needed files"};
+    Control move{false, false, true, "Move", ""};
+    Control movebad{false, false, true, "Move Bad", ""};
+    Control scan{false, false, true, "Scan", "Make a complete log"};
+    Control scannew{false, false, true, "Scan New", "Make a log of unknown ROMS (to send to Quorvane)"};
+    Control recursive{false, false, true, "Recursive", "Scan/Scan New or List recursively"};
+    Control changes{false, false, true, "Changes", ""};
+    Control changesnew{false, false, true, "Changes New", ""};
+    Control dirs{false, false, true, "Dirs", "Use info in Daviinfo.cfg to rename files (with rename)"};
+    Control deep{false, false, true, "Deep", "Give a very detailed report"};
+    Control reverse{false, false, true, "Reverse", "Reverse the output of Changes & Changes New"};
+    Control spacepanel{true, false, false, "", "Use a choosen caracter instead of space in file renaming"};
+    /** The separator character, empty or one character (UTF-8). */
+    std::string spacechar;
+
+    Control fileexport{true, false, true, "Export", ""};
+    Control BPFTPDownloadFile1{false, false, true, "FTP Client Download File", ""};
+    Control deletemenu{false, false, true, "Delete", ""};
+    /** delete1 .. delete8, in menu order. */
+    std::array<Control, 8> deleteitems;
+    Control changepath{false, false, true, "Change Path to *Davi.exe", ""};
+    Control ShowDosWindows1{true, false, true, "Show Dos Windows", ""};
+    Control deletedupe{true, false, false, "Auto-Delete of Dupes File && Folder", ""};
+    Control ShowLegend1{true, false, true, "Show Legend", ""};
+    /** The label under pane 1 with the number of known ROMs (red, word wrap). */
+    Control nokr;
+
+    /** The directory list's directory; empty when it shows none. */
+    std::filesystem::path dirtoscan;
+    /** The volume selected in the drive selector (its root directory). */
+    std::filesystem::path DriveComboBox1;
+
+    ReportPanes panes;
+
+    // --- Start-up and close ---------------------------------------------------------------
+    /** Fills the program's paths from `startdir`, creates bin, loads sw.dat and settings.ini. */
+    void FormCreate(const std::filesystem::path& startdir);
+    /** Saves sw.dat and settings.ini and removes the known-ROM list. */
+    void FormClose();
+    /** Set by "Quit": the window should close (and so run FormClose). */
+    bool closeRequested() const { return m_closeRequested; }
+
+    // --- System selection -----------------------------------------------------------------
+    /** The user picked a system (sets ComboBox1 first). */
+    void ComboBox1Change(int position);
+    bool locatetool();
+    void applycapabilities();
+    void applydirsrule();
+    void applydeeprule();
+    /** Clears the chosen report panes; clearing pane 1 also empties `nokr`. */
+    void clearpanes(bool pane1, bool pane2, bool pane3);
+
+    // --- Working directory ----------------------------------------------------------------
+    /** Moves the directory list, as the user or a program step does; runs dirtoscanChange. */
+    void setDirectory(const std::filesystem::path& dir);
+    void dirtoscanChange();
+    void refreshworkdir();
+    void chooseoutdir();
+    void enableviews();
+    /** The user chose a volume in the drive selector. */
+    void DriveComboBox1Change(const std::filesystem::path& volume);
+
+    // --- Operations and options -----------------------------------------------------------
+    /** Checks an operation's radio button (by the user or a program step) and runs its handler. */
+    void checkOperation(Operation op);
+    /** The selected operation; nothing when none is (the CD-ROM rule can deselect all but List). */
+    std::optional<Operation> selectedOperation() const;
+    Control& operationControl(Operation op);
+    void renameClick();
+    void renamebadClick();
+    void listClick();
+    void moveClick();
+    void movebadClick();
+    void scanClick();
+    void scannewClick();
+    /** Changes a check box's state (user or program); its handler runs when it changed. */
+    void setChanges(bool checked);
+    void setChangesnew(bool checked);
+    void changesClick();
+    void changesnewClick();
+    void applyoptionrules();
+    void applyspacerule();
+    /** The key filter of the separator field; `key` is the typed character (UTF-8). */
+    void spacecharKeyPress(std::string_view key);
+    /** Builds the tool's parameter string into the state's `params`. */
+    void composeparams();
+
+    // --- Small commands -------------------------------------------------------------------
+    /** Delete item 1..8. */
+    void deleteClick(int item);
+    void Button2Click();
+    void Panel1DblClick();
+    void changepathClick();
+    void ShowDosWindows1Click();
+    void deletedupeClick();
+    void Quit1Click();
+    void ShowLegend1Click();
+    /** The legend window was closed by its close box. */
+    void legendClosed();
+
+    curator& state() { return m_state; }
+    Desktop& desktop() { return m_desktop; }
+
+private:
+    void refreshsystem();
+    void buildreportpaths();
+    void loadwindowstateApply();
+    void savewindowstateFromWindow();
+    static void togglecheck(Control& item);
+    /** The six result-view radio buttons of the panes, in the order Have, Log, Scan, Miss, group, Dupes. */
+    std::array<Control*, 6> viewButtons();
+
+    curator& m_state;
+    Desktop& m_desktop;
+    bool m_closeRequested = false;
+};
+
+/** The message for a path that does not fit a fixed field of the settings files. */
+std::string pathTooLongMessage(const std::filesystem::path& path, std::string_view what);
+
+}  // namespace sw
