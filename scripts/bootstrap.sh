@@ -6,13 +6,13 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev zlib1g-dev
+  libicu-dev zlib1g-dev libpugixml-dev libzip-dev
   clang libclang-rt-14-dev
 )
 # Extra groups: "gui" for the desktop program and its offscreen tests.
 for group in "$@"; do
   case "$group" in
-    gui) packages+=(qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev) ;;
+    gui) packages+=(qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev fonts-dejavu-core xterm) ;;
     *) echo "bootstrap: unknown package group '$group'" >&2; exit 2 ;;
   esac
 done
