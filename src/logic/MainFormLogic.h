@@ -63,7 +63,9 @@ public:
     Control changepath{false, false, true, "Change Path to *Davi.exe", ""};
     Control ShowDosWindows1{true, false, true, "Show Dos Windows", ""};
     Control deletedupe{true, false, false, "Auto-Delete of Dupes File && Folder", ""};
+    Control Quit1{true, false, true, "Quit", ""};
     Control ShowLegend1{true, false, true, "Show Legend", ""};
+    Control About1{true, false, true, "About", ""};
     /** The label under pane 1 with the number of known ROMs (red, word wrap). */
     Control nokr;
 

@@ -1,0 +1,101 @@
+#include "QtDesktop.h"
+
+#include "GuiText.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStorageInfo>
+#include <QStringList>
+#include <QUrl>
+
+namespace sw {
+
+namespace {
+
+std::filesystem::path toPath(const QString& s) { return std::filesystem::path(s.toStdString()); }
+
+QString toQ(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
+
+QFileDialog* makeDialog(QWidget* parent, const FileRequest& request, QFileDialog::AcceptMode mode) {
+    auto* dialog = new QFileDialog(parent, QString::fromStdString(request.title));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    dialog->setAcceptMode(mode);
+    dialog->setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!request.filter.empty()) dialog->setNameFilters(qtFilter(request.filter).split(QStringLiteral(";;")));
+    if (!request.initialDir.empty()) dialog->setDirectory(toQ(request.initialDir));
+    if (!request.initialName.empty()) dialog->selectFile(QString::fromStdString(request.initialName));
+    if (!request.defaultExt.empty()) dialog->setDefaultSuffix(QString::fromStdString(request.defaultExt));
+    return dialog;
+}
+
+std::optional<std::filesystem::path> runDialog(QFileDialog* dialog) {
+    std::optional<std::filesystem::path> chosen;
+    if (dialog->exec() == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        chosen = toPath(dialog->selectedFiles().front());
+    delete dialog;
+    return chosen;
+}
+
+}  // namespace
+
+QString qtFilter(const std::string& filter) {
+    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        const QString& pattern = QString(parts[i + 1]).replace(QLatin1Char(';'), QLatin1Char(' '));
+        filters << (description.contains(pattern) ? description : description + QStringLiteral(" (") + pattern + QLatin1Char(')'));
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+void QtDesktop::message(std::string_view text) {
+    QMessageBox::information(m_parent, QApplication::applicationName(), displayText(text));
+}
+
+void QtDesktop::error(std::string_view text) {
+    QMessageBox::critical(m_parent, QApplication::applicationName(), displayText(text));
+}
+
+std::optional<std::string> QtDesktop::askText(std::string_view title, std::string_view prompt,
+                                              std::string_view initial) {
+    bool ok = false;
+    const QString text = QInputDialog::getText(m_parent, displayText(title), displayText(prompt), QLineEdit::Normal,
+                                               displayText(initial), &ok);
+    if (!ok) return std::nullopt;
+    return text.toStdString();
+}
+
+std::optional<std::filesystem::path> QtDesktop::askOpenFile(const FileRequest& request) {
+    return runDialog(makeDialog(m_parent, request, QFileDialog::AcceptOpen));
+}
+
+std::optional<std::filesystem::path> QtDesktop::askSaveFile(const FileRequest& request) {
+    return runDialog(makeDialog(m_parent, request, QFileDialog::AcceptSave));
+}
+
+void QtDesktop::openUrl(std::string_view url) { QDesktopServices::openUrl(QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())))); }
+
+bool QtDesktop::isReadOnlyMedium(const std::filesystem::path& dir) {
+    const QStorageInfo storage(toQ(dir));
+    if (!storage.isValid()) return false;
+    const QByteArray type = storage.fileSystemType();
+    return storage.isReadOnly() || type == "iso9660" || type == "udf";
+}
+
+void QtDesktop::exploreDirectory(const std::filesystem::path& dir) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(toQ(dir)));
+}
+
+std::filesystem::path QtDesktop::volumeRoot(const std::filesystem::path& dir) {
+    const QStorageInfo storage(toQ(dir));
+    return storage.isValid() ? toPath(storage.rootPath()) : std::filesystem::path("/");
+}
+
+std::filesystem::path QtDesktop::homeDirectory() { return toPath(QDir::homePath()); }
+
+}  // namespace sw

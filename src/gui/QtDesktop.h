@@ -1,0 +1,37 @@
+#pragma once
+
+#include "Desktop.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace sw {
+
+/** The Desktop of the real program: Qt's dialogs, message boxes, storage and desktop services. */
+class QtDesktop : public Desktop {
+public:
+    /** Dialogs and message boxes are parented to the window `parent()` gives at the time. */
+    QtDesktop() = default;
+    void setParentWindow(QWidget* parent) { m_parent = parent; }
+
+    void message(std::string_view text) override;
+    void error(std::string_view text) override;
+    std::optional<std::string> askText(std::string_view title, std::string_view prompt,
+                                       std::string_view initial) override;
+    std::optional<std::filesystem::path> askOpenFile(const FileRequest& request) override;
+    std::optional<std::filesystem::path> askSaveFile(const FileRequest& request) override;
+    void openUrl(std::string_view url) override;
+    bool isReadOnlyMedium(const std::filesystem::path& dir) override;
+    void exploreDirectory(const std::filesystem::path& dir) override;
+    std::filesystem::path volumeRoot(const std::filesystem::path& dir) override;
+    std::filesystem::path homeDirectory() override;
+
+private:
+    QWidget* m_parent = nullptr;
+};
+
+/** "Description|pattern|..." as a Qt name filter list ("Description (pattern);;..."). */
+QString qtFilter(const std::string& filter);
+
+}  // namespace sw

@@ -1,0 +1,521 @@
+#include "TMainForm.h"
+
+#include "GuiText.h"
+#include "ReportView.h"
+#include "TAboutBox.h"
+#include "Tlegend.h"
+
+#include "Catalogue.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QStatusBar>
+#include <QStorageInfo>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+namespace sw {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString qs(const std::string& s) { return displayText(s); }
+QString qpath(const fs::path& p) { return QString::fromStdString(p.string()); }
+
+// File systems that hold no user files: left out of the volume selector.
+bool isPseudoFileSystem(const QByteArray& type) {
+    static const QList<QByteArray> kPseudo{"proc",   "sysfs",    "devtmpfs", "devpts",  "cgroup",  "cgroup2",
+                                           "securityfs", "pstore", "bpf",     "tracefs", "debugfs", "mqueue",
+                                           "hugetlbfs", "configfs", "fusectl", "autofs",  "binfmt_misc",
+                                           "squashfs", "nsfs",     "efivarfs", "ramfs",   "rpc_pipefs"};
+    return kPseudo.contains(type);
+}
+
+}  // namespace
+
+TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
+    : QMainWindow(parent), m_logic(state, desktop), m_aboutLogic(desktop) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(QStringLiteral("Shelfwarden v 1.5"));
+    runMenu = [](QMenu* menu, const QPoint& pos) { menu->exec(pos); };
+
+    buildMenus();
+    auto* central = new QWidget(this);
+    auto* layout = new QHBoxLayout(central);
+    layout->addWidget(buildLeftColumn(), 0);
+    layout->addWidget(buildRightColumn(), 1);
+    setCentralWidget(central);
+    buildPopupMenu();
+    statusBar()->setSizeGripEnabled(true);
+
+    // The other windows exist for the whole run, so they keep what the user left in them.
+    m_legend = new Tlegend(this);
+    m_legend->onFormClose = [this] { handle([this] { m_logic.legendClosed(); }); };
+    m_about = new TAboutBox(m_aboutLogic, this);
+
+    resize(1040, 700);
+    sync();
+}
+
+TMainForm::~TMainForm() = default;
+
+// --- Construction ---------------------------------------------------------------------------
+
+QAction* TMainForm::addAction(QMenu* menu, Control& control, const char* name, std::function<void()> handler,
+                              bool panesChange) {
+    auto* action = menu->addAction(qs(control.caption));
+    action->setObjectName(QString::fromLatin1(name));
+    connect(action, &QAction::triggered, this, [this, handler, panesChange] { handle(handler, panesChange); });
+    m_actions.emplace_back(action, &control);
+    return action;
+}
+
+void TMainForm::bind(QAbstractButton* button, Control& control, const char* name) {
+    button->setObjectName(QString::fromLatin1(name));
+    m_buttons.emplace_back(button, &control);
+}
+
+void TMainForm::buildMenus() {
+    MainFormLogic& l = m_logic;
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    QMenu* exportMenu = file->addMenu(qs(l.fileexport.caption));
+    exportMenu->setObjectName(QStringLiteral("fileexport"));
+    m_menus.emplace_back(exportMenu, &l.fileexport);
+    addAction(exportMenu, l.BPFTPDownloadFile1, "BPFTPDownloadFile1", [] {});
+    QMenu* deleteMenu = file->addMenu(qs(l.deletemenu.caption));
+    deleteMenu->setObjectName(QStringLiteral("deletemenu"));
+    m_menus.emplace_back(deleteMenu, &l.deletemenu);
+    static const char* const kDeleteNames[] = {"delete1", "delete2", "delete3", "delete4",
+                                               "delete5", "delete6", "delete7", "delete8"};
+    for (int i = 0; i < 8; ++i)
+        addAction(deleteMenu, l.deleteitems[static_cast<std::size_t>(i)], kDeleteNames[i],
+                  [this, i] { m_logic.deleteClick(i + 1); });
+    file->addSeparator();
+    QAction* quit = addAction(file, l.Quit1, "Quit1", [this] { m_logic.Quit1Click(); });
+    quit->setShortcut(QKeySequence::Quit);
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    view->setObjectName(QStringLiteral("View1"));
+    m_showLegend = addAction(view, l.ShowLegend1, "ShowLegend1", [this] { m_logic.ShowLegend1Click(); });
+    m_showLegend->setCheckable(true);
+
+
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    settings->setObjectName(QStringLiteral("Settings1"));
+    addAction(settings, l.ShowDosWindows1, "ShowDosWindows1", [this] { m_logic.ShowDosWindows1Click(); })
+        ->setCheckable(true);
+    addAction(settings, l.deletedupe, "deletedupe", [this] { m_logic.deletedupeClick(); })->setCheckable(true);
+    addAction(settings, l.changepath, "changepath", [this] { m_logic.changepathClick(); });
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    addAction(help, l.About1, "About1", [this] {
+        m_aboutLogic.Panel1MouseMove();
+        m_about->sync();
+        m_about->exec();
+    });
+}
+
+QWidget* TMainForm::buildLeftColumn() {
+    MainFormLogic& l = m_logic;
+    auto* column = new QWidget(this);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* chooseLabel = new QLabel(QStringLiteral("Choose &System :"), column);
+    m_system = new QComboBox(column);
+    m_system->setObjectName(QStringLiteral("ComboBox1"));
+    m_system->setEditable(false);
+    for (const CatalogueRow& row : catalogue())
+        m_system->addItem(QString::fromUtf8(row.displayname.data(), static_cast<qsizetype>(row.displayname.size())));
+    m_system->setCurrentIndex(-1);
+    chooseLabel->setBuddy(m_system);
+    connect(m_system, &QComboBox::activated, this, [this](int index) { handle([this, index] { m_logic.ComboBox1Change(index); }, true); });
+    layout->addWidget(chooseLabel);
+    layout->addWidget(m_system);
+
+    auto* dirLabel = new QLabel(QStringLiteral("&Directory to work on"), column);
+    m_drive = new QComboBox(column);
+    m_drive->setObjectName(QStringLiteral("DriveComboBox1"));
+    connect(m_drive, &QComboBox::activated, this, [this](int index) {
+        const fs::path volume = m_drive->itemData(index).toString().toStdString();
+        handle([this, volume] { m_logic.DriveComboBox1Change(volume); }, true);
+    });
+    m_dirs = new QFileSystemModel(this);
+    m_dirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+    m_dirs->setReadOnly(true);
+    m_tree = new QTreeView(column);
+    m_tree->setObjectName(QStringLiteral("dirtoscan"));
+    m_tree->setModel(m_dirs);
+    for (int c = 1; c < m_dirs->columnCount(); ++c) m_tree->hideColumn(c);
+    m_tree->header()->hide();
+    m_tree->setMinimumHeight(140);
+    dirLabel->setBuddy(m_tree);
+    // The model reads directories in the background: once the working directory's parents are
+    // read, show it selected.
+    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this](const QString&) { revealDirectory(); });
+    auto choose = [this](const QModelIndex& index) {
+        if (m_syncing || !index.isValid()) return;
+        const fs::path dir = m_dirs->filePath(index).toStdString();
+        handle([this, dir] { m_logic.setDirectory(dir); }, true);
+    };
+    connect(m_tree, &QTreeView::clicked, this, choose);
+    connect(m_tree, &QTreeView::activated, this, choose);
+    m_workdir = new QLabel(column);
+    m_workdir->setObjectName(QStringLiteral("workdirLabel"));
+    m_workdir->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_workdir->setWordWrap(true);
+    auto* explore = new QPushButton(qs(l.Button2.caption), column);
+    bind(explore, l.Button2, "Button2");
+    connect(explore, &QPushButton::clicked, this, [this] { handle([this] { m_logic.Button2Click(); }); });
+    layout->addWidget(dirLabel);
+    layout->addWidget(m_drive);
+    layout->addWidget(m_tree, 1);
+    layout->addWidget(m_workdir);
+    layout->addWidget(explore);
+
+    auto* options = new QGroupBox(QStringLiteral("Options"), column);
+    options->setObjectName(QStringLiteral("GroupBox1"));
+    auto* grid = new QGridLayout(options);
+    const std::pair<Control*, Operation> ops[] = {
+        {&l.rename, Operation::rename}, {&l.renamebad, Operation::renamebad}, {&l.list, Operation::list},
+        {&l.move, Operation::move},     {&l.movebad, Operation::movebad},     {&l.scan, Operation::scan},
+        {&l.scannew, Operation::scannew}};
+    static const char* const kOpNames[] = {"rename", "renamebad", "list", "move", "movebad", "scan", "scannew"};
+    int row = 0;
+    for (const auto& [control, op] : ops) {
+        auto* radio = new QRadioButton(qs(control->caption), options);
+        radio->setAutoExclusive(false);  // the logic decides which one is checked
+        bind(radio, *control, kOpNames[row]);
+        const Operation chosen = op;
+        connect(radio, &QRadioButton::clicked, this, [this, chosen] { handle([this, chosen] { m_logic.checkOperation(chosen); }); });
+        grid->addWidget(radio, row++, 0);
+    }
+    struct Box {
+        Control* control;
+        const char* name;
+        std::function<void(bool)> set;
+    };
+    const Box boxes[] = {
+        {&l.recursive, "recursive", [this](bool on) { m_logic.recursive.checked = on; }},
+        {&l.changes, "changes", [this](bool on) { m_logic.setChanges(on); }},
+        {&l.changesnew, "changesnew", [this](bool on) { m_logic.setChangesnew(on); }},
+        {&l.dirs, "dirs", [this](bool on) { m_logic.dirs.checked = on; }},
+        {&l.deep, "deep", [this](bool on) { m_logic.deep.checked = on; }},
+        {&l.reverse, "reverse", [this](bool on) { m_logic.reverse.checked = on; }},
+    };
+    row = 0;
+    for (const Box& box : boxes) {
+        auto* check = new QCheckBox(qs(box.control->caption), options);
+        bind(check, *box.control, box.name);
+        auto set = box.set;
+        connect(check, &QCheckBox::clicked, this, [this, set](bool on) { handle([set, on] { set(on); }); });
+        grid->addWidget(check, row++, 1);
+    }
+    m_spacepanel = new QWidget(options);
+    m_spacepanel->setObjectName(QStringLiteral("spacepanel"));
+    auto* spaceLayout = new QHBoxLayout(m_spacepanel);
+    spaceLayout->setContentsMargins(0, 0, 0, 0);
+    auto* use = new QLabel(QStringLiteral("Use"), m_spacepanel);
+    m_spacechar = new QLineEdit(m_spacepanel);
+    m_spacechar->setObjectName(QStringLiteral("spacechar"));
+    m_spacechar->setMaxLength(1);
+    m_spacechar->setFixedWidth(m_spacechar->fontMetrics().horizontalAdvance(QStringLiteral("MM")) + 12);
+    m_spacechar->setContextMenuPolicy(Qt::NoContextMenu);
+    m_spacechar->installEventFilter(this);
+    auto* instead = new QLabel(QStringLiteral("Instead of space"), m_spacepanel);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_spacepanel, use, m_spacechar, instead})
+        w->setToolTip(qs(l.spacepanel.hint));
+    spaceLayout->addWidget(use);
+    spaceLayout->addWidget(m_spacechar);
+    spaceLayout->addWidget(instead);
+    spaceLayout->addStretch();
+    grid->addWidget(m_spacepanel, 7, 0, 1, 2);
+    layout->addWidget(options);
+
+    auto* start = new QPushButton(qs(l.Button3.caption), column);
+    QFont big = start->font();
+    big.setPointSizeF(big.pointSizeF() * 1.4);
+    big.setBold(true);
+    start->setFont(big);
+    start->setMinimumHeight(44);
+    bind(start, l.Button3, "Button3");
+    layout->addWidget(start);
+    column->setMaximumWidth(380);
+    return column;
+}
+
+QWidget* TMainForm::buildRightColumn() {
+    MainFormLogic& l = m_logic;
+    ReportPanes& p = l.panes;
+    auto* column = new QWidget(this);
+    auto* layout = new QVBoxLayout(column);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    static const char* const kPaneNames[] = {"RichEdit1", "RichEdit2", "RichEdit3"};
+    for (int tag = 1; tag <= 3; ++tag) {
+        auto* view = new ReportView(&p.pane(tag).lines, column);
+        view->setObjectName(QString::fromLatin1(kPaneNames[tag - 1]));
+        view->setToolTip(qs(p.pane(tag).hint));
+        connect(view, &QWidget::customContextMenuRequested, this,
+                [this, view, tag](const QPoint& pos) { contextPopup(tag, view->viewport()->mapToGlobal(pos)); });
+        m_panes[static_cast<std::size_t>(tag - 1)] = view;
+    }
+
+    auto* head = new QHBoxLayout;
+    auto* known = new QLabel(QStringLiteral("List of known Roms"), column);
+    auto* generate = new QPushButton(qs(l.Button1.caption), column);
+    bind(generate, l.Button1, "Button1");
+    head->addWidget(known);
+    head->addStretch();
+    head->addWidget(generate);
+    layout->addLayout(head);
+    layout->addWidget(m_panes[0], 1);
+    m_nokr = new QLabel(column);
+    m_nokr->setObjectName(QStringLiteral("nokr"));
+    m_nokr->setStyleSheet(QStringLiteral("color: red;"));
+    m_nokr->setWordWrap(true);
+    // The hidden spot at the right edge, above the first "File to Show" group: a double click
+    // on it shows the release text.
+    m_panel1 = new QWidget(column);
+    m_panel1->setObjectName(QStringLiteral("Panel1"));
+    m_panel1->setFixedSize(17, 17);
+    m_panel1->installEventFilter(this);
+    auto* under = new QHBoxLayout;
+    under->addWidget(m_nokr, 1);
+    under->addWidget(m_panel1, 0, Qt::AlignRight | Qt::AlignBottom);
+    layout->addLayout(under);
+
+    const struct {
+        std::array<std::pair<ViewButton, const char*>, 3> buttons;
+        const char* group;
+        int tag;
+    } groups[] = {
+        {{{{ViewButton::havetxt, "havetxt"}, {ViewButton::logtxt, "logtxt"}, {ViewButton::scantxt, "scantxt"}}}, "GroupBox2", 2},
+        {{{{ViewButton::misstxt, "misstxt"}, {ViewButton::grouptxt, "grouptxt"}, {ViewButton::dupestxt, "dupestxt"}}}, "GroupBox3", 3},
+    };
+    for (const auto& g : groups) {
+        auto* row = new QHBoxLayout;
+        auto* box = new QGroupBox(QStringLiteral("File to Show"), column);
+        box->setObjectName(QString::fromLatin1(g.group));
+        auto* boxLayout = new QVBoxLayout(box);
+        for (const auto& [button, name] : g.buttons) {
+            auto* radio = new QRadioButton(qs(p.viewControl(button).caption), box);
+            radio->setAutoExclusive(false);
+            bind(radio, p.viewControl(button), name);
+            const ViewButton chosen = button;
+            connect(radio, &QRadioButton::clicked, this,
+                    [this, chosen] { handle([this, chosen] { m_logic.panes.checkView(chosen); }, true); });
+            boxLayout->addWidget(radio);
+        }
+        boxLayout->addStretch();
+        box->setMinimumWidth(200);
+        row->addWidget(box, 0);
+        row->addWidget(m_panes[static_cast<std::size_t>(g.tag - 1)], 1);
+        layout->addLayout(row, 2);
+    }
+    return column;
+}
+
+void TMainForm::buildPopupMenu() {
+    ReportPanes& p = m_logic.panes;
+    m_popup = new QMenu(this);
+    m_popup->setObjectName(QStringLiteral("PopupMenu1"));
+    QMenu* showonly = m_popup->addMenu(qs(p.showonly.caption));
+    showonly->setObjectName(QStringLiteral("showonly"));
+    m_menus.emplace_back(showonly, &p.showonly);
+    addAction(showonly, p.ShowOnlyOvPd, "ShowOnlyOvPd", [this] { m_logic.panes.ShowOnlyBdClick(); }, true);
+    addAction(showonly, p.ShowOnlyPd, "ShowOnlyPd", [this] { m_logic.panes.ShowOnlyPdClick(); }, true);
+    addAction(showonly, p.ShowOnlyHk, "ShowOnlyHk", [this] { m_logic.panes.ShowOnlyHkClick(); }, true);
+    addAction(showonly, p.ShowOnlyRd, "ShowOnlyRd", [this] { m_logic.panes.ShowOnlyRdClick(); }, true);
+    addAction(showonly, p.ShowOnlyOv, "ShowOnlyOv", [this] { m_logic.panes.ShowOnlyOvClick(); }, true);
+    addAction(showonly, p.CustomFilter1, "CustomFilter1", [this] { m_logic.panes.CustomFilter1Click(); }, true);
+    m_popup->addSeparator()->setObjectName(QStringLiteral("N1"));
+
+    struct TagMenu {
+        Control* menu;
+        const char* name;
+        Control* show;
+        const char* showName;
+        std::function<void()> showClick;
+        Control* hide;
+        const char* hideName;
+        std::function<void()> hideClick;
+    };
+    const TagMenu tags[] = {
+        {&p.FilBD, "FilBD", &p.FilBDShow, "FilBDShow", [this] { m_logic.panes.FilBDShowClick(); }, &p.FilBDHide,
+         "FilBDHide", [this] { m_logic.panes.FilBDHideClick(); }},
+        {&p.FilPD, "FilPD", &p.FilPDShow, "FilPDShow", [this] { m_logic.panes.FilPDShowClick(); }, &p.FilPDHide,
+         "FilPDHide", [this] { m_logic.panes.FilPDHideClick(); }},
+        {&p.FilHack, "FilHack", &p.FilHackShow, "FilHackShow", [this] { m_logic.panes.FilHackShowClick(); },
+         &p.FilHackHide, "FilHackHide", [this] { m_logic.panes.FilHackHideClick(); }},
+        {&p.FilRed, "FilRed", &p.FilRedShow, "FilRedShow", [this] { m_logic.panes.FilRedShowClick(); }, &p.FilRedHide,
+         "FilRedHide", [this] { m_logic.panes.FilRedHideClick(); }},
+        {&p.FilOv, "FilOv", &p.FilOvShow, "FilOvShow", [this] { m_logic.panes.FilOvShowClick(); }, &p.FilOvHide,
+         "FilOvHide", [this] { m_logic.panes.FilOvHideClick(); }},
+    };
+    for (const TagMenu& t : tags) {
+        QMenu* sub = m_popup->addMenu(qs(t.menu->caption));
+        sub->setObjectName(QString::fromLatin1(t.name));
+        m_menus.emplace_back(sub, t.menu);
+        addAction(sub, *t.show, t.showName, t.showClick, true)->setCheckable(true);
+        addAction(sub, *t.hide, t.hideName, t.hideClick, true)->setCheckable(true);
+    }
+    m_popup->addSeparator()->setObjectName(QStringLiteral("N2"));
+    addAction(m_popup, p.CustomFil, "CustomFil", [this] { m_logic.panes.CustomFilClick(); }, true);
+    addAction(m_popup, p.ResetFil, "ResetFil", [this] { m_logic.panes.ResetFilClick(ResetMode::fromMenu); }, true);
+}
+
+// --- Events ---------------------------------------------------------------------------------
+
+void TMainForm::FormCreate(const fs::path& startdir) {
+    fillVolumes();
+    m_logic.FormCreate(startdir);
+    sync();
+    syncPanes();
+}
+
+void TMainForm::handle(const std::function<void()>& handler, bool panesChange) {
+    handler();
+    sync();
+    if (panesChange) syncPanes();
+    if (m_logic.closeRequested()) close();
+}
+
+bool TMainForm::contextPopup(int tag, const QPoint& globalPos) {
+    ReportPanes& p = m_logic.panes;
+    const bool open = tag == 1 ? p.RichEdit1ContextPopup() : tag == 2 ? p.RichEdit2ContextPopup() : p.RichEdit3ContextPopup();
+    if (!open) return false;
+    p.PopupMenu1Popup();
+    sync();
+    runMenu(m_popup, globalPos);
+    return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    m_logic.FormClose();
+    m_legend->hide();
+    event->accept();
+}
+
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_panel1 && event->type() == QEvent::MouseButtonDblClick) {
+        handle([this] { m_logic.Panel1DblClick(); });
+        return true;
+    }
+    if (watched == m_spacechar && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->key() == Qt::Key_Escape ||
+            key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
+            return false;  // focus moves and dialogs keep working
+        std::string text = key->text().toStdString();
+        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) text = "\b";
+        if (!text.empty()) handle([this, text] { m_logic.spacecharKeyPress(text); });
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// --- Showing the logic's state --------------------------------------------------------------
+
+void TMainForm::sync() {
+    m_syncing = true;
+    for (auto& [button, control] : m_buttons) {
+        const QSignalBlocker block(button);
+        button->setEnabled(control->enabled);
+        if (button->isCheckable()) button->setChecked(control->checked);
+        button->setVisible(control->visible);
+        button->setText(qs(control->caption));
+        button->setToolTip(qs(control->hint));
+    }
+    for (auto& [action, control] : m_actions) {
+        const QSignalBlocker block(action);
+        action->setEnabled(control->enabled);
+        if (action->isCheckable()) action->setChecked(control->checked);
+        action->setVisible(control->visible);
+        action->setText(qs(control->caption));
+    }
+    for (auto& [menu, control] : m_menus) {
+        menu->menuAction()->setEnabled(control->enabled);
+        menu->menuAction()->setVisible(control->visible);
+        menu->setTitle(qs(control->caption));
+    }
+    {
+        const QSignalBlocker block(m_system);
+        if (m_system->currentIndex() != m_logic.ComboBox1) m_system->setCurrentIndex(m_logic.ComboBox1);
+    }
+    m_spacepanel->setVisible(m_logic.spacepanel.visible);
+    m_spacepanel->setEnabled(m_logic.spacepanel.enabled);
+    if (m_spacechar->text() != qs(m_logic.spacechar)) m_spacechar->setText(qs(m_logic.spacechar));
+    m_nokr->setText(qs(m_logic.nokr.caption));
+    m_legend->setShown(m_logic.ShowLegend1.checked);
+    syncDirectory();
+    m_syncing = false;
+}
+
+void TMainForm::syncPanes() {
+    for (ReportView* view : m_panes) view->refresh();
+}
+
+void TMainForm::fillVolumes() {
+    const QSignalBlocker block(m_drive);
+    m_drive->clear();
+    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
+        if (!volume.isValid() || !volume.isReady() || isPseudoFileSystem(volume.fileSystemType())) continue;
+        const QString root = volume.rootPath();
+        if (m_drive->findData(root) >= 0) continue;
+        QString label = root;
+        if (!volume.displayName().isEmpty() && volume.displayName() != root) label += QStringLiteral("  [") + volume.displayName() + QLatin1Char(']');
+        m_drive->addItem(label, root);
+    }
+}
+
+void TMainForm::syncDirectory() {
+    const fs::path& volume = m_logic.DriveComboBox1;
+    {
+        const QSignalBlocker block(m_drive);
+        int index = m_drive->findData(qpath(volume));
+        if (index < 0 && !volume.empty()) {
+            m_drive->addItem(qpath(volume), qpath(volume));
+            index = m_drive->count() - 1;
+        }
+        m_drive->setCurrentIndex(index);
+    }
+    if (volume != m_shownRoot && !volume.empty()) {
+        m_shownRoot = volume;
+        m_dirs->setRootPath(qpath(volume));
+        m_tree->setRootIndex(m_dirs->index(qpath(volume)));
+    }
+    if (m_logic.dirtoscan != m_shownDir) {
+        m_shownDir = m_logic.dirtoscan;
+        revealDirectory();
+    }
+    m_workdir->setText(qpath(m_logic.dirtoscan));
+}
+
+void TMainForm::revealDirectory() {
+    if (m_shownDir.empty()) return;
+    const QModelIndex index = m_dirs->index(qpath(m_shownDir));
+    if (!index.isValid()) return;
+    const QSignalBlocker block(m_tree->selectionModel());
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) m_tree->expand(up);
+    m_tree->setCurrentIndex(index);
+    m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
+}
+
+}  // namespace sw

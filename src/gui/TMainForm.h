@@ -1,0 +1,102 @@
+#pragma once
+
+#include "AboutBoxLogic.h"
+#include "MainFormLogic.h"
+
+#include <QMainWindow>
+
+#include <array>
+#include <functional>
+#include <vector>
+
+class QAbstractButton;
+class QAction;
+class QComboBox;
+class QFileSystemModel;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTreeView;
+
+namespace sw {
+
+class ReportView;
+class TAboutBox;
+class Tlegend;
+
+/**
+ * The main window. It shows the state of MainFormLogic and routes each user event to the
+ * handler of the same name; after every handler it copies the logic's state back onto the
+ * widgets with their signals blocked, so no rule lives here.
+ */
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    TMainForm(curator& state, Desktop& desktop, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    MainFormLogic& logic() { return m_logic; }
+    Tlegend* legendWindow() const { return m_legend; }
+    TAboutBox* aboutBox() const { return m_about; }
+    QMenu* popupMenu() const { return m_popup; }
+    ReportView* pane(int tag) const { return m_panes.at(static_cast<std::size_t>(tag - 1)); }
+
+    /** Start-up: the program's paths, bin, sw.dat and settings.ini, from the start directory. */
+    void FormCreate(const std::filesystem::path& startdir);
+
+    /** Copies every control's state from the logic onto its widget. */
+    void sync();
+    /** Shows the panes' lines again. */
+    void syncPanes();
+
+    /** A context menu is asked for over a pane (1..3): opens the filter menu unless the pane is empty. */
+    bool contextPopup(int tag, const QPoint& globalPos);
+
+    /** Runs the filter menu at a screen position; tests replace it to pick an item. */
+    std::function<void(QMenu*, const QPoint&)> runMenu;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    QWidget* buildLeftColumn();
+    QWidget* buildRightColumn();
+    void buildPopupMenu();
+    QAction* addAction(QMenu* menu, Control& control, const char* name, std::function<void()> handler,
+                       bool panesChange = false);
+    void bind(QAbstractButton* button, Control& control, const char* name);
+    /** Runs a handler, then shows the new state (and the panes when they may have changed). */
+    void handle(const std::function<void()>& handler, bool panesChange = false);
+    void syncDirectory();
+    /** Selects and shows the working directory in the tree. */
+    void revealDirectory();
+    void fillVolumes();
+
+    MainFormLogic m_logic;
+    AboutBoxLogic m_aboutLogic;
+    Tlegend* m_legend = nullptr;
+    TAboutBox* m_about = nullptr;
+
+    std::vector<std::pair<QAction*, Control*>> m_actions;
+    std::vector<std::pair<QMenu*, Control*>> m_menus;
+    std::vector<std::pair<QAbstractButton*, Control*>> m_buttons;
+    std::array<ReportView*, 3> m_panes{};
+    QComboBox* m_system = nullptr;
+    QComboBox* m_drive = nullptr;
+    QTreeView* m_tree = nullptr;
+    QFileSystemModel* m_dirs = nullptr;
+    QLabel* m_workdir = nullptr;
+    QLabel* m_nokr = nullptr;
+    QWidget* m_spacepanel = nullptr;
+    QLineEdit* m_spacechar = nullptr;
+    QWidget* m_panel1 = nullptr;
+    QMenu* m_popup = nullptr;
+    QAction* m_showLegend = nullptr;
+    std::filesystem::path m_shownDir;
+    std::filesystem::path m_shownRoot;
+    bool m_syncing = false;
+};
+
+}  // namespace sw

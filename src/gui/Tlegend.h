@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+class QPlainTextEdit;
+
+namespace sw {
+
+/** The legend of the naming codes: a small tool window with a fixed text that stays on top. */
+class Tlegend : public QWidget {
+    Q_OBJECT
+public:
+    explicit Tlegend(QWidget* parent = nullptr);
+
+    /** Shown and on top, or hidden and a normal window again. */
+    void setShown(bool shown);
+
+    /** Runs when the user closes the window with its close box. */
+    std::function<void()> onFormClose;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QPlainTextEdit* m_memo;
+};
+
+}  // namespace sw

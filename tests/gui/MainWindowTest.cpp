@@ -1,0 +1,227 @@
+// Wiring of the main window, the legend and the about box: a user's action reaches its
+// handler and the widgets show the logic's state. The rules themselves are tested in the
+// window logic's tests.
+#include "FakeDesktop.h"
+#include "ReportView.h"
+#include "TAboutBox.h"
+#include "TMainForm.h"
+#include "TestSupport.h"
+#include "Tlegend.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <memory>
+
+using namespace sw;
+namespace fs = std::filesystem;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempDir> m_root;
+    std::unique_ptr<test::FakeDesktop> m_desktop;
+    std::unique_ptr<curator> m_state;
+    std::unique_ptr<TMainForm> m_window;
+
+    fs::path root() const { return m_root->path(); }
+    template <class T>
+    T* find(const char* name) const {
+        T* w = m_window->findChild<T*>(QString::fromLatin1(name));
+        if (!w) qFatal("no widget named %s", name);
+        return w;
+    }
+    QAction* action(const char* name) const { return find<QAction>(name); }
+    /** A click on a radio button or check box lands on its indicator, which is always in its hit area. */
+    static void click(QAbstractButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+    }
+
+    /** Picks the NES as the user does, answering the tool prompt. */
+    void chooseNes() {
+        const fs::path tool = root() / "DaviNES.exe";
+        test::writeBytes(tool, "MZ");
+        m_desktop->setNextOpenFile(tool);
+        emit find<QComboBox>("ComboBox1")->activated(10);
+    }
+
+private slots:
+    void init() {
+        m_root = std::make_unique<test::TempDir>();
+        fs::create_directories(root() / "prog");
+        fs::create_directories(root() / "roms");
+        m_desktop = std::make_unique<test::FakeDesktop>();
+        m_desktop->home = root();
+        m_state = std::make_unique<curator>();
+        m_window = std::make_unique<TMainForm>(*m_state, *m_desktop);
+        m_window->FormCreate(root() / "prog");
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    }
+
+    void cleanup() {
+        m_window.reset();
+        m_state.reset();
+        m_desktop.reset();
+        m_root.reset();
+    }
+
+    void startsWithNothingChosen() {
+        QCOMPARE(m_window->windowTitle(), QStringLiteral("Shelfwarden v 1.5"));
+        QCOMPARE(find<QComboBox>("ComboBox1")->currentIndex(), -1);
+        QVERIFY(!find<QPushButton>("Button3")->isEnabled());
+        QCOMPARE(find<QPushButton>("Button3")->text(), QStringLiteral("&Start Procedure"));
+        QVERIFY(find<QRadioButton>("rename")->isChecked());
+        QVERIFY(!find<QRadioButton>("rename")->isEnabled());
+        QVERIFY(!find<QWidget>("spacepanel")->isVisible());
+        QVERIFY(!action("changepath")->isEnabled());
+        QVERIFY(!action("deletedupe")->isVisible());
+        QCOMPARE(fs::file_size(root() / "prog" / "settings.ini"), 10360u);
+    }
+
+    void choosingASystemReachesItsHandler() {
+        chooseNes();
+        QCOMPARE(m_desktop->openRequests.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(m_desktop->openRequests[0].title),
+                 QStringLiteral("Please Find the Nintendo NES/Famicom Davi Proggy"));
+        QCOMPARE(find<QComboBox>("ComboBox1")->currentText(), QStringLiteral("Nintendo NES/Famicom"));
+        QVERIFY(find<QPushButton>("Button3")->isEnabled());
+        QCOMPARE(find<QRadioButton>("rename")->toolTip(), QStringLiteral("Renames known roms into 'NESRen' folder"));
+        QCOMPARE(action("delete2")->text(), QStringLiteral("NESMiss.txt"));
+        QCOMPARE(action("changepath")->text(), QStringLiteral("Change Path to DaviNES.exe "));
+        QCOMPARE(find<QRadioButton>("misstxt")->text(), QStringLiteral("NESMiss.txt"));
+        QVERIFY(find<QWidget>("spacepanel")->isVisible());
+    }
+
+    void optionClicksFollowTheRules() {
+        chooseNes();
+        auto* scan = find<QRadioButton>("scan");
+        click(scan);
+        QVERIFY(scan->isChecked());
+        QVERIFY(!find<QRadioButton>("rename")->isChecked());
+        QVERIFY(find<QCheckBox>("deep")->isEnabled());
+        QVERIFY(!find<QWidget>("spacepanel")->isVisible());
+        click(scan);  // clicking the checked button keeps it checked
+        QVERIFY(scan->isChecked());
+
+        click(find<QRadioButton>("rename"));
+        auto* changes = find<QCheckBox>("changes");
+        auto* changesnew = find<QCheckBox>("changesnew");
+        click(changes);
+        QVERIFY(find<QCheckBox>("reverse")->isEnabled());
+        click(changesnew);
+        QVERIFY(changesnew->isChecked());
+        QVERIFY(!changes->isChecked());
+
+        auto* field = find<QLineEdit>("spacechar");
+        field->setFocus();
+        QTest::keyClicks(field, QStringLiteral("?_"));
+        QCOMPARE(field->text(), QStringLiteral("_"));
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCOMPARE(field->text(), QString());
+    }
+
+    void rightClickFiltersThePaneUnderThePointer() {
+        chooseNes();
+        const fs::path roms = root() / "roms";
+        test::writeBytes(roms / "NESMiss.txt",
+                         " You are missing 3 of 9 known NES/Famicom\r\n\r\nAlpha (U)\r\nBeta (U) [b1]\r\nGamma (E)\r\n");
+        m_window->logic().setDirectory(roms);
+        m_window->sync();
+        auto* misstxt = find<QRadioButton>("misstxt");
+        QVERIFY(misstxt->isEnabled());
+        click(misstxt);
+        ReportView* pane3 = m_window->pane(3);
+        QCOMPARE(pane3->model()->rowCount(), 5);
+
+        QStringList chosen;
+        m_window->runMenu = [&](QMenu* menu, const QPoint&) {
+            chosen << menu->objectName();
+            action("FilBDHide")->trigger();
+        };
+        // An empty pane opens no menu.
+        QVERIFY(!m_window->contextPopup(1, QPoint()));
+        QVERIFY(chosen.isEmpty());
+        // A right-click over pane 3 asks for its menu through the view's signal.
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5));
+        QCoreApplication::sendEvent(pane3->viewport(), &event);
+        QCOMPARE(chosen, QStringList{QStringLiteral("PopupMenu1")});
+        QCOMPARE(pane3->model()->rowCount(), 4);  // count header, empty line, two lines
+        QCOMPARE(pane3->model()->index(0, 0).data().toString(), QStringLiteral("Number of roms matching Filter(s): 2"));
+        QVERIFY(action("FilBDHide")->isChecked());
+        QVERIFY(!action("FilBDShow")->isChecked());
+    }
+
+    void legendFollowsItsMenuItem() {
+        Tlegend* legend = m_window->legendWindow();
+        QVERIFY(!legend->isVisible());
+        action("ShowLegend1")->trigger();
+        QVERIFY(legend->isVisible());
+        QVERIFY(legend->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+        QVERIFY(action("ShowLegend1")->isChecked());
+        legend->close();  // the close box
+        QVERIFY(!legend->isVisible());
+        QVERIFY(!action("ShowLegend1")->isChecked());
+        QVERIFY(!legend->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    }
+
+    void aboutLinksChangeColourAndOpen() {
+        TAboutBox* about = m_window->aboutBox();
+        about->show();
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        QCOMPARE(about->windowTitle(), QStringLiteral("About Shelfwarden"));
+        auto* web = about->findChild<QLabel*>(QStringLiteral("Comments"));
+        QMouseEvent onWeb(QEvent::MouseMove, QPointF(2, 2), web->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(web, &onWeb);
+        QVERIFY(web->styleSheet().contains(QStringLiteral("red")));
+        QWidget* ok = about->findChild<QWidget*>(QStringLiteral("OKButton"));
+        QMouseEvent onOk(QEvent::MouseMove, QPointF(2, 2), ok->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(ok, &onOk);
+        QVERIFY(web->styleSheet().contains(QStringLiteral("blue")));
+        QTest::mouseClick(about->findChild<QLabel*>(QStringLiteral("Label3")), Qt::LeftButton);
+        QCOMPARE(m_desktop->openedUrls.size(), std::size_t{1});
+        QVERIFY(m_desktop->openedUrls[0].starts_with("mailto:"));
+        QVERIFY(about->isVisible());  // a link does not close the box
+        about->hide();
+    }
+
+    void hiddenSpotShowsTheRelease() {
+        QTest::mouseDClick(find<QWidget>("Panel1"), Qt::LeftButton);
+        QCOMPARE(m_desktop->messages.back(), std::string("V1.5 Official Release"));
+    }
+
+    void screenshots() {
+        chooseNes();
+        const fs::path roms = root() / "roms";
+        std::string miss = " You are missing 12 of 2381 known NES/Famicom roms\r\n\r\n";
+        for (const char* name : {"Castle Quest (U) [!]", "Dragon Force (J) [b1]", "Metal Knight (E)",
+                                 "Ninja Turbo (U) [h1C]", "Puzzle Island (PD)", "Star Racer (W) [o1]",
+                                 "Tetris Golf (JU) [T+Fre]", "Zero Legend (U) [a1]"})
+            miss += std::string(name) + "\r\n";
+        test::writeBytes(roms / "NESMiss.txt", miss);
+        test::writeBytes(roms / "NESHave.txt", "Blaster Soccer (U) [!]\r\nMario Golf (E)\r\n");
+        m_window->logic().setDirectory(roms);
+        m_window->sync();
+        click(find<QRadioButton>("misstxt"));
+        click(find<QRadioButton>("havetxt"));
+        QTest::qWait(50);
+        fs::create_directories(SW_SCREENSHOTS);
+        QVERIFY(m_window->grab().save(QStringLiteral(SW_SCREENSHOTS "/main-window.png")));
+        action("ShowLegend1")->trigger();
+        QVERIFY(m_window->legendWindow()->grab().save(QStringLiteral(SW_SCREENSHOTS "/legend.png")));
+        m_window->aboutBox()->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window->aboutBox()));
+        QVERIFY(m_window->aboutBox()->grab().save(QStringLiteral(SW_SCREENSHOTS "/about.png")));
+        m_window->aboutBox()->hide();
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"
