@@ -1,6 +1,7 @@
 #include "Command.h"
 
 #include "Collation.h"
+#include "FileLines.h"
 #include "LineReader.h"
 #include "TagFilter.h"
 
@@ -73,8 +74,9 @@ int fail(Io io, const std::string& message, int status) {
     return status;
 }
 
-void print(const Lines& lines, std::ostream& out) {
-    for (const std::string& line : lines) {
+template <class Line>
+void print(const std::vector<Line>& lines, std::ostream& out) {
+    for (const Line& line : lines) {
         out.write(line.data(), static_cast<std::streamsize>(line.size()));
         out.put('\n');
     }
@@ -116,19 +118,24 @@ int run(std::span<const std::string> args, Io io) {
         return kOk;
     }
 
-    auto lines = readLines(o.file);
-    if (!lines) return fail(io, lines.error().message, kBadInput);
-    Lines result;
-    if (o.only || o.onlyText) {
-        result = showOnlyPass(std::move(*lines), onlyCode,
-                              o.onlyText ? std::optional(customPattern(*o.onlyText)) : std::nullopt);
-    } else {
-        result = hidePass(std::move(*lines), flags,
-                          o.hideText ? std::optional(customPattern(*o.hideText)) : std::nullopt);
-    }
+    // The report stays in one buffer and the pass keeps views of its lines: a million-line
+    // report costs little more than its own size.
+    const auto report = FileLines::read(o.file);
+    if (!report) return fail(io, report.error().message, kBadInput);
+    const std::vector<std::string_view> result =
+        o.only || o.onlyText
+            ? showOnlyPassLines(report->lines(), onlyCode,
+                                o.onlyText ? std::optional(customPattern(*o.onlyText)) : std::nullopt)
+            : hidePassLines(report->lines(), flags,
+                            o.hideText ? std::optional(customPattern(*o.hideText)) : std::nullopt);
+    print(countHeader(result.size()), io.out);
     print(result, io.out);
     return kOk;
 }
+
+}  // namespace
+
+namespace {
 
 const Command kFilter{
     "filter", "run a tag filter pass over a report",

@@ -1,11 +1,13 @@
 #include "Collation.h"
 
-#include <unicode/coll.h>
-#include <unicode/locid.h>
+#include <unicode/ucol.h>
+#include <unicode/uiter.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -21,36 +23,55 @@ constexpr char16_t kCp1252High[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-/** Decodes a line into `out` (UTF-16): as UTF-8 when it is valid UTF-8, else as Windows-1252. */
-void decodeLine(std::string_view line, std::vector<char16_t>& out) {
-    out.clear();
-    out.reserve(line.size());
+/** True when the line is well-formed UTF-8 (ASCII included). */
+bool isUtf8(std::string_view line) {
     const auto* s = reinterpret_cast<const std::uint8_t*>(line.data());
     const auto length = static_cast<std::int32_t>(line.size());
-    bool valid = true;
-    for (std::int32_t i = 0; i < length;) {
+    // Report lines are mostly ASCII: skip it eight bytes at a time.
+    std::int32_t i = 0;
+    for (; i + 8 <= length; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s + i, 8);
+        if (word & 0x8080808080808080ULL) break;
+    }
+    while (i < length) {
         if (s[i] < 0x80) {
-            out.push_back(static_cast<char16_t>(s[i++]));
+            ++i;
             continue;
         }
         UChar32 c = 0;
         U8_NEXT(s, i, length, c);
-        if (c < 0) {
-            valid = false;
-            break;
-        }
-        if (c <= 0xFFFF) {
-            out.push_back(static_cast<char16_t>(c));
-        } else {
-            out.push_back(static_cast<char16_t>(U16_LEAD(c)));
-            out.push_back(static_cast<char16_t>(U16_TRAIL(c)));
-        }
+        if (c < 0) return false;
     }
-    if (valid) return;
-    out.clear();
+    return true;
+}
+
+/** Decodes a line into `out` (UTF-16): as UTF-8 when it is valid UTF-8, else as Windows-1252. */
+void decodeLine(std::string_view line, std::vector<char16_t>& out) {
+    const auto* s = reinterpret_cast<const std::uint8_t*>(line.data());
+    out.resize(line.size());
+    if (isUtf8(line)) {
+        const auto length = static_cast<std::int32_t>(line.size());
+        std::size_t w = 0;
+        for (std::int32_t i = 0; i < length;) {
+            UChar32 c = s[i];
+            if (c < 0x80)
+                ++i;
+            else
+                U8_NEXT(s, i, length, c);
+            if (c <= 0xFFFF) {
+                out[w++] = static_cast<char16_t>(c);
+            } else {
+                out[w++] = static_cast<char16_t>(U16_LEAD(c));
+                out[w++] = static_cast<char16_t>(U16_TRAIL(c));
+            }
+        }
+        out.resize(w);  // never more UTF-16 units than UTF-8 bytes
+        return;
+    }
     for (std::size_t i = 0; i < line.size(); ++i) {
         const std::uint8_t b = s[i];
-        out.push_back(b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b));
+        out[i] = b >= 0x80 && b < 0xA0 ? kCp1252High[b - 0x80] : static_cast<char16_t>(b);
     }
 }
 
@@ -59,7 +80,10 @@ std::int32_t length32(const std::vector<char16_t>& v) { return static_cast<std::
 }  // namespace
 
 struct Collation::Impl {
-    std::unique_ptr<icu::Collator> collator;
+    struct Closer {
+        void operator()(UCollator* c) const { ucol_close(c); }
+    };
+    std::unique_ptr<UCollator, Closer> collator;
     // Scratch buffers, reused so that comparing two short lines allocates nothing.
     std::vector<char16_t> left, right;
 };
@@ -84,17 +108,13 @@ Collation Collation::forLocale(std::string_view name) {
     // primary level, which would break case-insensitivity: those names take the root order.
     std::string id(name.substr(0, name.find_first_of(".@")));
     if (id == "C" || id == "POSIX") id.clear();
+    // An unknown name falls back to the root order with a warning, which is what we want.
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::Collator> collator(
-        icu::Collator::createInstance(id.empty() ? icu::Locale::getRoot() : icu::Locale(id.c_str()), status));
-    if (U_FAILURE(status) || !collator) {
-        status = U_ZERO_ERROR;
-        collator.reset(icu::Collator::createInstance(icu::Locale::getRoot(), status));
-    }
+    std::unique_ptr<UCollator, Impl::Closer> collator(ucol_open(id.c_str(), &status));
     if (U_FAILURE(status) || !collator)
         throw std::runtime_error(std::string("cannot create the ICU collator: ") + u_errorName(status));
     // Secondary strength: letter case (tertiary) is ignored, accents (secondary) are kept.
-    collator->setStrength(icu::Collator::SECONDARY);
+    ucol_setStrength(collator.get(), UCOL_SECONDARY);
     auto impl = std::make_unique<Impl>();
     impl->collator = std::move(collator);
     return Collation(std::move(impl));
@@ -106,11 +126,18 @@ Collation& Collation::operator=(Collation&&) noexcept = default;
 Collation::~Collation() = default;
 
 int Collation::compare(std::string_view a, std::string_view b) const {
+    UCollationResult r;
+    if (isUtf8(a) && isUtf8(b)) {
+        // ICU reads UTF-8 itself, with a fast path for Latin text.
+        UErrorCode status = U_ZERO_ERROR;
+        r = ucol_strcollUTF8(m_impl->collator.get(), a.data(), static_cast<std::int32_t>(a.size()), b.data(),
+                             static_cast<std::int32_t>(b.size()), &status);
+        if (U_SUCCESS(status)) return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
+    }
     decodeLine(a, m_impl->left);
     decodeLine(b, m_impl->right);
-    UErrorCode status = U_ZERO_ERROR;
-    const UCollationResult r = m_impl->collator->compare(m_impl->left.data(), length32(m_impl->left),
-                                                         m_impl->right.data(), length32(m_impl->right), status);
+    r = ucol_strcoll(m_impl->collator.get(), m_impl->left.data(), length32(m_impl->left),
+                                            m_impl->right.data(), length32(m_impl->right));
     return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0;
 }
 
@@ -121,10 +148,10 @@ std::size_t Collation::appendSortKey(std::string_view line, std::string& out) co
     std::size_t room = m_impl->left.size() * 2 + 16;
     for (;;) {
         out.resize(start + room);
-        const std::int32_t needed = m_impl->collator->getSortKey(
-            m_impl->left.data(), length32(m_impl->left), reinterpret_cast<std::uint8_t*>(out.data() + start),
-            static_cast<std::int32_t>(room));
-        if (needed <= 0) {  // cannot happen for a working collator; an empty key still orders correctly
+        const std::int32_t needed =
+            ucol_getSortKey(m_impl->collator.get(), m_impl->left.data(), length32(m_impl->left),
+                            reinterpret_cast<std::uint8_t*>(out.data() + start), static_cast<std::int32_t>(room));
+        if (needed <= 0) {  // an internal ICU error; an empty key still orders consistently
             out.resize(start);
             return 0;
         }
@@ -144,12 +171,23 @@ std::string Collation::sortKey(std::string_view line) const {
     return key;
 }
 
+void Collation::sortKeyPrefix(std::string_view line, std::span<std::uint8_t> out) const {
+    decodeLine(line, m_impl->left);
+    UCharIterator iter;
+    uiter_setString(&iter, m_impl->left.data(), length32(m_impl->left));
+    std::uint32_t state[2] = {0, 0};
+    UErrorCode status = U_ZERO_ERROR;
+    const std::int32_t got = ucol_nextSortKeyPart(m_impl->collator.get(), &iter, state, out.data(),
+                                                  static_cast<std::int32_t>(out.size()), &status);
+    const std::size_t used = U_FAILURE(status) || got < 0 ? 0 : static_cast<std::size_t>(got);
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(used), out.end(), std::uint8_t{0});
+}
+
 std::string Collation::localeName() const {
     UErrorCode status = U_ZERO_ERROR;
-    const icu::Locale locale = m_impl->collator->getLocale(ULOC_ACTUAL_LOCALE, status);
-    if (U_FAILURE(status)) return "root";
-    const std::string name = locale.getName();
-    return name.empty() ? "root" : name;
+    const char* name = ucol_getLocaleByType(m_impl->collator.get(), ULOC_ACTUAL_LOCALE, &status);
+    if (U_FAILURE(status) || !name || !*name) return "root";
+    return name;
 }
 
 }  // namespace sw

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -34,6 +36,12 @@ public:
     std::string sortKey(std::string_view line) const;
     /** Appends the sort key of `line` to `out` without a temporary; returns the key's length. */
     std::size_t appendSortKey(std::string_view line, std::string& out) const;
+    /**
+     * The first out.size() bytes of a sort key of the line (zero-filled when the key is shorter).
+     * When two lines' prefixes differ, their byte order is the lines' order; equal prefixes
+     * say nothing, and compare() decides. Much cheaper than a whole key for long lines.
+     */
+    void sortKeyPrefix(std::string_view line, std::span<std::uint8_t> out) const;
     /** The ICU name of the locale in use (e.g. "de_DE", "root"). */
     std::string localeName() const;
 

@@ -1,6 +1,7 @@
 #include "SortedView.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <stdexcept>
 
@@ -10,25 +11,23 @@ SortedView::SortedView(std::vector<std::string> lines, const Collation& collatio
     : m_collation(&collation), m_lines(std::move(lines)) {
     const std::size_t n = m_lines.size();
     if (n >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("view too large to sort");
-    m_offsets.reserve(n + 1);
-    m_offsets.push_back(0);
-    for (const std::string& line : m_lines) {
-        collation.appendSortKey(line, m_keys);
-        m_offsets.push_back(m_keys.size());
+    m_entries.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        Entry e = entryOf(m_lines[i]);
+        e.index = static_cast<std::uint32_t>(i);
+        m_entries.push_back(e);
     }
-    m_keys.shrink_to_fit();
+    // The lines are looked at only when the prefixes agree: most comparisons never leave
+    // the entries.
+    std::sort(m_entries.begin(), m_entries.end(), [this](const Entry& a, const Entry& b) {
+        if (!a.samePrefix(b)) return a < b;
+        return m_collation->compare(m_lines[a.index], m_lines[b.index]) < 0;
+    });
 
-    m_order.resize(n);
-    for (std::size_t i = 0; i < n; ++i) m_order[i] = static_cast<std::uint32_t>(i);
-    const auto firstKey = [this](std::uint32_t i) {
-        return std::string_view(m_keys).substr(m_offsets[i], m_offsets[i + 1] - m_offsets[i]);
-    };
-    std::sort(m_order.begin(), m_order.end(),
-              [&](std::uint32_t a, std::uint32_t b) { return firstKey(a) < firstKey(b); });
-
-    // Put the lines in sorted order in place, cycle by cycle, on a copy of the order that
-    // the walk marks as it goes (an entry equal to its index is done).
-    std::vector<std::uint32_t> walk = m_order;
+    // Put the lines in sorted order in place, cycle by cycle; the walk marks an entry done by
+    // pointing it at its own place.
+    std::vector<std::uint32_t> walk(n);
+    for (std::size_t i = 0; i < n; ++i) walk[i] = m_entries[i].index;
     for (std::size_t start = 0; start < n; ++start) {
         if (walk[start] == start) continue;
         std::string held = std::move(m_lines[start]);
@@ -44,18 +43,55 @@ SortedView::SortedView(std::vector<std::string> lines, const Collation& collatio
             j = from;
         }
     }
+
+    // Open addressing, at most two thirds full.
+    if (n > 0) {
+        m_exact.assign(n + n / 2 + 1, 0);
+        for (std::size_t i = 0; i < n; ++i) {
+            std::size_t slot = slotOf(m_lines[i]);
+            while (m_exact[slot] != 0) slot = (slot + 1) % m_exact.size();
+            m_exact[slot] = static_cast<std::uint32_t>(i + 1);
+        }
+    }
 }
 
-std::string_view SortedView::baseKey(std::size_t sortedIndex) const {
-    const std::uint32_t i = m_order[sortedIndex];
-    return std::string_view(m_keys).substr(m_offsets[i], m_offsets[i + 1] - m_offsets[i]);
+namespace {
+std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t count) {
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < count; ++i) v = (v << 8) | bytes[i];
+    return v;
+}
+}  // namespace
+
+SortedView::Entry SortedView::entryOf(std::string_view line) const {
+    std::array<std::uint8_t, 20> prefix;
+    m_collation->sortKeyPrefix(line, prefix);
+    Entry e;
+    e.high = bigEndian(prefix.data(), 8);
+    e.middle = bigEndian(prefix.data() + 8, 8);
+    e.low = static_cast<std::uint32_t>(bigEndian(prefix.data() + 16, 4));
+    return e;
 }
 
-std::size_t SortedView::lowerBound(std::string_view key) const {
+std::size_t SortedView::slotOf(std::string_view line) const {
+    return std::hash<std::string_view>{}(line) % m_exact.size();
+}
+
+bool SortedView::containsExactly(std::string_view line) const {
+    if (m_exact.empty()) return false;
+    for (std::size_t slot = slotOf(line);; slot = (slot + 1) % m_exact.size()) {
+        const std::uint32_t held = m_exact[slot];
+        if (held == 0) return false;
+        if (m_lines[held - 1] == line) return true;
+    }
+}
+
+std::size_t SortedView::lowerBound(const Entry& probe, std::string_view line) const {
     std::size_t lo = 0, hi = m_lines.size();
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (baseKey(mid) < key)
+        const Entry& e = m_entries[mid];
+        if (e.samePrefix(probe) ? m_collation->compare(m_lines[mid], line) < 0 : e < probe)
             lo = mid + 1;
         else
             hi = mid;
@@ -63,37 +99,36 @@ std::size_t SortedView::lowerBound(std::string_view key) const {
     return lo;
 }
 
-bool SortedView::contains(std::string_view key) const {
-    const std::size_t at = lowerBound(key);
-    if (at < m_lines.size() && baseKey(at) == key) return true;
-    return m_added.find(key) != m_added.end();
+bool SortedView::contains(std::string_view line) const {
+    if (containsExactly(line)) return true;
+    const Entry probe = entryOf(line);
+    const std::size_t at = lowerBound(probe, line);
+    if (at < m_lines.size() && m_entries[at].samePrefix(probe) && m_collation->compare(m_lines[at], line) == 0)
+        return true;
+    return !m_added.empty() && m_added.find(m_collation->sortKey(line)) != m_added.end();
 }
 
 bool SortedView::insert(std::string line) {
+    if (contains(line)) return false;
     std::string key = m_collation->sortKey(line);
-    return insert(std::move(line), std::move(key));
-}
-
-bool SortedView::insert(std::string line, std::string key) {
-    if (contains(key)) return false;
     m_added.emplace(std::move(key), std::move(line));
     return true;
 }
 
 std::vector<std::string> SortedView::take(std::size_t reserved) && {
-    // Where each inserted line goes among the starting lines, found while the keys are here;
-    // then the keys are freed before the lines grow.
+    // Where each inserted line goes among the starting lines, found while the prefixes are
+    // here; then they are freed before the lines grow.
     std::vector<std::size_t> places;
     places.reserve(m_added.size());
-    for (const auto& [key, line] : m_added) places.push_back(lowerBound(key));
-    std::string().swap(m_keys);
-    std::vector<std::size_t>().swap(m_offsets);
-    std::vector<std::uint32_t>().swap(m_order);
-
     std::vector<std::string> added;
     added.reserve(m_added.size());
-    for (auto& entry : m_added) added.push_back(std::move(entry.second));
+    for (auto& entry : m_added) {
+        places.push_back(lowerBound(entryOf(entry.second), entry.second));
+        added.push_back(std::move(entry.second));
+    }
     m_added.clear();
+    std::vector<Entry>().swap(m_entries);
+    std::vector<std::uint32_t>().swap(m_exact);
 
     // Merge from the back, so every line moves once and no second array is needed. The
     // starting lines not yet placed are m_lines[0, i), the inserted ones added[0, j); a line

@@ -2,10 +2,12 @@
 
 #include "Collation.h"
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace sw {
@@ -15,20 +17,19 @@ namespace sw {
  * further lines are inserted at their sorted place unless an equal line is already there.
  * The lines the view started with all stay, equal ones included.
  *
- * Built for large views: the starting lines are sorted once by their sort keys, held back to
- * back in one buffer; a line is looked up by binary search over them, and the inserted lines
- * are merged in when the view is taken, in place.
+ * Built for views of a million lines: the starting lines are sorted once, by the first bytes
+ * of their sort keys and by the collator where those agree; a line is looked up by binary
+ * search over them, and the inserted lines are merged in, in place, when the view is taken.
+ * About 28 bytes per starting line are kept beside the lines.
  */
 class SortedView {
 public:
     SortedView(std::vector<std::string> lines, const Collation& collation);
 
-    /** True when a line whose sort key is `key` is in the view. */
-    bool contains(std::string_view key) const;
+    /** True when a line equal to `line` under the collation is in the view. */
+    bool contains(std::string_view line) const;
     /** Inserts the line unless an equal one is present; true when it was inserted. */
     bool insert(std::string line);
-    /** The same with the line's sort key already made. */
-    bool insert(std::string line, std::string key);
     std::size_t size() const { return m_lines.size() + m_added.size(); }
 
     /**
@@ -38,16 +39,33 @@ public:
     std::vector<std::string> take(std::size_t reserved = 0) &&;
 
 private:
-    std::string_view baseKey(std::size_t sortedIndex) const;
-    /** How many starting lines sort before the key. */
-    std::size_t lowerBound(std::string_view key) const;
+    /**
+     * The first 20 bytes of a line's sort key as three numbers that compare as the bytes do:
+     * they order most pairs of lines without the collator.
+     */
+    struct Entry {
+        std::uint64_t high = 0, middle = 0;
+        std::uint32_t low = 0;
+        std::uint32_t index = 0;  // the line's place before sorting; used while sorting only
+        auto operator<=>(const Entry& other) const {
+            return std::tie(high, middle, low) <=> std::tie(other.high, other.middle, other.low);
+        }
+        bool samePrefix(const Entry& other) const {
+            return high == other.high && middle == other.middle && low == other.low;
+        }
+    };
+    Entry entryOf(std::string_view line) const;
+    /** How many starting lines sort before the line. */
+    std::size_t lowerBound(const Entry& probe, std::string_view line) const;
+    /** Whether a starting line has exactly these bytes: most lookups end here, without a key. */
+    bool containsExactly(std::string_view line) const;
+    std::size_t slotOf(std::string_view line) const;
 
     const Collation* m_collation;
-    std::vector<std::string> m_lines;     // the starting lines, sorted
-    std::string m_keys;                   // their sort keys, back to back, in their first order
-    std::vector<std::size_t> m_offsets;   // key of first-order line i: m_offsets[i] .. m_offsets[i + 1]
-    std::vector<std::uint32_t> m_order;   // sorted line i was first-order line m_order[i]
-    std::map<std::string, std::string, std::less<>> m_added;  // sort key -> inserted line
+    std::vector<std::string> m_lines;  // the starting lines, sorted
+    std::vector<Entry> m_entries;      // m_entries[i]: the key prefix of m_lines[i]
+    std::vector<std::uint32_t> m_exact;  // hash table of the starting lines: 1 + index, 0 when free
+    std::map<std::string, std::string, std::less<>> m_added;  // whole sort key -> inserted line
 };
 
 }  // namespace sw

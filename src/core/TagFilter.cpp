@@ -38,6 +38,14 @@ void removeHeader(Lines& lines) {
     if (hasTwoLineHeader(lines)) lines.erase(lines.begin(), lines.begin() + 2);
 }
 
+/** The count header, then copies of the lines. */
+Lines withCountHeader(const std::vector<std::string_view>& lines) {
+    Lines result = countHeader(lines.size());
+    result.reserve(lines.size() + 2);
+    result.insert(result.end(), lines.begin(), lines.end());
+    return result;
+}
+
 /** Puts the count header in the two reserved first lines of a result. */
 Lines& headed(Lines& result) {
     Lines header = countHeader(result.size() - 2);
@@ -82,19 +90,24 @@ void restoreMatches(Lines& fileList, SortedView& view, std::string_view pattern)
     });
 }
 
-Lines hidePass(Lines view, const filterflags& flags, const std::optional<std::string>& custom) {
+std::vector<std::string_view> hidePassLines(std::span<const std::string_view> view, const filterflags& flags,
+                                            const std::optional<std::string>& custom) {
     std::vector<WildcardPattern> patterns = patternsOf(flags, false);
     if (custom) patterns.emplace_back(*custom);
     // Dropping by every pattern in one sweep leaves what dropping by each in turn leaves.
-    if (!patterns.empty())
-        std::erase_if(view, [&](const std::string& line) {
-            return std::any_of(patterns.begin(), patterns.end(),
-                               [&](const WildcardPattern& p) { return p.matches(line); });
-        });
-    // A header that survived the drops gives its two lines to the count header; else two
-    // lines are made for it.
-    if (!hasTwoLineHeader(view)) view.insert(view.begin(), 2, std::string());
-    return std::move(headed(view));
+    std::vector<std::string_view> kept;
+    kept.reserve(view.size());
+    for (std::string_view line : view)
+        if (std::none_of(patterns.begin(), patterns.end(), [&](const WildcardPattern& p) { return p.matches(line); }))
+            kept.push_back(line);
+    // Only now is the header recognised: the drops may have taken its lines.
+    if (kept.size() >= 2 && kept[1].empty()) kept.erase(kept.begin(), kept.begin() + 2);
+    return kept;
+}
+
+Lines hidePass(Lines view, const filterflags& flags, const std::optional<std::string>& custom) {
+    const std::vector<std::string_view> lines(view.begin(), view.end());
+    return withCountHeader(hidePassLines(lines, flags, custom));
 }
 
 Lines reshowPass(Lines view, const LineSource& fileLines, const filterflags& flags, const Collation& collation) {
@@ -109,22 +122,18 @@ Lines reshowPass(Lines view, const LineSource& fileLines, const filterflags& fla
     struct Candidate {
         std::size_t pattern;
         std::string line;
-        std::string key;
     };
     std::vector<Candidate> candidates;
-    std::string line, key;
+    std::string line;
     while (fileLines(line)) {
         const auto hit = std::find_if(patterns.begin(), patterns.end(),
                                       [&](const WildcardPattern& p) { return p.matches(line); });
-        if (hit == patterns.end()) continue;
-        key.clear();
-        collation.appendSortKey(line, key);
-        if (sorted.contains(key)) continue;
-        candidates.push_back({static_cast<std::size_t>(hit - patterns.begin()), line, key});
+        if (hit == patterns.end() || sorted.contains(line)) continue;
+        candidates.push_back({static_cast<std::size_t>(hit - patterns.begin()), line});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.pattern < b.pattern; });
-    for (Candidate& c : candidates) sorted.insert(std::move(c.line), std::move(c.key));
+    for (Candidate& c : candidates) sorted.insert(std::move(c.line));
     candidates.clear();
 
     Lines result = std::move(sorted).take(2);
@@ -141,14 +150,26 @@ Lines reshowPass(Lines view, const Lines& fileLines, const filterflags& flags, c
     return reshowPass(std::move(view), source, flags, collation);
 }
 
-Lines showOnlyPass(Lines view, std::optional<std::string_view> code, const std::optional<std::string>& custom) {
-    removeHeader(view);
-    Lines output(2);
+std::vector<std::string_view> showOnlyPassLines(std::span<const std::string_view> view,
+                                                std::optional<std::string_view> code,
+                                                const std::optional<std::string>& custom) {
+    if (view.size() >= 2 && view[1].empty()) view = view.subspan(2);
+    std::vector<WildcardPattern> patterns;
     if (code)
         if (const auto tag = tagIndex(*code))
-            for (std::string_view pattern : kTags[*tag].patterns) gatherMatches(view, pattern, output);
-    if (custom) gatherMatches(view, *custom, output);
-    return std::move(headed(output));
+            for (std::string_view p : kTags[*tag].patterns) patterns.emplace_back(std::string(p));
+    if (custom) patterns.emplace_back(*custom);
+    // One group per pattern, each in view order: a line two patterns take is listed twice.
+    std::vector<std::string_view> output;
+    for (const WildcardPattern& p : patterns)
+        for (std::string_view line : view)
+            if (p.matches(line)) output.push_back(line);
+    return output;
+}
+
+Lines showOnlyPass(Lines view, std::optional<std::string_view> code, const std::optional<std::string>& custom) {
+    const std::vector<std::string_view> lines(view.begin(), view.end());
+    return withCountHeader(showOnlyPassLines(lines, code, custom));
 }
 
 }  // namespace sw

@@ -78,6 +78,13 @@ void restoreMatches(Lines& fileList, SortedView& view, std::string_view pattern)
  */
 Lines hidePass(Lines view, const filterflags& flags, const std::optional<std::string>& custom);
 
+/**
+ * The lines a hide pass leaves after its count header, as views of the view's lines: for
+ * passes over a file held in one buffer (FileLines) without a copy of each line.
+ */
+std::vector<std::string_view> hidePassLines(std::span<const std::string_view> view, const filterflags& flags,
+                                            const std::optional<std::string>& custom);
+
 /** Gives the next line of a file, first to last; false at the end. */
 using LineSource = std::function<bool(std::string& line)>;
 
@@ -99,5 +106,10 @@ Lines reshowPass(Lines view, const Lines& fileLines, const filterflags& flags, c
  * freed of duplicates. An unknown or absent code gathers nothing.
  */
 Lines showOnlyPass(Lines view, std::optional<std::string_view> code, const std::optional<std::string>& custom);
+
+/** The lines a show-only pass lists after its count header, as views of the view's lines. */
+std::vector<std::string_view> showOnlyPassLines(std::span<const std::string_view> view,
+                                                std::optional<std::string_view> code,
+                                                const std::optional<std::string>& custom);
 
 }  // namespace sw

@@ -30,8 +30,8 @@ bool WildcardPattern::pieceAt(const Piece& piece, const char* text) const {
 std::size_t WildcardPattern::find(const Piece& piece, std::string_view text, std::size_t from) const {
     if (piece.size > text.size() - from) return std::string_view::npos;
     if (!piece.hasQuestion) {
-        const void* hit = ::memmem(text.data() + from, text.size() - from, m_pattern.data() + piece.begin, piece.size);
-        return hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+        // The first byte by memchr, then the rest: quicker than memmem on lines this short.
+        return text.find(std::string_view(m_pattern).substr(piece.begin, piece.size), from);
     }
     for (std::size_t at = from; at + piece.size <= text.size(); ++at)
         if (pieceAt(piece, text.data() + at)) return at;

@@ -13,8 +13,8 @@ namespace sw {
  * The pattern is cut at its stars into pieces. The first piece must start the text, the
  * last must end it, and the pieces between are placed left to right, each at its leftmost
  * place after the one before: a leftmost place never hurts, since a star can absorb what
- * lies before it. A piece without "?" is found with memmem, so "*[b*" over a report line
- * costs about one scan of the line.
+ * lies before it. A piece without "?" is found by a plain substring search, so "*[b*"
+ * over a report line costs about one scan of the line.
  */
 class WildcardPattern {
 public:

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -78,4 +79,30 @@ TEST(Collation, LocaleTailoringIsUsed) {
     // Swedish sorts "ä" after "z"; German sorts it with "a".
     EXPECT_GT(Collation::forLocale("sv_SE").compare("\xC3\xA4", "z"), 0);
     EXPECT_LT(Collation::forLocale("de_DE").compare("\xC3\xA4", "z"), 0);
+}
+
+TEST(Collation, KeyPrefixesNeverContradictTheOrder) {
+    const Collation c = Collation::forLocale("en_US");
+    std::mt19937 gen(7);
+    const std::vector<std::string> pieces = {"a", "A", "b", "Zelda ", "zelda ", "\xC3\xA9", "e", "E", " ", "(U)", "[b1]", "1", "10", "\xE9"};
+    std::vector<std::string> lines;
+    for (int i = 0; i < 300; ++i) {
+        std::string line;
+        for (int n = static_cast<int>(gen() % 8); n > 0; --n) line += pieces[gen() % pieces.size()];
+        lines.push_back(line);
+    }
+    for (std::size_t size : {std::size_t{1}, std::size_t{4}, std::size_t{20}}) {
+        std::vector<std::uint8_t> pa(size), pb(size);
+        for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+            const std::string& a = lines[i];
+            const std::string& b = lines[i + 1];
+            c.sortKeyPrefix(a, pa);
+            c.sortKeyPrefix(b, pb);
+            if (pa == pb) continue;
+            EXPECT_EQ(pa < pb, c.compare(a, b) < 0) << '"' << a << "\" vs \"" << b << '"';
+        }
+        c.sortKeyPrefix("abc", pa);
+        c.sortKeyPrefix("ABC", pb);
+        EXPECT_EQ(pa, pb);  // equal lines, equal prefixes
+    }
 }
