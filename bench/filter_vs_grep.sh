@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# Times `shelfwarden-cli filter` against grep and sort on a generated report of ROM-like
+# lines, in one run, and prints each median time, the ratios and the peak memory.
+#
+#   bench/filter_vs_grep.sh [CLI]        (default: build/src/cli/shelfwarden-cli)
+#   LINES=1000000 RUNS=5 LOCALE=en_US.UTF-8 bench/filter_vs_grep.sh
+#
+# Every command writes its output to a file (grep stops at its first match when its output
+# is /dev/null). The reshow pass and sort -f run under the same UTF-8 locale; when LOCALE is
+# not installed it is compiled with localedef into a temporary directory (LOCPATH), and
+# C.UTF-8 is used when that fails too.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+cli=$(realpath "${1:-build/src/cli/shelfwarden-cli}")
+lines=${LINES:-1000000}
+runs=${RUNS:-5}
+want=${LOCALE:-en_US.UTF-8}
+[ -x "$cli" ] || { echo "no shelfwarden-cli at $cli (build first: scripts/build.sh build)" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "needs /usr/bin/time (GNU time)" >&2; exit 2; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# --- the locale -----------------------------------------------------------------------------
+have_locale() { locale -a 2>/dev/null | grep -qix "$(echo "$1" | sed 's/UTF-8/utf8/I')" || locale -a 2>/dev/null | grep -qix "$1"; }
+loc=$want
+if ! have_locale "$loc"; then
+  mkdir -p "$work/locales"
+  base=${loc%%.*}
+  if command -v localedef >/dev/null && localedef -i "$base" -f UTF-8 "$work/locales/$loc" 2>/dev/null; then
+    export LOCPATH=$work/locales
+  else
+    loc=C.UTF-8
+  fi
+fi
+# (bash itself may not see a locale compiled into LOCPATH; the programs do.)
+{ export LC_ALL=$loc; } 2>/dev/null
+unset LANG LC_COLLATE
+
+# --- the report -----------------------------------------------------------------------------
+# A Miss-list header, then titles of three to six words, a number, a region and, for six lines
+# in ten, one of the naming codes (bad dumps, hacks, trainers, verified dumps, ...).
+awk -v n="$lines" 'BEGIN {
+    srand(12345);
+    nw = split("Super Mega Ultra Adventure Quest Legend Dragon Knight Castle Island Racing Soccer Tennis Golf Ninja Warrior Fighter Space Star Galaxy Planet Robot Monster Puzzle Tetris Mario Kart Zelda Metroid Kirby Pinball Baseball Hockey Boxing Wrestling Tiger Eagle Shadow Dungeon Tower Magic Sword Fire Ice Thunder World Cup Pro Street Turbo", w, " ");
+    nr = split("(U) (E) (J) (JU) (UE) (F) (G) (S) (I) (K) (W)", r, " ");
+    nc = split("[!] [b1] [b2] [h1] [h2C] [t1] [o1] [a1] [T+Fre] [T-Ger] (PD) (fixed) [BF] [f1] [p1] [x] (bad dump) [h1][t1] [b1][!]", c, " ");
+    printf " You are missing %d of %d known NES/Famicom roms\r\n\r\n", n, n * 2;
+    for (i = 0; i < n; i++) {
+        k = 3 + int(rand() * 4); t = "";
+        for (j = 0; j < k; j++) t = t (j ? " " : "") w[1 + int(rand() * nw)];
+        if (rand() < 0.3) t = tolower(t);
+        line = t " " int(rand() * 1000) " " r[1 + int(rand() * nr)];
+        if (rand() < 0.6) line = line " " c[1 + int(rand() * nc)];
+        printf "%s\r\n", line;
+    }
+}' >"$work/report.txt"
+size=$(stat -c %s "$work/report.txt")
+# The pane after hiding Bad Dump: what the reshow pass starts from.
+"$cli" filter "$work/report.txt" --hide BD >"$work/view.txt"
+
+# --- timing ---------------------------------------------------------------------------------
+# measure NAME COMMAND...: RUNS runs after one warm-up; sets the median seconds and the
+# largest peak memory (KiB) in the variables NAME_s and NAME_kb.
+measure() {
+  local name=$1; shift
+  local times=() kb=0 i
+  "$@" >"$work/out.$name" 2>/dev/null
+  for ((i = 0; i < runs; i++)); do
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >"$work/out.$name"
+    read -r t m <"$work/time"
+    times+=("$t")
+    ((m > kb)) && kb=$m
+  done
+  printf -v "${name}_s" '%s' "$(printf '%s\n' "${times[@]}" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }')"
+  printf -v "${name}_kb" '%s' "$kb"
+}
+
+measure hide "$cli" filter "$work/report.txt" --hide BD
+measure grepv grep -v -F '[b' "$work/report.txt"
+measure reshow "$cli" filter "$work/report.txt" --reshow "$work/view.txt"
+measure sortf sort -f "$work/report.txt"
+measure only "$cli" filter "$work/report.txt" --only HK
+measure grephk grep -F -e '[h' -e '[t' -e '(fixed' "$work/report.txt"
+
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }'; }
+mem() { awk -v k="$1" -v s="$size" 'BEGIN { printf "%.1f MiB = %.2f x the report", k / 1024, k * 1024 / s }'; }
+
+echo "report: $lines lines, $size bytes; locale $LC_ALL; median of $runs runs"
+printf '%-34s %7ss  %-22s %7ss  ratio %s (target <= 3)\n' "hide pass, Bad Dump hidden" "$hide_s" "grep -v -F '[b'" "$grepv_s" "$(ratio "$hide_s" "$grepv_s")"
+printf '%-34s %7ss  %-22s %7ss  ratio %s (target <= 1)\n' "reshow pass after hiding Bad Dump" "$reshow_s" "sort -f" "$sortf_s" "$(ratio "$reshow_s" "$sortf_s")"
+printf '%-34s %7ss  %-22s %7ss  ratio %s (target <= 3)\n' "show-only pass, Hacked" "$only_s" "grep -F [h, [t, (fixed" "$grephk_s" "$(ratio "$only_s" "$grephk_s")"
+echo "peak memory (target < 4 x the report):"
+echo "  hide pass      $(mem "$hide_kb")"
+echo "  reshow pass    $(mem "$reshow_kb")"
+echo "  show-only pass $(mem "$only_kb")"
