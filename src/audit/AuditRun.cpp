@@ -1,0 +1,279 @@
+#include "AuditRun.h"
+
+#include "Categories.h"
+#include "CollectionScan.h"
+#include "Dat.h"
+#include "FileMover.h"
+#include "Matcher.h"
+#include "ReportWriter.h"
+#include "SafeName.h"
+#include "ScanProgress.h"
+
+#include "AtomicFile.h"
+
+#include <optional>
+
+namespace sw::audit {
+
+namespace fs = std::filesystem;
+
+ReportNames::ReportNames(std::string_view shortname) {
+    const std::string s(shortname);
+    have = s + "Have.txt";
+    miss = s + "Miss.txt";
+    log = s + "Log.txt";
+    scan = s + "Scan.txt";
+    dupes = s + "Dupes.txt";
+    groupinfo = s + "Miss-groupinfo.txt";
+    renamed = s + "Ren";
+    checked = s + "Chk";
+}
+
+namespace {
+
+/** Where a file of a known game goes, or why it cannot. */
+struct Destination {
+    fs::path rel;
+    std::string refused;
+};
+
+class Run {
+public:
+    Run(const AuditOptions& options, const AuditSystem& system, const RunContext& context)
+        : m_options(options), m_system(system), m_context(context), m_names(system.shortname()) {}
+
+    int run();
+
+private:
+    void fail(const std::string& message) { m_context.err << m_system.exe() << ": " << message << "\n"; }
+    bool prepareCategories();
+    std::vector<std::string> skipNames(const fs::path& datFile) const;
+    bool eligible(const DatGame& game) const;
+    Destination destination(const AuditedFile& file, const DatGame& game, const DatRom& rom) const;
+    std::vector<LogEntry> moveFiles();
+    LogEntry moveOne(AuditedFile& file, const fs::path& to);
+    bool writeReports(const fs::path& outdir, const std::vector<LogEntry>& log);
+
+    const AuditOptions& m_options;
+    const AuditSystem& m_system;
+    const RunContext& m_context;
+    ReportNames m_names;
+    bool m_moving = false;
+    std::optional<Dat> m_dat;
+    std::optional<CategoryTable> m_categoryTable;
+    std::optional<CategoryMatcher> m_categories;
+    Audit m_audit;
+};
+
+bool Run::prepareCategories() {
+    const auto file = findCategoryFile(m_context.tool, m_context.workdir);
+    if (!file) {
+        fail("dirs: no Daviinfo.cfg beside the tool or in " + m_context.workdir.string() + "; nothing was changed");
+        return false;
+    }
+    auto table = readcategories(*file, sectionname(m_system.shortname()), m_system.exe());
+    if (!table) {
+        fail(file->string() + ": " + table.error().message + "; nothing was changed");
+        return false;
+    }
+    m_categoryTable = std::move(*table);
+    m_categories.emplace(*m_categoryTable);
+    return true;
+}
+
+std::vector<std::string> Run::skipNames(const fs::path& datFile) const {
+    std::vector<std::string> names{m_names.have, m_names.miss, m_names.log, m_names.scan, m_names.dupes,
+                                   m_names.groupinfo, "Davi_ZIP.txt", std::string(kCategoryFileName)};
+    std::error_code ec;
+    if (fs::equivalent(datFile.parent_path(), m_context.workdir, ec)) names.push_back(datFile.filename().string());
+    if (fs::equivalent(m_context.tool.startedDir, m_context.workdir, ec)) names.push_back(m_context.tool.programName);
+    return names;
+}
+
+bool Run::eligible(const DatGame& game) const {
+    const bool hack = isHackName(game.name);
+    if (handlesHacks(m_options.verb)) return hack;
+    // Where the system has no separate verb for hacked dumps, they are renamed with the rest.
+    return !hack || !separatesHacks(m_system);
+}
+
+Destination Run::destination(const AuditedFile& file, const DatGame& game, const DatRom& rom) const {
+    fs::path rel = handlesHacks(m_options.verb) ? m_names.checked : m_names.renamed;
+    if (m_categories) {
+        const std::string_view category = m_categories->categoryof(game.name);
+        if (category != kNoCategory) {
+            const auto folder = safeSubdirectory(category);
+            if (!folder) return Destination{{}, "the category folder \"" + std::string(category) + "\" would lead outside " + rel.string()};
+            rel /= *folder;
+        }
+    }
+    std::string name;
+    if (!renamesFiles(m_options.verb)) {
+        name = file.file.rel.filename().string();
+    } else if (file.zip) {
+        name = game.name + ".zip";
+    } else if (game.roms.size() == 1) {
+        // A one-file game is named as the game, which is also the name in the lists; the
+        // extension comes from the DAT's file name for it.
+        const fs::path romName(std::string(lastComponent(rom.name)));
+        name = game.name + (romName.has_extension() ? romName.extension() : file.file.rel.extension()).string();
+    } else {
+        name = std::string(lastComponent(rom.name));
+    }
+    const auto safe = safeFileName(renamesFiles(m_options.verb) ? withSeparator(name, m_options.separator) : name);
+    if (!safe) return Destination{{}, "the name \"" + name + "\" cannot be a file name"};
+    return Destination{rel / *safe, {}};
+}
+
+LogEntry Run::moveOne(AuditedFile& file, const fs::path& to) {
+    LogEntry entry{LogEntry::Kind::moved, file.file.rel.generic_string(), to.generic_string(), {}};
+    if (m_options.dryRun) {
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(m_context.workdir / to, ec))) {
+            entry.kind = LogEntry::Kind::clash;
+            m_context.out << "would stay (name taken): " << entry.from << " -> " << entry.to << "\n";
+        } else {
+            m_context.out << "would move: " << entry.from << " -> " << entry.to << "\n";
+        }
+        return entry;
+    }
+    const MoveResult result = moveNoReplace(m_context.workdir / file.file.rel, m_context.workdir / to);
+    if (result.outcome == MoveOutcome::moved) file.file.rel = to;
+    if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
+    if (result.outcome == MoveOutcome::failed) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = result.reason;
+    }
+    return entry;
+}
+
+std::vector<LogEntry> Run::moveFiles() {
+    std::vector<LogEntry> log;
+    std::vector<std::pair<std::size_t, fs::path>> retry;
+    for (std::size_t i = 0; i < m_audit.files.size(); ++i) {
+        AuditedFile& file = m_audit.files[i];
+        if (!file.game) continue;
+        const DatGame& game = m_dat->games()[*file.game];
+        if (!eligible(game)) continue;
+        const DatRom& rom = m_dat->roms()[*m_audit.dumps[file.dumps.front()].rom];
+        const Destination to = destination(file, game, rom);
+        if (!to.refused.empty()) {
+            log.push_back(LogEntry{LogEntry::Kind::unsafe, file.file.rel.generic_string(), {}, to.refused});
+            continue;
+        }
+        if (to.rel == file.file.rel) {
+            log.push_back(LogEntry{LogEntry::Kind::unchanged, to.rel.generic_string(), to.rel.generic_string(), {}});
+            continue;
+        }
+        LogEntry entry = moveOne(file, to.rel);
+        if (entry.kind == LogEntry::Kind::clash && !m_options.dryRun) retry.emplace_back(i, to.rel);
+        else log.push_back(std::move(entry));
+    }
+    // A name may have been taken by a file that has since moved on to its own name.
+    for (const auto& [i, to] : retry) log.push_back(moveOne(m_audit.files[i], to));
+    return log;
+}
+
+bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log) {
+    std::vector<std::pair<std::string, std::string>> reports;
+    reports.emplace_back(m_names.have, haveText(*m_dat, m_audit, m_system.listname));
+    reports.emplace_back(m_names.miss, missText(*m_dat, m_audit, m_system.listname));
+    const bool stayed = std::any_of(log.begin(), log.end(), [](const LogEntry& e) {
+        return e.kind != LogEntry::Kind::moved && e.kind != LogEntry::Kind::unchanged;
+    });
+    if (m_moving && (m_options.changes != ChangeLog::none || stayed))
+        reports.emplace_back(m_names.log, logText(log, m_options.changes, m_options.reverse));
+    if (scansFiles(m_options.verb))
+        reports.emplace_back(m_names.scan, scanText(*m_dat, m_audit, m_options.verb == Verb::scannew, m_options.deep));
+    if (std::string dupes = dupesText(*m_dat, m_audit); !dupes.empty()) reports.emplace_back(m_names.dupes, std::move(dupes));
+    if (std::string groups = groupinfoText(*m_dat, m_audit); !groups.empty())
+        reports.emplace_back(m_names.groupinfo, std::move(groups));
+    bool ok = true;
+    for (const auto& [name, text] : reports) {
+        const Status written = writeFileAtomic(outdir / name, text);
+        if (!written) {
+            fail(written.error().message);
+            ok = false;
+        }
+    }
+    return ok;
+}
+
+int Run::run() {
+    fs::path datFile = m_options.dat;
+    if (datFile.empty()) {
+        auto found = findDat(m_system.shortname(), datDirectories(m_context.tool, m_context.env));
+        if (!found) {
+            fail(found.error().message);
+            return 1;
+        }
+        datFile = *found;
+    }
+    auto dat = Dat::load(datFile);
+    if (!dat) {
+        fail(dat.error().message + "\nNo report was written.");
+        return 1;
+    }
+    m_dat = std::move(*dat);
+
+    m_moving = movesFiles(m_options.verb);
+    fs::path outdir = m_context.workdir;
+    if (isReadOnlyMedium(m_context.workdir)) {
+        if (m_context.env.home.empty()) {
+            fail(m_context.workdir.string() + " is read-only and HOME is not set: there is nowhere to write the reports");
+            return 1;
+        }
+        outdir = m_context.env.home;
+        if (m_moving) m_context.err << m_system.exe() << ": " << m_context.workdir.string() << " is read-only: files are listed, not moved\n";
+        m_moving = false;
+    }
+    if (m_moving && m_options.dirs && !prepareCategories()) return 1;
+
+    ScanRules rules;
+    rules.recursive = m_options.recursive;
+    rules.ownFolders = {m_names.renamed, m_names.checked};
+    rules.skipNames = skipNames(datFile);
+    const CollectionListing listing = listCollection(m_context.workdir, rules);
+    for (const std::string& problem : listing.problems) m_context.err << m_system.exe() << ": " << problem << "\n";
+
+    MatchOptions matching;
+    matching.nesHeader = hasNesHeader(m_system);
+    matching.deep = m_options.deep && scansFiles(m_options.verb);
+    matching.separator = renamesFiles(m_options.verb) ? m_options.separator : std::nullopt;
+    matching.ownFolders = rules.ownFolders;
+    ScanProgress progress(listing.files.size(), m_context.progress);
+    MatchProgress report;
+    if (progress.enabled()) report = [&](std::size_t files, std::uint64_t bytes) { progress.update(files, bytes); };
+    m_audit = matchCollection(*m_dat, m_context.workdir, listing.files, matching, report);
+    progress.finish();
+    for (const AuditedFile& file : m_audit.files)
+        if (!file.problem.empty()) m_context.err << m_system.exe() << ": " << file.problem << "\n";
+
+    const std::vector<LogEntry> log = m_moving ? moveFiles() : std::vector<LogEntry>{};
+    std::size_t moved = 0, stayed = 0;
+    for (const LogEntry& e : log) {
+        if (e.kind == LogEntry::Kind::moved) ++moved;
+        else if (e.kind != LogEntry::Kind::unchanged) ++stayed;
+    }
+    if (m_options.dryRun) {
+        m_context.out << "dry run: " << moved << " files would move; nothing was changed\n";
+        return 0;
+    }
+    if (!writeReports(outdir, log)) return 1;
+    m_context.out << m_system.exe() << ": " << m_audit.haveCount() << " of " << m_dat->games().size() << " known games found, "
+                  << m_dat->games().size() - m_audit.haveCount() << " missing";
+    if (m_moving) {
+        m_context.out << "; " << moved << " files renamed or moved";
+        if (stayed > 0) m_context.out << ", " << stayed << " left in place (see " << m_names.log << ")";
+    }
+    m_context.out << "; reports in " << outdir.string() << "\n";
+    return 0;
+}
+
+}  // namespace
+
+int runAudit(const AuditOptions& options, const AuditSystem& system, const RunContext& context) {
+    return Run(options, system, context).run();
+}
+
+}  // namespace sw::audit

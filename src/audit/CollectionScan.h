@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace sw::audit {
+
+/** A file of the collection, by its path relative to the working directory. */
+struct CollectionFile {
+    std::filesystem::path rel;
+    std::uint64_t size = 0;
+};
+
+/** Which files make up the collection. */
+struct ScanRules {
+    /** Look into every subfolder, not only the top of the working directory. */
+    bool recursive = false;
+    /**
+     * Folders of the tool's own ("NESRen", "NESChk"), names compared ignoring case: always
+     * looked into with everything below them, so what an earlier run filed away still counts.
+     */
+    std::vector<std::string> ownFolders;
+    /** Names at the top that are not part of the collection (the reports, the DAT), case ignored. */
+    std::vector<std::string> skipNames;
+};
+
+struct CollectionListing {
+    /** Sorted by path. */
+    std::vector<CollectionFile> files;
+    /** One line per folder or file that could not be looked at, naming it and the reason. */
+    std::vector<std::string> problems;
+};
+
+/**
+ * The regular files of the collection in `root`. Hidden names (".x") are left out, as are
+ * symbolic links to folders (they could lead in circles or out of the collection).
+ */
+CollectionListing listCollection(const std::filesystem::path& root, const ScanRules& rules);
+
+}  // namespace sw::audit

@@ -1,0 +1,61 @@
+#include "FileMover.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sw::audit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+MoveResult moved() { return MoveResult{MoveOutcome::moved, {}}; }
+MoveResult clash() { return MoveResult{MoveOutcome::clash, {}}; }
+MoveResult failed(int err) { return MoveResult{MoveOutcome::failed, std::strerror(err)}; }
+
+bool sameFile(const fs::path& a, const fs::path& b) {
+    struct stat sa {}, sb {};
+    return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+bool unsupported(int err) { return err == EINVAL || err == ENOSYS || err == ENOTSUP || err == EOPNOTSUPP || err == EPERM; }
+
+}  // namespace
+
+MoveResult moveNoReplace(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    if (to.has_parent_path()) {
+        fs::create_directories(to.parent_path(), ec);
+        if (ec) return MoveResult{MoveOutcome::failed, "cannot create " + to.parent_path().string() + ": " + ec.message()};
+    }
+    // On a file system that ignores case, a new spelling of the same name finds the file itself.
+    if (sameFile(from, to)) return std::rename(from.c_str(), to.c_str()) == 0 ? moved() : failed(errno);
+
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return moved();
+    if (errno == EEXIST) return clash();
+    if (!unsupported(errno)) return failed(errno);
+
+    if (::link(from.c_str(), to.c_str()) == 0) {
+        if (::unlink(from.c_str()) != 0) {
+            const int err = errno;
+            ::unlink(to.c_str());
+            return failed(err);
+        }
+        return moved();
+    }
+    if (errno == EEXIST) return clash();
+    if (!unsupported(errno)) return failed(errno);
+
+    // A file system with neither (FAT): test, then move; nothing else should be renaming in
+    // the collection while the tool runs.
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return clash();
+    return std::rename(from.c_str(), to.c_str()) == 0 ? moved() : failed(errno);
+}
+
+}  // namespace sw::audit

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace sw::audit {
+
+enum class MoveOutcome { moved, clash, failed };
+
+struct MoveResult {
+    MoveOutcome outcome = MoveOutcome::failed;
+    /** Why it failed, for a failed move. */
+    std::string reason;
+};
+
+/**
+ * Moves a file to a new path, creating the folders it needs, and never replaces a file that
+ * is already there: that is a clash and both files stay as they are. The test and the move
+ * are one step where the file system allows it (rename without replace, else a hard link),
+ * so no other process can slip a file in between.
+ */
+MoveResult moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+}  // namespace sw::audit

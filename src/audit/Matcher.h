@@ -1,0 +1,86 @@
+#pragma once
+
+#include "CollectionScan.h"
+#include "Dat.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sw::audit {
+
+/** One dump: a loose file, or one file inside a zip archive. */
+struct Dump {
+    std::uint32_t file = 0;
+    /** The member's name inside the archive; empty for a loose file. */
+    std::string member;
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    /** Matched without its 16-byte NES header. */
+    bool headerless = false;
+    /** SHA-1 of the matched bytes, when it was computed. */
+    std::optional<Sha1Digest> sha1;
+    /** The DAT's ROMs it matches, in DAT order. */
+    std::vector<std::uint32_t> candidates;
+    /** A remark for the scan log (a CRC that matched but a SHA-1 that did not). */
+    std::string note;
+    /** The ROM this dump stands for; several dumps of one ROM leave the later ones as duplicates. */
+    std::optional<std::uint32_t> rom;
+    bool duplicate = false;
+};
+
+/** A file of the collection with what the audit found in it. */
+struct AuditedFile {
+    CollectionFile file;
+    bool zip = false;
+    /** Why the file could not be read; it then counts as unknown. */
+    std::string problem;
+    std::vector<std::uint32_t> dumps;
+    /**
+     * The game the whole file stands for: a loose dump's, or the one game every file of a zip
+     * belongs to (no unknown or duplicate member). Only such files are renamed or moved.
+     */
+    std::optional<std::uint32_t> game;
+};
+
+struct MatchOptions {
+    /** Also try dumps without a 16-byte NES header. */
+    bool nesHeader = false;
+    /** SHA-1 of every dump, zip members inflated to get it. */
+    bool deep = false;
+    /** Replaces blanks in the names a file is expected to carry, for recognising named files. */
+    std::optional<char> separator;
+    /** The tool's own folders ("NESRen"...): their files keep their ROMs before any other copy. */
+    std::vector<std::string> ownFolders;
+};
+
+struct Audit {
+    std::vector<AuditedFile> files;
+    std::vector<Dump> dumps;
+    /** The dump standing for each ROM of the DAT. */
+    std::vector<std::optional<std::uint32_t>> romOwner;
+    /** Whether each game of the DAT is complete: every one of its ROMs has a dump. */
+    std::vector<bool> have;
+
+    std::size_t haveCount() const;
+};
+
+/** Called after each file with the bytes of the files done so far. */
+using MatchProgress = std::function<void(std::size_t filesDone, std::uint64_t bytesDone)>;
+
+/**
+ * Matches every file of the listing against the DAT by CRC32 and size (zip members from the
+ * archive's directory), confirms a match by SHA-1 where the DAT gives one for a loose file
+ * (and for zip members with `deep`), and gives each ROM one dump. A dump already named as
+ * its ROM's game keeps that ROM; the others take the first ROM still free, else become
+ * duplicates of the first one.
+ */
+Audit matchCollection(const Dat& dat, const std::filesystem::path& root, const std::vector<CollectionFile>& files,
+                      const MatchOptions& options, const MatchProgress& progress = {});
+
+/** True for the name of a hacked dump: it carries "[h". */
+bool isHackName(std::string_view gameName);
+
+}  // namespace sw::audit

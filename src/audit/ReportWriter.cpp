@@ -1,0 +1,171 @@
+#include "ReportWriter.h"
+
+#include "SafeName.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace sw::audit {
+
+namespace {
+
+void appendLine(std::string& text, std::string_view line) {
+    text += line;
+    text += kLineEnd;
+}
+
+std::string gameName(const Dat& dat, std::uint32_t game) { return reportLine(dat.games()[game].name); }
+
+std::string gameList(const Dat& dat, const Audit& audit, bool had, std::string header) {
+    std::string text;
+    appendLine(text, header);
+    appendLine(text, "");
+    for (std::uint32_t g = 0; g < dat.games().size(); ++g)
+        if (audit.have[g] == had) appendLine(text, gameName(dat, g));
+    return text;
+}
+
+std::string crcText(std::uint32_t crc) {
+    char buffer[9];
+    std::snprintf(buffer, sizeof buffer, "%08x", crc);
+    return buffer;
+}
+
+}  // namespace
+
+std::string dumpPath(const Audit& audit, const Dump& dump) {
+    std::string path = reportLine(audit.files[dump.file].file.rel.generic_string());
+    if (!dump.member.empty()) path += "/" + reportLine(dump.member);
+    return path;
+}
+
+std::string haveText(const Dat& dat, const Audit& audit, std::string_view listname) {
+    return gameList(dat, audit, true,
+                    " You have " + std::to_string(audit.haveCount()) + " of " + std::to_string(dat.games().size()) +
+                        " known " + std::string(listname));
+}
+
+std::string missText(const Dat& dat, const Audit& audit, std::string_view listname) {
+    const std::size_t missing = dat.games().size() - audit.haveCount();
+    return gameList(dat, audit, false,
+                    " You are missing " + std::to_string(missing) + " of " + std::to_string(dat.games().size()) +
+                        " known " + std::string(listname));
+}
+
+std::string logText(const std::vector<LogEntry>& entries, ChangeLog changes, bool reverse) {
+    std::vector<const LogEntry*> handled, stayed;
+    std::size_t moved = 0;
+    for (const LogEntry& e : entries) {
+        if (e.kind == LogEntry::Kind::moved) ++moved;
+        if (e.kind == LogEntry::Kind::moved || e.kind == LogEntry::Kind::unchanged) {
+            if (changes == ChangeLog::all || (changes == ChangeLog::changedOnly && e.kind == LogEntry::Kind::moved))
+                handled.push_back(&e);
+        } else {
+            stayed.push_back(&e);
+        }
+    }
+    if (reverse)
+        std::stable_sort(handled.begin(), handled.end(), [](const LogEntry* a, const LogEntry* b) { return a->to < b->to; });
+    std::string text;
+    appendLine(text, " " + std::to_string(moved) + " files renamed or moved, " + std::to_string(stayed.size()) +
+                         " left where they are");
+    appendLine(text, "");
+    for (const LogEntry* e : handled)
+        appendLine(text, reportLine(reverse ? e->to + " <- " + e->from : e->from + " -> " + e->to));
+    for (const LogEntry* e : stayed) {
+        switch (e->kind) {
+            case LogEntry::Kind::clash:
+                appendLine(text, reportLine("Name taken, not moved: " + e->from + " -> " + e->to));
+                break;
+            case LogEntry::Kind::failed:
+                appendLine(text, reportLine("Not moved (" + e->reason + "): " + e->from + " -> " + e->to));
+                break;
+            default:
+                appendLine(text, reportLine("Not moved (" + e->reason + "): " + e->from));
+                break;
+        }
+    }
+    return text;
+}
+
+std::string scanText(const Dat& dat, const Audit& audit, bool unknownOnly, bool deep) {
+    std::string body;
+    std::size_t known = 0, unknown = 0, unreadable = 0;
+    for (const AuditedFile& file : audit.files) {
+        if (!file.problem.empty()) {
+            ++unreadable;
+            appendLine(body, reportLine("cannot read: " + file.problem));
+            continue;
+        }
+        for (std::uint32_t d : file.dumps) {
+            const Dump& dump = audit.dumps[d];
+            const bool isKnown = dump.rom.has_value();
+            isKnown ? ++known : ++unknown;
+            if (unknownOnly && isKnown) continue;
+            std::string line = crcText(dump.crc) + " " + std::to_string(dump.size) + " " + dumpPath(audit, dump) + " = ";
+            line += isKnown ? gameName(dat, dat.roms()[*dump.rom].game) : "unknown";
+            if (dump.headerless) line += " (without its 16-byte header)";
+            if (dump.duplicate) line += " (duplicate)";
+            if (deep && dump.sha1) line += " sha1 " + sha1Hex(*dump.sha1);
+            if (deep && !dump.note.empty()) line += " (" + dump.note + ")";
+            appendLine(body, reportLine(line));
+        }
+    }
+    std::string text;
+    appendLine(text, " Scanned " + std::to_string(audit.files.size()) + " files: " + std::to_string(known) + " known dumps, " +
+                         std::to_string(unknown) + " unknown, " + std::to_string(unreadable) + " unreadable files");
+    appendLine(text, "");
+    return text + body;
+}
+
+std::string dupesText(const Dat& dat, const Audit& audit) {
+    std::map<std::uint32_t, std::vector<const Dump*>> byRom;
+    std::size_t count = 0;
+    for (const Dump& dump : audit.dumps)
+        if (dump.duplicate) {
+            byRom[*dump.rom].push_back(&dump);
+            ++count;
+        }
+    if (count == 0) return {};
+    std::string text;
+    appendLine(text, " " + std::to_string(count) + " duplicate dumps of " + std::to_string(byRom.size()) + " known ROMs");
+    appendLine(text, "");
+    for (const auto& [rom, copies] : byRom) {
+        appendLine(text, gameName(dat, dat.roms()[rom].game));
+        if (const auto& owner = audit.romOwner[rom]) appendLine(text, "    kept: " + dumpPath(audit, audit.dumps[*owner]));
+        for (const Dump* dump : copies) appendLine(text, "    copy: " + dumpPath(audit, *dump));
+    }
+    return text;
+}
+
+std::string groupinfoText(const Dat& dat, const Audit& audit) {
+    if (!dat.hasClones()) return {};
+    // Groups in the order their first game appears; a clone whose parent the DAT lacks
+    // heads a group of its own name.
+    std::map<std::string, std::size_t> groupOf;
+    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> groups;
+    for (std::uint32_t g = 0; g < dat.games().size(); ++g) {
+        const DatGame& game = dat.games()[g];
+        const std::string& parent = game.cloneof.empty() ? game.name : game.cloneof;
+        auto [it, added] = groupOf.try_emplace(parent, groups.size());
+        if (added) groups.emplace_back(parent, std::vector<std::uint32_t>{});
+        groups[it->second].second.push_back(g);
+    }
+    std::string body;
+    std::size_t incomplete = 0;
+    for (const auto& [parent, members] : groups) {
+        const auto had = static_cast<std::size_t>(std::count_if(members.begin(), members.end(), [&](std::uint32_t g) { return audit.have[g]; }));
+        if (had == members.size()) continue;
+        ++incomplete;
+        appendLine(body, reportLine(parent) + ": you have " + std::to_string(had) + " of " + std::to_string(members.size()));
+        for (std::uint32_t g : members)
+            if (!audit.have[g]) appendLine(body, "    " + gameName(dat, g));
+    }
+    std::string text;
+    appendLine(text, " " + std::to_string(incomplete) + " of " + std::to_string(groups.size()) + " groups have missing games");
+    appendLine(text, "");
+    return text + body;
+}
+
+}  // namespace sw::audit

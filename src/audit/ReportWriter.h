@@ -1,0 +1,54 @@
+#pragma once
+
+#include "ArgumentParser.h"
+#include "Dat.h"
+#include "Matcher.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sw::audit {
+
+/** Every report line ends this way, as the program's text files do. */
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+/** What became of one file a rename or move handled. */
+struct LogEntry {
+    enum class Kind { moved, unchanged, clash, failed, unsafe };
+    Kind kind = Kind::moved;
+    std::string from;
+    std::string to;
+    /** Why a move failed or a name was refused. */
+    std::string reason;
+};
+
+/** " You have N of M known NAME", an empty line, then one game had per line. */
+std::string haveText(const Dat& dat, const Audit& audit, std::string_view listname);
+
+/** " You are missing N of M known NAME", an empty line, then one missing game per line. */
+std::string missText(const Dat& dat, const Audit& audit, std::string_view listname);
+
+/**
+ * The Log of a rename or move: a count line and an empty line, then the files handled as
+ * "old -> new" (with `reverse`: "new <- old", ordered by the new name), all of them or only
+ * the renamed ones, and after them every file that stayed because of a clash or a failure.
+ */
+std::string logText(const std::vector<LogEntry>& entries, ChangeLog changes, bool reverse);
+
+/**
+ * The Scan log: one line per dump with CRC32, size, path and the game it is, or "unknown";
+ * `unknownOnly` keeps the unknown ones. With `deep` the SHA-1 follows and every remark.
+ */
+std::string scanText(const Dat& dat, const Audit& audit, bool unknownOnly, bool deep);
+
+/** The duplicate dumps, grouped by game, the one kept first; empty text when there are none. */
+std::string dupesText(const Dat& dat, const Audit& audit);
+
+/** The missing games by group (a parent and its clones); empty text when the DAT has no groups. */
+std::string groupinfoText(const Dat& dat, const Audit& audit);
+
+/** The path shown for a dump: the file's relative path, and the member after a "/" for a zip. */
+std::string dumpPath(const Audit& audit, const Dump& dump);
+
+}  // namespace sw::audit

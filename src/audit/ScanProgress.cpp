@@ -1,0 +1,34 @@
+#include "ScanProgress.h"
+
+#include <cstdio>
+
+#include <unistd.h>
+
+namespace sw::audit {
+
+ScanProgress::ScanProgress(std::size_t totalFiles, bool enabled)
+    : m_total(totalFiles), m_enabled(enabled), m_start(std::chrono::steady_clock::now()) {}
+
+bool ScanProgress::stderrIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
+
+std::string ScanProgress::line(std::size_t filesDone, std::size_t totalFiles, std::uint64_t bytesDone, double seconds) {
+    const double rate = seconds > 0 ? static_cast<double>(bytesDone) / 1e6 / seconds : 0.0;
+    char buffer[96];
+    std::snprintf(buffer, sizeof buffer, "  %zu/%zu files, %.1f MB/s", filesDone, totalFiles, rate);
+    return buffer;
+}
+
+void ScanProgress::update(std::size_t filesDone, std::uint64_t bytesDone) {
+    if (!m_enabled) return;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - m_start;
+    std::fprintf(stderr, "\r%s\x1b[K", line(filesDone, m_total, bytesDone, elapsed.count()).c_str());
+    std::fflush(stderr);
+    m_shown = true;
+}
+
+void ScanProgress::finish() {
+    if (m_shown) std::fputc('\n', stderr);
+    m_shown = false;
+}
+
+}  // namespace sw::audit

@@ -1,0 +1,48 @@
+// shelfwarden-audit: audits the ROM files of the current directory against a system's DAT.
+// Started under a tool's name (DaviNES.exe...) it audits that system.
+#include "ArgumentParser.h"
+#include "AuditRun.h"
+#include "ScanProgress.h"
+#include "SystemNames.h"
+
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    using namespace sw::audit;
+    const ToolLocation tool = locateTool(argc > 0 ? argv[0] : "shelfwarden-audit");
+    const std::string program = tool.programName.empty() ? "shelfwarden-audit" : tool.programName;
+
+    auto options = parseArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    if (!options) {
+        std::cerr << program << ": " << options.error().message << "\n\n" << usageText(program);
+        return 2;
+    }
+    if (options->help) {
+        std::cout << usageText(program);
+        return 0;
+    }
+    if (options->version) {
+        std::cout << "shelfwarden-audit 1.5\n";
+        return 0;
+    }
+    const auto system = options->system.empty() ? systemOfProgramName(program) : systemOfShortname(options->system);
+    if (!system) {
+        std::cerr << program << ": "
+                  << (options->system.empty() ? "cannot tell the system from the program name; start it as one of the tool "
+                                                "names (DaviNES.exe...) or give --system SHORT"
+                                              : "'" + options->system + "' is not the short name of a system (NES, SNES, GBx...)")
+                  << "\n";
+        return 2;
+    }
+    std::error_code ec;
+    const std::filesystem::path workdir = std::filesystem::current_path(ec);
+    if (ec) {
+        std::cerr << program << ": cannot tell the current directory: " << ec.message() << "\n";
+        return 1;
+    }
+    const RunContext context{workdir, tool, dataEnvironment(), std::cout, std::cerr, ScanProgress::stderrIsTerminal()};
+    return runAudit(*options, *system, context);
+}
