@@ -218,7 +218,7 @@ int Run::run() {
 
     m_moving = movesFiles(m_options.verb);
     fs::path outdir = m_context.workdir;
-    if (isReadOnlyMedium(m_context.workdir)) {
+    if (m_context.readOnly && m_context.readOnly(m_context.workdir)) {
         if (m_context.env.home.empty()) {
             fail(m_context.workdir.string() + " is read-only and HOME is not set: there is nowhere to write the reports");
             return 1;

@@ -5,6 +5,7 @@
 #include "ToolPaths.h"
 
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string>
 
@@ -19,6 +20,8 @@ struct RunContext {
     std::ostream& err;
     /** Show the progress line on standard error. */
     bool progress = false;
+    /** Whether the working directory is read-only; isReadOnlyMedium unless a test says otherwise. */
+    std::function<bool(const std::filesystem::path&)> readOnly = isReadOnlyMedium;
 };
 
 /** The names of a system's reports and folders in its working directory. */

@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
         std::cerr << program << ": cannot tell the current directory: " << ec.message() << "\n";
         return 1;
     }
-    const RunContext context{workdir, tool, dataEnvironment(), std::cout, std::cerr, ScanProgress::stderrIsTerminal()};
+    RunContext context{workdir, tool, dataEnvironment(), std::cout, std::cerr};
+    context.progress = ScanProgress::stderrIsTerminal();
     return runAudit(*options, *system, context);
 }

@@ -1,0 +1,144 @@
+#include "AuditFixture.h"
+
+#include "ArgumentParser.h"
+#include "Dat.h"
+#include "FileDigest.h"
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <sstream>
+#include <stdexcept>
+
+namespace sw::audit::test {
+
+namespace fs = std::filesystem;
+
+std::string romBytes(int seed, std::size_t size) {
+    std::string bytes(size, '\0');
+    std::uint32_t state = static_cast<std::uint32_t>(seed) * 2654435761u + 1;
+    for (char& c : bytes) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+std::uint32_t crcOf(std::string_view bytes) {
+    return static_cast<std::uint32_t>(::crc32_z(0, reinterpret_cast<const Bytef*>(bytes.data()), bytes.size()));
+}
+
+std::string sha1HexOf(std::string_view bytes) {
+    return sha1Hex(sha1Of(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
+}
+
+namespace {
+
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        switch (c) {
+            case '&': out += "&amp;"; break;
+            case '<': out += "&lt;"; break;
+            case '>': out += "&gt;"; break;
+            case '"': out += "&quot;"; break;
+            default: out += c;
+        }
+    }
+    return out;
+}
+
+std::string hex8(std::uint32_t v) {
+    char buffer[9];
+    std::snprintf(buffer, sizeof buffer, "%08x", v);
+    return buffer;
+}
+
+}  // namespace
+
+std::string datXml(const std::vector<GameSpec>& games) {
+    std::string xml =
+        "<?xml version=\"1.0\"?>\n"
+        "<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" "
+        "\"http://www.logiqx.com/dtds/datafile.dtd\">\n"
+        "<datafile>\n\t<header>\n\t\t<name>Made-up test set</name>\n\t</header>\n";
+    for (const GameSpec& g : games) {
+        xml += "\t<game name=\"" + escaped(g.name) + "\"";
+        if (!g.cloneof.empty()) xml += " cloneof=\"" + escaped(g.cloneof) + "\"";
+        xml += ">\n\t\t<description>" + escaped(g.name) + "</description>\n";
+        xml += "\t\t<rom name=\"" + escaped(g.name + g.extension) + "\" size=\"" + std::to_string(g.bytes.size()) +
+               "\" crc=\"" + hex8(crcOf(g.bytes)) + "\"";
+        if (g.withSha1) xml += " sha1=\"" + (g.wrongSha1 ? std::string(40, '0') : sha1HexOf(g.bytes)) + "\"";
+        xml += "/>\n\t</game>\n";
+    }
+    return xml + "</datafile>\n";
+}
+
+void writeZip(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& members) {
+    int error = 0;
+    zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!za) throw std::runtime_error("cannot create test zip " + file.string());
+    for (const auto& [name, bytes] : members) {
+        zip_source_t* source = zip_source_buffer(za, bytes.data(), bytes.size(), 0);
+        if (!source || zip_file_add(za, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            zip_source_free(source);
+            zip_discard(za);
+            throw std::runtime_error("cannot add to test zip " + file.string());
+        }
+    }
+    // The member buffers live in `members` until the archive is written here.
+    if (zip_close(za) != 0) throw std::runtime_error("cannot write test zip " + file.string());
+}
+
+std::vector<std::string> filesBelow(const fs::path& dir) {
+    std::vector<std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir))
+        if (entry.is_regular_file()) files.push_back(entry.path().lexically_relative(dir).generic_string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+AuditBench::AuditBench(std::string shortname) : m_shortname(std::move(shortname)) {
+    fs::create_directories(tool());
+    fs::create_directories(roms());
+    fs::create_directories(home());
+}
+
+void AuditBench::writeDat(const std::vector<GameSpec>& games) { writeDatText(datXml(games)); }
+
+void AuditBench::writeDatText(std::string_view text) { sw::test::writeBytes(tool() / (m_shortname + ".dat"), text); }
+
+void AuditBench::put(std::string_view name, std::string_view bytes) {
+    const fs::path file = rom(name);
+    fs::create_directories(file.parent_path());
+    sw::test::writeBytes(file, bytes);
+}
+
+RunOutput AuditBench::run(const std::vector<std::string>& args, bool readOnly) {
+    RunOutput output;
+    auto options = parseArguments(args);
+    if (!options) {
+        output.status = 2;
+        output.err = options.error().message;
+        return output;
+    }
+    const auto system = systemOfShortname(m_shortname);
+    if (!system) throw std::runtime_error("no system " + m_shortname);
+    std::ostringstream out, err;
+    ToolLocation location{std::string(system->exe()), tool(), tool()};
+    // The data directories point into the test folder, so no DAT of the user's can be found.
+    DataEnvironment env{(m_dir.path() / "data").string(), (m_dir.path() / "shared").string(), home().string()};
+    RunContext context{roms(), location, env, out, err};
+    context.readOnly = [readOnly](const fs::path&) { return readOnly; };
+    output.status = runAudit(*options, *system, context);
+    output.out = out.str();
+    output.err = err.str();
+    return output;
+}
+
+std::string AuditBench::report(std::string_view suffix) const {
+    return sw::test::readBytes(roms() / (m_shortname + std::string(suffix)));
+}
+
+}  // namespace sw::audit::test

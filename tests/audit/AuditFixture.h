@@ -1,0 +1,70 @@
+#pragma once
+
+#include "AuditRun.h"
+#include "TestSupport.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sw::audit::test {
+
+/** Bytes made up from a seed: different seeds give different dumps. */
+std::string romBytes(int seed, std::size_t size);
+std::uint32_t crcOf(std::string_view bytes);
+std::string sha1HexOf(std::string_view bytes);
+
+/** One game of a made-up DAT, with one ROM named after it. */
+struct GameSpec {
+    std::string name;
+    std::string bytes;
+    std::string cloneof = {};
+    /** Give the ROM's SHA-1; a wrong one is written when `wrongSha1` is set. */
+    bool withSha1 = true;
+    bool wrongSha1 = false;
+    std::string extension = ".nes";
+};
+
+/** A Logiqx DAT of the games, names escaped for XML. */
+std::string datXml(const std::vector<GameSpec>& games);
+
+/** A zip archive holding the members, deflated. */
+void writeZip(const std::filesystem::path& file, const std::vector<std::pair<std::string, std::string>>& members);
+
+/** Every regular file below a folder, as sorted relative paths. */
+std::vector<std::string> filesBelow(const std::filesystem::path& dir);
+
+struct RunOutput {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+/**
+ * A tool folder with the DAT beside the tool, a ROM folder to work in and a home folder; runs
+ * the audit in the ROM folder as the tool of `shortname`.
+ */
+class AuditBench {
+public:
+    explicit AuditBench(std::string shortname = "NES");
+
+    std::filesystem::path tool() const { return m_dir / "tool"; }
+    std::filesystem::path roms() const { return m_dir / "roms"; }
+    std::filesystem::path home() const { return m_dir / "home"; }
+    std::filesystem::path rom(std::string_view name) const { return roms() / std::string(name); }
+
+    void writeDat(const std::vector<GameSpec>& games);
+    void writeDatText(std::string_view text);
+    void put(std::string_view name, std::string_view bytes);
+
+    RunOutput run(const std::vector<std::string>& args, bool readOnly = false);
+    std::string report(std::string_view suffix) const;
+
+private:
+    sw::test::TempDir m_dir;
+    std::string m_shortname;
+};
+
+}  // namespace sw::audit::test

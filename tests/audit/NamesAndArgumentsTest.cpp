@@ -1,0 +1,114 @@
+#include "ArgumentParser.h"
+#include "FileMover.h"
+#include "MissList.h"
+#include "SafeName.h"
+#include "SystemNames.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace sw::audit {
+namespace {
+
+TEST(ArgumentParser, ReadsTheParameterStrings) {
+    struct Case {
+        std::vector<std::string> args;
+        Verb verb;
+        bool recursive;
+        std::optional<char> sep;
+        ChangeLog changes;
+        bool reverse, dirs, deep;
+    } cases[] = {
+        {{"rename", "SEP_", "changes-", "dirs"}, Verb::rename, false, '_', ChangeLog::all, true, true, false},
+        {{"rename SEP_ changes- dirs"}, Verb::rename, false, '_', ChangeLog::all, true, true, false},
+        {{"renamebad", "changesnew-"}, Verb::renamebad, false, std::nullopt, ChangeLog::changedOnly, true, false, false},
+        {{"listd"}, Verb::list, true, std::nullopt, ChangeLog::none, false, false, false},
+        {{"scannewd", "deep"}, Verb::scannew, true, std::nullopt, ChangeLog::none, false, false, true},
+        {{"scan"}, Verb::scan, false, std::nullopt, ChangeLog::none, false, false, false},
+        {{"movebad"}, Verb::movebad, false, std::nullopt, ChangeLog::none, false, false, false},
+        {{"rename", "SEP", "changesnew"}, Verb::rename, false, std::nullopt, ChangeLog::changedOnly, false, false, false},
+    };
+    for (const Case& c : cases) {
+        const auto options = parseArguments(c.args);
+        ASSERT_TRUE(options.ok()) << c.args[0] << ": " << options.error().message;
+        EXPECT_EQ(options->verb, c.verb) << c.args[0];
+        EXPECT_EQ(options->recursive, c.recursive) << c.args[0];
+        EXPECT_EQ(options->separator, c.sep) << c.args[0];
+        EXPECT_EQ(options->changes, c.changes) << c.args[0];
+        EXPECT_EQ(options->reverse, c.reverse) << c.args[0];
+        EXPECT_EQ(options->dirs, c.dirs) << c.args[0];
+        EXPECT_EQ(options->deep, c.deep) << c.args[0];
+    }
+}
+
+TEST(ArgumentParser, RefusesWrongWordsNamingThem) {
+    const std::vector<std::vector<std::string>> wrong = {
+        {}, {"renamed"}, {"movebadd"}, {"list", "nonsense"}, {"rename", "SEP/"}, {"rename", "SEPab"},
+        {"rename", "changes", "changesnew"}, {"--frobnicate"}, {"list", "--dat"},
+    };
+    for (const auto& args : wrong) EXPECT_FALSE(parseArguments(args).ok()) << (args.empty() ? "(none)" : args.back());
+    EXPECT_NE(parseArguments({"list", "nonsense"}).error().message.find("'nonsense'"), std::string::npos);
+}
+
+TEST(ArgumentParser, OptionValuesKeepTheirBlanks) {
+    const auto options = parseArguments({"--dat", "/my dats/NES.dat", "--system", "nes", "--dry-run", "list"});
+    ASSERT_TRUE(options.ok());
+    EXPECT_EQ(options->dat, "/my dats/NES.dat");
+    EXPECT_EQ(options->system, "nes");
+    EXPECT_TRUE(options->dryRun);
+}
+
+// Every system's Miss list must be recognised by the program's reader as that system's.
+TEST(SystemNames, MissListHeaderNamesTheSystemForTheReader) {
+    for (const CatalogueRow& row : catalogue()) {
+        const auto system = systemOfShortname(row.shortname);
+        ASSERT_TRUE(system.has_value());
+        const std::string header = " You are missing 12 of 345 known " + std::string(system->listname);
+        EXPECT_TRUE(ismisslist(header));
+        EXPECT_EQ(missingCount(header), 12);
+        EXPECT_EQ(knownCount(header), 345);
+        const std::string expected = row.shortname == "NES" ? "Nes" : std::string(row.shortname);
+        EXPECT_EQ(misssystem(header), expected) << row.exe;
+    }
+}
+
+TEST(SystemNames, ProgramNameChoosesTheSystemIgnoringCase) {
+    EXPECT_EQ(systemOfProgramName("DaviNES.exe")->shortname(), "NES");
+    EXPECT_EQ(systemOfProgramName("davisnes.EXE")->shortname(), "SNES");
+    EXPECT_EQ(systemOfProgramName("DaviVBOY")->shortname(), "VBoy");
+    EXPECT_FALSE(systemOfProgramName("shelfwarden-audit").has_value());
+    EXPECT_EQ(systemOfShortname("gbx")->exe(), "DaviGBx.exe");
+}
+
+TEST(SafeName, NamesNeverLeaveTheirFolder) {
+    EXPECT_EQ(safeFileName("Game (U) [!].nes"), "Game (U) [!].nes");
+    EXPECT_EQ(safeFileName("../../etc/passwd"), ".._.._etc_passwd");
+    EXPECT_EQ(safeFileName("a\\b\nc"), "a_b_c");
+    EXPECT_FALSE(safeFileName("..").has_value());
+    EXPECT_FALSE(safeFileName(".").has_value());
+    EXPECT_FALSE(safeFileName("").has_value());
+    EXPECT_FALSE(safeFileName(std::string(256, 'x')).has_value());
+
+    EXPECT_EQ(safeSubdirectory("Adventure/Maze/"), "Adventure/Maze/");
+    EXPECT_EQ(safeSubdirectory("/abs//./x/"), "abs/x/");
+    EXPECT_EQ(safeSubdirectory(""), "");
+    EXPECT_FALSE(safeSubdirectory("a/../../b/").has_value());
+    EXPECT_EQ(withSeparator("A B  C", '_'), "A_B__C");
+    EXPECT_EQ(reportLine("two\r\nlines"), "two  lines");
+}
+
+TEST(FileMover, MovesButNeverReplaces) {
+    sw::test::TempDir dir;
+    sw::test::writeBytes(dir / "a", "A");
+    sw::test::writeBytes(dir / "b", "B");
+    EXPECT_EQ(moveNoReplace(dir / "a", dir / "b").outcome, MoveOutcome::clash);
+    EXPECT_EQ(sw::test::readBytes(dir / "a"), "A");
+    EXPECT_EQ(sw::test::readBytes(dir / "b"), "B");
+    EXPECT_EQ(moveNoReplace(dir / "a", dir / "new/deep/c").outcome, MoveOutcome::moved);
+    EXPECT_EQ(sw::test::readBytes(dir / "new/deep/c"), "A");
+    EXPECT_FALSE(std::filesystem::exists(dir / "a"));
+    EXPECT_EQ(moveNoReplace(dir / "missing", dir / "d").outcome, MoveOutcome::failed);
+}
+
+}  // namespace
+}  // namespace sw::audit
