@@ -1,6 +1,7 @@
 #include "QtDesktop.h"
 
 #include "GuiText.h"
+#include "Tanimation.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -8,6 +9,8 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
+#include <QProcess>
 #include <QStorageInfo>
 #include <QStringList>
 #include <QUrl>
@@ -97,5 +100,43 @@ std::filesystem::path QtDesktop::volumeRoot(const std::filesystem::path& dir) {
 }
 
 std::filesystem::path QtDesktop::homeDirectory() { return toPath(QDir::homePath()); }
+
+}  // namespace sw
+
+namespace sw {
+
+void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path& workdir, std::string_view caption,
+                        std::function<void(const ToolOutcome&)> finished) {
+    auto* process = new QProcess;
+    process->setProgram(toQ(command.program));
+    QStringList arguments;
+    for (const std::string& a : command.arguments) arguments << QString::fromStdString(a);
+    process->setArguments(arguments);
+    process->setWorkingDirectory(toQ(workdir));
+    process->setProcessChannelMode(QProcess::ForwardedChannels);
+    process->setInputChannelMode(QProcess::ForwardedInputChannel);
+
+    // The tool's end and a failure to start both arrive through the event loop, after the busy
+    // window is up, so it is always closed; `done` guards against both signals arriving.
+    auto done = std::make_shared<bool>(false);
+    QPointer<Tanimation> busy = m_busy;
+    auto finish = [this, process, finished, done, busy](ToolOutcome outcome) {
+        if (*done) return;
+        *done = true;
+        finished(outcome);
+        if (afterToolRun) afterToolRun();
+        if (busy) busy->stop();
+        process->deleteLater();
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, finish](int code, QProcess::ExitStatus status) {
+        (void)process;
+        finish(ToolOutcome{true, {}, code, status == QProcess::CrashExit});
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart) finish(ToolOutcome{false, process->errorString().toStdString(), 0, false});
+    });
+    if (m_busy) m_busy->start(displayText(caption));
+    process->start();
+}
 
 }  // namespace sw

@@ -4,9 +4,13 @@
 
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace sw {
+
+class Tanimation;
 
 /** The Desktop of the real program: Qt's dialogs, message boxes, storage and desktop services. */
 class QtDesktop : public Desktop {
@@ -26,9 +30,17 @@ public:
     void exploreDirectory(const std::filesystem::path& dir) override;
     std::filesystem::path volumeRoot(const std::filesystem::path& dir) override;
     std::filesystem::path homeDirectory() override;
+    void runTool(const ToolCommand& command, const std::filesystem::path& workdir, std::string_view caption,
+                 std::function<void(const ToolOutcome&)> finished) override;
+
+    /** The busy window that runs show; created once by the main window. */
+    void setBusyWindow(Tanimation* busy) { m_busy = busy; }
+    /** Runs after a tool's `finished` handler, so the windows can show the new state. */
+    std::function<void()> afterToolRun;
 
 private:
     QWidget* m_parent = nullptr;
+    Tanimation* m_busy = nullptr;
 };
 
 /** "Description|pattern|..." as a Qt name filter list ("Description (pattern);;..."). */

@@ -3,6 +3,7 @@
 #include "GuiText.h"
 #include "ReportView.h"
 #include "TAboutBox.h"
+#include "Tanimation.h"
 #include "Tlegend.h"
 
 #include "Catalogue.h"
@@ -66,6 +67,7 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     m_legend = new Tlegend(this);
     m_legend->onFormClose = [this] { handle([this] { m_logic.legendClosed(); }); };
     m_about = new TAboutBox(m_aboutLogic, this);
+    m_animation = new Tanimation(this);
 
     resize(1040, 700);
     sync();
@@ -255,6 +257,7 @@ QWidget* TMainForm::buildLeftColumn() {
     start->setFont(big);
     start->setMinimumHeight(44);
     bind(start, l.Button3, "Button3");
+    connect(start, &QPushButton::clicked, this, [this] { handle([this] { m_logic.Button3Click(); }, true); });
     layout->addWidget(start);
     column->setMaximumWidth(380);
     return column;
@@ -281,6 +284,7 @@ QWidget* TMainForm::buildRightColumn() {
     auto* known = new QLabel(QStringLiteral("List of known Roms"), column);
     auto* generate = new QPushButton(qs(l.Button1.caption), column);
     bind(generate, l.Button1, "Button1");
+    connect(generate, &QPushButton::clicked, this, [this] { handle([this] { m_logic.Button1Click(); }, true); });
     head->addWidget(known);
     head->addStretch();
     head->addWidget(generate);
@@ -463,6 +467,10 @@ void TMainForm::sync() {
     m_spacepanel->setEnabled(m_logic.spacepanel.enabled);
     if (m_spacechar->text() != qs(m_logic.spacechar)) m_spacechar->setText(qs(m_logic.spacechar));
     m_nokr->setText(qs(m_logic.nokr.caption));
+    if (m_logic.statusbar.caption.empty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(qs(m_logic.statusbar.caption));
     m_legend->setShown(m_logic.ShowLegend1.checked);
     syncDirectory();
     m_syncing = false;

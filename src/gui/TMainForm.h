@@ -22,6 +22,7 @@ namespace sw {
 
 class ReportView;
 class TAboutBox;
+class Tanimation;
 class Tlegend;
 
 /**
@@ -38,6 +39,7 @@ public:
     MainFormLogic& logic() { return m_logic; }
     Tlegend* legendWindow() const { return m_legend; }
     TAboutBox* aboutBox() const { return m_about; }
+    Tanimation* busyWindow() const { return m_animation; }
     QMenu* popupMenu() const { return m_popup; }
     ReportView* pane(int tag) const { return m_panes.at(static_cast<std::size_t>(tag - 1)); }
 
@@ -78,6 +80,7 @@ private:
     AboutBoxLogic m_aboutLogic;
     Tlegend* m_legend = nullptr;
     TAboutBox* m_about = nullptr;
+    Tanimation* m_animation = nullptr;
 
     std::vector<std::pair<QAction*, Control*>> m_actions;
     std::vector<std::pair<QMenu*, Control*>> m_menus;

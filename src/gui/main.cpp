@@ -1,4 +1,5 @@
 #include "QtDesktop.h"
+#include "Tanimation.h"
 #include "TMainForm.h"
 
 #include "Curator.h"
@@ -19,6 +20,11 @@ int main(int argc, char** argv) {
     sw::QtDesktop desktop;
     sw::TMainForm window(state, desktop);
     desktop.setParentWindow(&window);
+    desktop.setBusyWindow(window.busyWindow());
+    desktop.afterToolRun = [&window] {
+        window.sync();
+        window.syncPanes();
+    };
     window.FormCreate(std::filesystem::current_path());
     window.show();
     return QApplication::exec();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ToolCommand.h"
+
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +18,16 @@ struct FileRequest {
     std::string initialName;
     std::filesystem::path initialDir;
     std::string defaultExt;
+};
+
+/** How a tool run ended. */
+struct ToolOutcome {
+    bool started = true;
+    /** Why the program could not be started. */
+    std::string error;
+    int exitCode = 0;
+    /** Ended by a signal. */
+    bool crashed = false;
 };
 
 /**
@@ -47,6 +60,13 @@ public:
     virtual std::filesystem::path volumeRoot(const std::filesystem::path& dir) = 0;
     /** The user's home directory: where reports of a run on a read-only medium go. */
     virtual std::filesystem::path homeDirectory() = 0;
+    /**
+     * Starts a program in a directory behind the modal busy window, which shows `caption`, and
+     * returns at once. `finished` runs on the user-interface thread when the program has ended
+     * or could not be started, before the busy window closes.
+     */
+    virtual void runTool(const ToolCommand& command, const std::filesystem::path& workdir, std::string_view caption,
+                         std::function<void(const ToolOutcome&)> finished) = 0;
 };
 
 }  // namespace sw

@@ -2,8 +2,10 @@
 
 #include "Catalogue.h"
 #include "LineReader.h"
+#include "MissList.h"
 #include "SettingsFile.h"
 #include "TextUtil.h"
+#include "ToolCommand.h"
 
 #include <cstdio>
 
@@ -61,6 +63,7 @@ MainFormLogic::MainFormLogic(curator& state, Desktop& desktop)
         "*.txt (All of the above)"};
     for (std::size_t i = 0; i < deleteitems.size(); ++i) deleteitems[i].caption = kDeleteCaptions[i];
     nokr.caption.clear();
+    panes.Generate = [this] { Button1Click(); };
 }
 
 // --- Start-up and close -----------------------------------------------------------------
@@ -554,6 +557,131 @@ void MainFormLogic::legendClosed() { ShowLegend1.checked = false; }
 
 std::array<Control*, 6> MainFormLogic::viewButtons() {
     return {&panes.havetxt, &panes.logtxt, &panes.scantxt, &panes.misstxt, &panes.grouptxt, &panes.dupestxt};
+}
+
+}  // namespace sw
+
+namespace sw {
+
+// --- Running the tool -----------------------------------------------------------------------
+
+void MainFormLogic::runtool(const fs::path& tool, const std::string& params, const fs::path& workdir,
+                           std::function<void()> then) {
+    const std::string name = tool.filename().string();
+    statusbar.caption.clear();
+    auto command = toolCommand(tool, params, ShowDosWindows1.checked);
+    if (!command) {
+        m_desktop.error(command.error().message);
+        then();
+        return;
+    }
+    const std::string caption = m_state.currentRecord() ? m_state.currentRecord()->exeText() + " " + params : name;
+    m_desktop.runTool(*command, workdir, caption, [this, tool, name, then](const ToolOutcome& outcome) {
+        if (!outcome.started)
+            m_desktop.error("Cannot start " + tool.string() + ": " + outcome.error);
+        else if (outcome.crashed)
+            statusbar.caption = name + " was ended by a signal.";
+        else if (outcome.exitCode != 0)
+            statusbar.caption = name + " ended with status " + std::to_string(outcome.exitCode) + ".";
+        then();
+    });
+}
+
+void MainFormLogic::Button3Click() {
+    const SystemRecord* record = m_state.currentRecord();
+    if (!record) return;
+    clearpanes(false, true, true);
+    composeparams();
+    for (Control* v : viewButtons()) v->checked = false;
+    runtool(record->toolpathText(), m_state.params, m_state.workdir, [this] {
+        // The tool may have made folders and reports: read the directory again.
+        setDirectory(dirtoscan);
+        enableviews();
+    });
+}
+
+namespace {
+
+/** The files Generate works with, all derived from bin, the home directory and the system. */
+struct GeneratePaths {
+    fs::path homeMiss, missbak, homeHave, havebak, toolcopy, list, database, have, groupinfo;
+
+    GeneratePaths(const fs::path& bindir, const fs::path& home, const std::string& exe, const std::string& s)
+        : homeMiss(home / (s + "Miss.txt")),
+          missbak(home / "missbak"),
+          homeHave(home / (s + "Have.txt")),
+          havebak(home / "havebak"),
+          toolcopy(bindir / exe),
+          list(bindir / (s + "Miss.txt")),
+          database(bindir / ("Davi" + s + ".db")),
+          have(bindir / (s + "have.txt")),
+          groupinfo(bindir / "N64Miss-groupinfo.txt") {}
+};
+
+void moveReplacing(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    if (fs::exists(from, ec)) fs::rename(from, to, ec);
+}
+
+}  // namespace
+
+void MainFormLogic::Button1Click() {
+    SystemRecord* record = m_state.currentRecord();
+    if (!record) return;
+    const GeneratePaths p(m_state.bindir, m_desktop.homeDirectory(), record->exeText(), record->shortnameText());
+    std::error_code ec;
+    fs::create_directories(m_state.bindir, ec);
+    moveReplacing(p.homeMiss, p.missbak);
+    moveReplacing(p.homeHave, p.havebak);
+    m_state.tempfile = m_state.bindir / "temp.txt";
+    for (const fs::path& f : {p.list, p.database, p.toolcopy, p.have}) removeReport(f);
+    // The copy keeps the tool's permissions, its run bit among them.
+    if (!fs::copy_file(record->toolpathText(), p.toolcopy, fs::copy_options::overwrite_existing, ec)) {
+        m_desktop.error("Cannot copy the tool " + record->toolpathText() + " to " + p.toolcopy.string() + ": " +
+                        ec.message());
+        generateCleanup();
+        return;
+    }
+    runtool(p.toolcopy, "rename", m_state.bindir, [this] { generateFinished(); });
+}
+
+void MainFormLogic::generateFinished() {
+    SystemRecord* record = m_state.currentRecord();
+    if (!record) return;
+    const GeneratePaths p(m_state.bindir, m_desktop.homeDirectory(), record->exeText(), record->shortnameText());
+    clearpanes(true, false, false);
+    const auto list = findFileIgnoreCase(p.list);
+    auto lines = list ? readLines(*list) : Result<Lines>(Error{"The tool wrote no list of known ROMs: " + p.list.string() + " is missing."});
+    if (!lines) {
+        m_desktop.error(lines.error().message);
+        generateCleanup();
+        return;
+    }
+    panes.RichEdit1.lines = std::move(*lines);
+    auto count = missingCountFile(*list);
+    if (!count) {
+        m_desktop.error(count.error().message);
+        generateCleanup();
+        return;
+    }
+    nokr.caption = "Number of Known Roms : " + std::to_string(*count);
+    auto& view = panes.RichEdit1.lines;
+    view.erase(view.begin(), view.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, view.size())));
+    if (equalsIgnoreCase(record->exeText(), "DaviN64.exe")) removeReport(p.groupinfo);
+    std::error_code ec;
+    fs::rename(*list, m_state.tempfile, ec);
+    if (ec) m_desktop.error("Cannot keep the list of known ROMs as " + m_state.tempfile.string() + ": " + ec.message());
+    generateCleanup();
+    panes.ResetFilClick(ResetMode::fromCode);
+}
+
+void MainFormLogic::generateCleanup() {
+    const SystemRecord* record = m_state.currentRecord();
+    if (!record) return;
+    const GeneratePaths p(m_state.bindir, m_desktop.homeDirectory(), record->exeText(), record->shortnameText());
+    for (const fs::path& f : {p.toolcopy, p.database, p.have}) removeReport(f);
+    moveReplacing(p.missbak, p.homeMiss);
+    moveReplacing(p.havebak, p.homeHave);
 }
 
 }  // namespace sw

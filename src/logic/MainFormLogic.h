@@ -8,6 +8,7 @@
 
 #include <array>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,6 +69,8 @@ public:
     Control About1{true, false, true, "About", ""};
     /** The label under pane 1 with the number of known ROMs (red, word wrap). */
     Control nokr;
+    /** The status bar's text: how the last tool run ended when it did not end well. */
+    Control statusbar;
 
     /** The directory list's directory; empty when it shows none. */
     std::filesystem::path dirtoscan;
@@ -129,6 +132,12 @@ public:
     /** Builds the tool's parameter string into the state's `params`. */
     void composeparams();
 
+    // --- Running the tool -----------------------------------------------------------------
+    /** "&Start Procedure": runs the tool with the composed parameters in the working directory. */
+    void Button3Click();
+    /** "Generate": runs a copy of the tool in bin and shows every ROM it knows in pane 1. */
+    void Button1Click();
+
     // --- Small commands -------------------------------------------------------------------
     /** Delete item 1..8. */
     void deleteClick(int item);
@@ -146,6 +155,16 @@ public:
     Desktop& desktop() { return m_desktop; }
 
 private:
+    /**
+     * Starts a tool behind the busy window; `then` runs when it has ended, or at once when it
+     * could not be started (after the message saying why).
+     */
+    void runtool(const std::filesystem::path& tool, const std::string& params, const std::filesystem::path& workdir,
+                 std::function<void()> then);
+    /** The second half of Generate, once the tool copy has ended. */
+    void generateFinished();
+    /** Removes the tool copy and its files from bin and moves the backed-up reports back. */
+    void generateCleanup();
     void refreshsystem();
     void buildreportpaths();
     void loadwindowstateApply();

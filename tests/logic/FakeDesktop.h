@@ -2,7 +2,14 @@
 
 #include "Desktop.h"
 
+#include <cerrno>
+#include <cstring>
 #include <deque>
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -59,6 +66,55 @@ public:
         return best;
     }
     std::filesystem::path homeDirectory() override { return home; }
+
+    /** A tool run as the busy window would show it. */
+    struct ToolRun {
+        ToolCommand command;
+        std::filesystem::path workdir;
+        std::string caption;
+    };
+    std::vector<ToolRun> toolRuns;
+    /** Run the programs for real (and wait for them); otherwise `toolOutcome` is reported at once. */
+    bool executeTools = false;
+    ToolOutcome toolOutcome;
+
+    void runTool(const ToolCommand& command, const std::filesystem::path& workdir, std::string_view caption,
+                 std::function<void(const ToolOutcome&)> finished) override {
+        toolRuns.push_back({command, workdir, std::string(caption)});
+        finished(executeTools ? execute(command, workdir) : toolOutcome);
+    }
+
+    /** Runs a program in a directory and waits for it, with its output going nowhere. */
+    static ToolOutcome execute(const ToolCommand& command, const std::filesystem::path& workdir) {
+        int errorPipe[2];
+        if (::pipe2(errorPipe, O_CLOEXEC) != 0) return {false, "pipe failed", 0, false};
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int null = ::open("/dev/null", O_RDWR);
+            ::dup2(null, 0);
+            ::dup2(null, 1);
+            ::dup2(null, 2);
+            std::vector<std::string> args{command.program.string()};
+            args.insert(args.end(), command.arguments.begin(), command.arguments.end());
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            int err = 0;
+            if (::chdir(workdir.c_str()) == 0) ::execv(command.program.c_str(), argv.data());
+            err = errno;
+            (void)!::write(errorPipe[1], &err, sizeof err);
+            ::_exit(127);
+        }
+        ::close(errorPipe[1]);
+        int err = 0;
+        const bool failed = ::read(errorPipe[0], &err, sizeof err) == static_cast<ssize_t>(sizeof err);
+        ::close(errorPipe[0]);
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        if (failed) return {false, std::strerror(err), 0, false};
+        if (WIFSIGNALED(status)) return {true, "", 0, true};
+        return {true, "", WEXITSTATUS(status), false};
+    }
 
 private:
     template <class T>

@@ -1,0 +1,77 @@
+#include "ToolCommand.h"
+
+#include <cstdlib>
+#include <fstream>
+
+#include <unistd.h>
+
+namespace sw {
+
+namespace fs = std::filesystem;
+
+std::optional<fs::path> findOnPath(std::string_view name) {
+    if (name.empty()) return std::nullopt;
+    if (name.find('/') != std::string_view::npos) {
+        const fs::path direct{std::string(name)};
+        if (::access(direct.c_str(), X_OK) == 0) return direct;
+        return std::nullopt;
+    }
+    const char* path = std::getenv("PATH");
+    std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+    while (!dirs.empty()) {
+        const auto colon = dirs.find(':');
+        const std::string_view dir = dirs.substr(0, colon);
+        dirs = colon == std::string_view::npos ? std::string_view() : dirs.substr(colon + 1);
+        const fs::path candidate = fs::path(dir.empty() ? "." : std::string(dir)) / std::string(name);
+        std::error_code ec;
+        if (fs::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> splitParams(std::string_view params) {
+    std::vector<std::string> words;
+    std::size_t pos = 0;
+    while (pos < params.size()) {
+        const auto start = params.find_first_not_of(' ', pos);
+        if (start == std::string_view::npos) break;
+        const auto end = params.find(' ', start);
+        words.emplace_back(params.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        pos = end == std::string_view::npos ? params.size() : end;
+    }
+    return words;
+}
+
+bool isWindowsProgram(const fs::path& tool) {
+    std::ifstream in(tool, std::ios::binary);
+    char mark[2] = {};
+    return in.read(mark, 2) && mark[0] == 'M' && mark[1] == 'Z';
+}
+
+Result<ToolCommand> toolCommand(const fs::path& tool, std::string_view params, bool showConsole,
+                                const ExecutableFinder& find) {
+    ToolCommand command{tool, splitParams(params)};
+    if (isWindowsProgram(tool)) {
+        const auto wine = find("wine");
+        if (!wine)
+            return Error{"Cannot start " + tool.string() +
+                         ": it is a Windows program and Wine is not installed. Install Wine (the \"wine\" "
+                         "package) or locate a native audit tool with Settings > Change Path."};
+        command.arguments.insert(command.arguments.begin(), tool.string());
+        command.program = *wine;
+    }
+    if (showConsole) {
+        std::optional<fs::path> terminal;
+        if (const char* preferred = std::getenv("TERMINAL"); preferred && *preferred) terminal = find(preferred);
+        if (!terminal) terminal = find("x-terminal-emulator");
+        if (!terminal) terminal = find("xterm");
+        if (terminal) {
+            command.arguments.insert(command.arguments.begin(), command.program.string());
+            command.arguments.insert(command.arguments.begin(), "-e");
+            command.program = *terminal;
+        }
+    }
+    return command;
+}
+
+}  // namespace sw

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Result.h"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sw {
+
+/** A program and its arguments, started directly (never through a shell). */
+struct ToolCommand {
+    std::filesystem::path program;
+    std::vector<std::string> arguments;
+};
+
+/** Finds an executable by name on the search path; nothing when there is none. */
+using ExecutableFinder = std::function<std::optional<std::filesystem::path>(std::string_view name)>;
+
+/** Looks a program up in the directories of $PATH. */
+std::optional<std::filesystem::path> findOnPath(std::string_view name);
+
+/** The parameter string split at blanks, empty words dropped. */
+std::vector<std::string> splitParams(std::string_view params);
+
+/** True when the file starts with "MZ", the mark of a Windows program. */
+bool isWindowsProgram(const std::filesystem::path& tool);
+
+/**
+ * How to start an audit tool with its parameter string: directly, through Wine when it is a
+ * Windows program, and inside a terminal window when the console is to be shown ($TERMINAL,
+ * else x-terminal-emulator, else xterm; without any, it runs with no window). A Windows tool
+ * without Wine is an error that names the tool and says what to install.
+ */
+Result<ToolCommand> toolCommand(const std::filesystem::path& tool, std::string_view params, bool showConsole,
+                                const ExecutableFinder& find = findOnPath);
+
+}  // namespace sw

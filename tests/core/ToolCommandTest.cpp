@@ -1,0 +1,65 @@
+#include "ToolCommand.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace sw;
+using sw::test::TempDir;
+using sw::test::writeBytes;
+namespace fs = std::filesystem;
+
+namespace {
+ExecutableFinder finder(std::map<std::string, fs::path> known) {
+    return [known](std::string_view name) -> std::optional<fs::path> {
+        const auto it = known.find(std::string(name));
+        if (it == known.end()) return std::nullopt;
+        return it->second;
+    };
+}
+using Args = std::vector<std::string>;
+}  // namespace
+
+TEST(ToolCommand, SplitsTheParameterStringAtBlanks) {
+    EXPECT_EQ(splitParams("rename SEP_ changes- dirs"), (Args{"rename", "SEP_", "changes-", "dirs"}));
+    EXPECT_EQ(splitParams("  listd  "), (Args{"listd"}));
+    EXPECT_EQ(splitParams(""), Args{});
+}
+
+TEST(ToolCommand, NativeWindowsAndConsoleForms) {
+    TempDir dir;
+    writeBytes(dir / "native", "\x7f" "ELF");
+    writeBytes(dir / "DaviNES.exe", "MZ\x90");
+    const auto tools = finder({{"wine", "/usr/bin/wine"}, {"xterm", "/usr/bin/xterm"}});
+
+    auto native = toolCommand(dir / "native", "scand deep", false, tools);
+    ASSERT_TRUE(native.ok());
+    EXPECT_EQ(native->program, dir / "native");
+    EXPECT_EQ(native->arguments, (Args{"scand", "deep"}));
+
+    auto windows = toolCommand(dir / "DaviNES.exe", "rename changes", false, tools);
+    ASSERT_TRUE(windows.ok());
+    EXPECT_EQ(windows->program, "/usr/bin/wine");
+    EXPECT_EQ(windows->arguments, (Args{(dir / "DaviNES.exe").string(), "rename", "changes"}));
+
+    auto console = toolCommand(dir / "DaviNES.exe", "list", true, tools);
+    ASSERT_TRUE(console.ok());
+    EXPECT_EQ(console->program, "/usr/bin/xterm");
+    EXPECT_EQ(console->arguments, (Args{"-e", "/usr/bin/wine", (dir / "DaviNES.exe").string(), "list"}));
+
+    // No terminal at all: the tool runs without a window rather than not at all.
+    auto hidden = toolCommand(dir / "native", "list", true, finder({}));
+    ASSERT_TRUE(hidden.ok());
+    EXPECT_EQ(hidden->program, dir / "native");
+}
+
+TEST(ToolCommand, WindowsToolWithoutWineNamesTheToolAndTheFix) {
+    TempDir dir;
+    writeBytes(dir / "DaviSNES.exe", "MZ");
+    auto command = toolCommand(dir / "DaviSNES.exe", "rename", false, finder({}));
+    ASSERT_FALSE(command.ok());
+    EXPECT_NE(command.error().message.find((dir / "DaviSNES.exe").string()), std::string::npos);
+    EXPECT_NE(command.error().message.find("Wine"), std::string::npos);
+}

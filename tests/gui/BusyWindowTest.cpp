@@ -1,0 +1,113 @@
+// A real tool run through the Qt desktop: the busy window is up while the stand-in tool runs,
+// shows the command line centred, closes when the tool ends, and the views follow the reports.
+#include "QtDesktop.h"
+#include "TMainForm.h"
+#include "Tanimation.h"
+#include "TestSupport.h"
+
+#include "SettingsFile.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+
+#include <cstdlib>
+#include <memory>
+
+using namespace sw;
+namespace fs = std::filesystem;
+
+class BusyWindowTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempDir> m_root;
+    std::unique_ptr<QtDesktop> m_desktop;
+    std::unique_ptr<curator> m_state;
+    std::unique_ptr<TMainForm> m_window;
+
+    fs::path root() const { return m_root->path(); }
+
+private slots:
+    void init() {
+        m_root = std::make_unique<test::TempDir>();
+        const fs::path prog = root() / "prog";
+        fs::create_directories(prog);
+        fs::create_directories(root() / "roms");
+        // The NES tool is located already, so choosing the system asks nothing.
+        const fs::path tool = root() / "DaviNES.exe";
+        fs::copy_file(SW_STANDIN, tool);
+        curator located;
+        located.setProgdir(prog);
+        located.systems[9].setToolpath(tool.string());
+        QVERIFY(savesettings(located).ok());
+
+        m_desktop = std::make_unique<QtDesktop>();
+        m_state = std::make_unique<curator>();
+        m_window = std::make_unique<TMainForm>(*m_state, *m_desktop);
+        m_desktop->setParentWindow(m_window.get());
+        m_desktop->setBusyWindow(m_window->busyWindow());
+        m_desktop->afterToolRun = [this] {
+            m_window->sync();
+            m_window->syncPanes();
+        };
+        m_window->FormCreate(prog);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        m_window->logic().ComboBox1Change(10);
+        m_window->logic().setDirectory(root() / "roms");
+        m_window->sync();
+    }
+
+    void cleanup() {
+        m_window.reset();
+        m_state.reset();
+        m_desktop.reset();
+        m_root.reset();
+        ::unsetenv("STANDIN_SLEEP_MS");
+    }
+
+    void busyWindowCoversTheRun() {
+        ::setenv("STANDIN_SLEEP_MS", "400", 1);
+        Tanimation* busy = m_window->busyWindow();
+        auto* misstxt = m_window->findChild<QRadioButton*>(QStringLiteral("misstxt"));
+        QVERIFY(!misstxt->isEnabled());
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+        QVERIFY(busy->isVisible());
+        QVERIFY(busy->isModal());
+        QCOMPARE(busy->windowTitle(), QStringLiteral("Shelfwarden"));
+        QCOMPARE(busy->paramlb()->text(), QStringLiteral("DaviNES.exe rename"));
+        QCOMPARE(busy->paramlb()->x(), (busy->width() - busy->paramlb()->width()) / 2);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy->isVisible(), 10000);
+        QVERIFY(misstxt->isEnabled());
+        QVERIFY(!misstxt->isChecked());
+        QVERIFY(fs::is_directory(root() / "roms" / "NESRen"));
+    }
+
+    void aToolThatEndsAtOnceClosesTheWindow() {
+        Tanimation* busy = m_window->busyWindow();
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy->isVisible(), 10000);
+        QVERIFY(m_window->findChild<QRadioButton*>(QStringLiteral("misstxt"))->isEnabled());
+        // A second run works the same way.
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy->isVisible(), 10000);
+    }
+
+    void generateFillsTheKnownRomList() {
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->busyWindow()->isVisible(), 10000);
+        QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("nokr"))->text(), QStringLiteral("Number of Known Roms : 7"));
+    }
+
+    void screenshot() {
+        ::setenv("STANDIN_SLEEP_MS", "400", 1);
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+        QTest::qWait(150);
+        QVERIFY(m_window->busyWindow()->grab().save(QStringLiteral(SW_SCREENSHOTS "/busy-window.png")));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->busyWindow()->isVisible(), 10000);
+    }
+};
+
+QTEST_MAIN(BusyWindowTest)
+#include "BusyWindowTest.moc"

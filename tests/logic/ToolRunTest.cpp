@@ -1,0 +1,198 @@
+// Running the audit tool and Generate, end to end with the stand-in tool.
+#include "MainFormLogic.h"
+
+#include "FakeDesktop.h"
+#include "TestSupport.h"
+
+#include "LineReader.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+using namespace sw;
+using sw::test::FakeDesktop;
+using sw::test::readBytes;
+using sw::test::TempDir;
+using sw::test::writeBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kNes = 10, kN64 = 8;
+
+/** Sets an environment variable for the stand-in tool for the life of the object. */
+struct ScopedEnv {
+    std::string name;
+    std::optional<std::string> old;
+    ScopedEnv(const char* n, const char* value) : name(n) {
+        if (const char* o = std::getenv(n)) old = o;
+        ::setenv(n, value, 1);
+    }
+    ~ScopedEnv() {
+        if (old)
+            ::setenv(name.c_str(), old->c_str(), 1);
+        else
+            ::unsetenv(name.c_str());
+    }
+};
+
+struct ToolRun : testing::Test {
+    TempDir root;
+    fs::path prog = root / "prog";
+    fs::path roms = root / "roms";
+    FakeDesktop desktop;
+    curator state;
+    MainFormLogic form{state, desktop};
+
+    ToolRun() {
+        fs::create_directories(prog);
+        fs::create_directories(roms);
+        desktop.home = root / "home";
+        fs::create_directories(desktop.home);
+        desktop.executeTools = true;
+        form.FormCreate(prog);
+    }
+
+    /** Picks a system whose tool is the stand-in under the catalogue's name. */
+    fs::path choose(int position) {
+        fs::create_directories(root / "tools");
+        const fs::path tool = root / "tools" / std::string(catalogue()[static_cast<std::size_t>(position)].exe);
+        fs::copy_file(SW_STANDIN, tool, fs::copy_options::overwrite_existing);
+        desktop.setNextOpenFile(tool);
+        form.ComboBox1Change(position);
+        form.setDirectory(roms);
+        return tool;
+    }
+
+    std::vector<std::string> calls(const fs::path& dir) {
+        auto lines = readLines(dir / "standin-calls.txt");
+        return lines ? *lines : std::vector<std::string>{};
+    }
+};
+
+}  // namespace
+
+TEST_F(ToolRun, StartProcedureRunsTheToolInTheWorkingDirectoryAndShowsItsReports) {
+    choose(kNes);
+    form.spacecharKeyPress("_");
+    form.setChanges(true);
+    form.panes.RichEdit2.lines = {"old"};
+    form.Button3Click();
+
+    ASSERT_EQ(desktop.toolRuns.size(), 1u);
+    EXPECT_EQ(desktop.toolRuns[0].caption, "DaviNES.exe rename SEP_ changes");
+    EXPECT_EQ(calls(roms), std::vector<std::string>{"DaviNES.exe\t" + roms.string() + "\trename\tSEP_\tchanges"});
+    EXPECT_TRUE(fs::is_directory(roms / "NESRen"));
+    EXPECT_TRUE(form.panes.havetxt.enabled && form.panes.misstxt.enabled && form.panes.logtxt.enabled);
+    EXPECT_TRUE(form.BPFTPDownloadFile1.enabled);
+    EXPECT_FALSE(form.panes.scantxt.enabled);
+    EXPECT_FALSE(form.panes.misstxt.checked || form.panes.havetxt.checked);
+    EXPECT_TRUE(form.panes.RichEdit2.lines.empty());
+    EXPECT_TRUE(form.statusbar.caption.empty());
+    EXPECT_TRUE(desktop.errors.empty());
+}
+
+TEST_F(ToolRun, AFailingToolIsReportedInTheStatusBar) {
+    choose(kNes);
+    {
+        ScopedEnv exit("STANDIN_EXIT", "3");
+        form.Button3Click();
+    }
+    EXPECT_EQ(form.statusbar.caption, "DaviNES.exe ended with status 3.");
+    EXPECT_TRUE(form.panes.misstxt.enabled);  // what it wrote still shows
+    {
+        ScopedEnv crash("STANDIN_CRASH", "1");
+        form.Button3Click();
+    }
+    EXPECT_EQ(form.statusbar.caption, "DaviNES.exe was ended by a signal.");
+    form.Button3Click();
+    EXPECT_TRUE(form.statusbar.caption.empty());
+    EXPECT_TRUE(desktop.errors.empty());
+}
+
+TEST_F(ToolRun, AToolThatCannotStartEndsTheRunWithAMessage) {
+    const fs::path tool = choose(kNes);
+    fs::remove(tool);
+    form.Button3Click();
+    ASSERT_EQ(desktop.errors.size(), 1u);
+    EXPECT_NE(desktop.errors[0].find("Cannot start " + tool.string()), std::string::npos) << desktop.errors[0];
+    EXPECT_FALSE(form.panes.misstxt.enabled);
+
+    // A Windows program with no Wine on the search path is not started at all.
+    writeBytes(tool, "MZ\x90\x00");
+    ScopedEnv path("PATH", (root / "empty").c_str());
+    form.Button3Click();
+    ASSERT_EQ(desktop.errors.size(), 2u);
+    EXPECT_NE(desktop.errors[1].find("Wine"), std::string::npos);
+    EXPECT_EQ(desktop.toolRuns.size(), 1u);
+}
+
+TEST_F(ToolRun, GenerateListsEveryKnownRomAndCleansUp) {
+    choose(kNes);
+    writeBytes(desktop.home / "NESMiss.txt", "the collector's own report");
+    writeBytes(state.bindir / "N64Miss-groupinfo.txt", "not the NES tool's");
+    writeBytes(state.bindir / "temp.txt", "an earlier list");
+    form.panes.flagsets[1][0] = false;  // pane 2, the filter target at start, hides a tag
+    form.Button1Click();
+
+    ASSERT_TRUE(desktop.errors.empty()) << desktop.errors[0];
+    EXPECT_EQ(desktop.toolRuns.back().workdir, state.bindir);
+    EXPECT_EQ(desktop.toolRuns.back().command.arguments, std::vector<std::string>{"rename"});
+    EXPECT_EQ(form.nokr.caption, "Number of Known Roms : 7");
+    ASSERT_EQ(form.panes.RichEdit1.lines.size(), 7u);  // the two header lines left the view
+    EXPECT_EQ(form.panes.RichEdit1.lines[0], "Alpha Quest (U) [!]");
+    EXPECT_EQ(state.tempfile, state.bindir / "temp.txt");
+    const auto list = readLines(state.tempfile);
+    ASSERT_TRUE(list.ok());
+    EXPECT_EQ(list->size(), 9u);  // the file keeps its header
+    EXPECT_TRUE((*list)[0].starts_with(" You are missing 7 of 7 known NES/Famicom"));
+    for (const char* gone : {"DaviNES.exe", "DaviNES.db", "NESHave.txt", "NESMiss.txt"})
+        EXPECT_FALSE(fs::exists(state.bindir / gone)) << gone;
+    EXPECT_TRUE(fs::exists(state.bindir / "N64Miss-groupinfo.txt"));
+    EXPECT_EQ(readBytes(desktop.home / "NESMiss.txt"), "the collector's own report");
+    EXPECT_FALSE(fs::exists(desktop.home / "missbak") || fs::exists(desktop.home / "havebak"));
+    EXPECT_FALSE(fs::exists(desktop.home / "NESHave.txt"));
+    EXPECT_TRUE(form.panes.flagsets[1][0]);  // the target's flags are all shown again
+
+    // Reset Filter over pane 1 runs the tool again.
+    ASSERT_TRUE(form.panes.RichEdit1ContextPopup());
+    form.panes.ResetFilClick(ResetMode::fromMenu);
+    EXPECT_EQ(desktop.toolRuns.size(), 2u);
+    EXPECT_EQ(form.panes.RichEdit1.lines.size(), 7u);
+}
+
+TEST_F(ToolRun, GenerateForTheN64RemovesItsGroupInformation) {
+    choose(kN64);
+    form.Button1Click();
+    EXPECT_EQ(form.nokr.caption, "Number of Known Roms : 7");
+    EXPECT_FALSE(fs::exists(state.bindir / "N64Miss-groupinfo.txt"));
+}
+
+TEST_F(ToolRun, AFailedGenerateStillCleansUpAndSaysWhy) {
+    choose(kNes);
+    writeBytes(desktop.home / "NESMiss.txt", "keep me");
+    writeBytes(desktop.home / "NESHave.txt", "and me");
+    {
+        ScopedEnv noList("STANDIN_NOLIST", "1");
+        form.Button1Click();
+    }
+    ASSERT_EQ(desktop.errors.size(), 1u);
+    EXPECT_NE(desktop.errors[0].find((state.bindir / "NESMiss.txt").string()), std::string::npos) << desktop.errors[0];
+    EXPECT_TRUE(form.panes.RichEdit1.lines.empty());
+    EXPECT_TRUE(form.nokr.caption.empty());
+    EXPECT_FALSE(fs::exists(state.bindir / "DaviNES.exe"));
+    EXPECT_EQ(readBytes(desktop.home / "NESMiss.txt"), "keep me");
+    EXPECT_EQ(readBytes(desktop.home / "NESHave.txt"), "and me");
+
+    {
+        ScopedEnv badHeader("STANDIN_BADHEADER", "1");
+        form.Button1Click();
+    }
+    ASSERT_EQ(desktop.errors.size(), 2u);
+    EXPECT_NE(desktop.errors[1].find("NESMiss.txt"), std::string::npos) << desktop.errors[1];
+    EXPECT_FALSE(form.panes.RichEdit1.lines.empty());  // the list was loaded before its count failed
+    for (const char* gone : {"DaviNES.exe", "DaviNES.db", "NESHave.txt"})
+        EXPECT_FALSE(fs::exists(state.bindir / gone)) << gone;
+    EXPECT_EQ(readBytes(desktop.home / "NESMiss.txt"), "keep me");
+}
