@@ -1,0 +1,121 @@
+// The installed tool as the program runs it: a link named after the catalogue tool, started in
+// the ROM folder with the parameter words, and the Miss list it leaves fed to the comparison
+// and the download list export.
+#include "AuditFixture.h"
+#include "FtpExport.h"
+#include "MissCompare.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace sw::audit {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+struct ProgramRun {
+    int status = -1;
+    std::string err;
+};
+
+/** Runs a program in `cwd` with the arguments, HOME and the data directories set into `dataRoot`. */
+ProgramRun runProgram(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
+                      const fs::path& dataRoot) {
+    sw::test::TempDir capture;
+    const fs::path errFile = capture / "err";
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) {
+        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        ::dup2(err, 2);
+        ::setenv("HOME", dataRoot.c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (dataRoot / "data").c_str(), 1);
+        ::setenv("XDG_DATA_DIRS", (dataRoot / "shared").c_str(), 1);
+        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
+        std::vector<std::string> copy = args;
+        std::string name = program.string();
+        std::vector<char*> argv{name.data()};
+        for (auto& a : copy) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        ::execv(program.c_str(), argv.data());
+        ::_exit(127);
+    }
+    int wstatus = 0;
+    ::waitpid(pid, &wstatus, 0);
+    ProgramRun run;
+    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    run.err = sw::test::readBytes(errFile);
+    return run;
+}
+
+TEST(ToolEndToEnd, LinkNamedAfterTheToolAuditsItsSystemAndItsMissListServesCompareAndExport) {
+    sw::test::TempDir dir;
+    const fs::path tool = dir / "tool", roms = dir / "roms";
+    fs::create_directories(tool);
+    fs::create_directories(roms);
+    fs::create_symlink(SW_AUDIT, tool / "DaviNES.exe");
+    const std::vector<test::GameSpec> games{{"Good (U) [!]", test::romBytes(1, 2048)}, {"Renamed (E)", test::romBytes(2, 2048)},
+                                            {"Zipped (J)", test::romBytes(3, 2048)},   {"Wanted (U)", test::romBytes(4, 2048)},
+                                            {"Also Wanted (E)", test::romBytes(5, 2048)}};
+    sw::test::writeBytes(tool / "NES.dat", test::datXml(games));
+    sw::test::writeBytes(roms / "Good (U) [!].nes", games[0].bytes);
+    sw::test::writeBytes(roms / "my copy.nes", games[1].bytes);
+    test::writeZip(roms / "z.zip", {{"z.nes", games[2].bytes}});
+    sw::test::writeBytes(roms / "readme.txt", "not a dump");
+
+    const auto run = runProgram(tool / "DaviNES.exe", {"rename", "changes"}, roms, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");  // no terminal, no progress line
+    EXPECT_THAT(test::filesBelow(roms), ElementsAre("NESHave.txt", "NESLog.txt", "NESMiss.txt", "NESRen/Good (U) [!].nes",
+                                                    "NESRen/Renamed (E).nes", "NESRen/Zipped (J).zip", "readme.txt"));
+
+    auto mine = loadmissside(roms / "NESMiss.txt");
+    ASSERT_TRUE(mine.ok()) << mine.error().message;
+    EXPECT_EQ(mine->system, "Nes");
+    EXPECT_EQ(mine->known, 5);
+    EXPECT_THAT(mine->names, ElementsAre("Wanted (U)", "Also Wanted (E)"));
+
+    sw::test::writeBytes(dir / "his.txt", " You are missing 2 of 5 known NES/Famicom\r\n\r\nWanted (U)\r\nGood (U) [!]\r\n");
+    auto his = loadmissside(dir / "his.txt");
+    ASSERT_TRUE(his.ok());
+    const auto compared = comparemisslists(*mine, *his, Collation::forLocale(""));
+    ASSERT_TRUE(compared.ok()) << compared.error().message;
+    EXPECT_THAT(compared->youneed, ElementsAre("Also Wanted (E)"));
+    EXPECT_THAT(compared->heneed, ElementsAre("Good (U) [!]"));
+
+    DownloadListOptions options;
+    const auto exported = writedownloadlist(roms / "NESMiss.txt", options, nullptr, dir / "list.txt");
+    ASSERT_TRUE(exported.ok()) << exported.error().message;
+    EXPECT_EQ(exported->written, 2u);
+    EXPECT_THAT(sw::test::readBytes(dir / "list.txt"), HasSubstr("Also Wanted (E)"));
+}
+
+TEST(ToolEndToEnd, WithoutASystemNameTheToolSaysHowToGiveOne) {
+    sw::test::TempDir dir;
+    const auto run = runProgram(SW_AUDIT, {"list"}, dir.path(), dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("--system"));
+    EXPECT_TRUE(test::filesBelow(dir.path()).empty());
+}
+
+TEST(ToolEndToEnd, MissingDatIsNamedWithTheLinkFolderLookedInFirst) {
+    // The link's own folder comes before the real binary's: each link may have its DAT beside it.
+    sw::test::TempDir dir;
+    fs::create_directories(dir / "bin");
+    fs::create_symlink(SW_AUDIT, dir / "bin/DaviGBx.exe");
+    const auto run = runProgram(dir / "bin/DaviGBx.exe", {"list"}, dir.path(), dir.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("no DAT file GBx.dat found; looked in:\n  " + (dir / "bin").string() + "\n  " +
+                                   fs::path(SW_AUDIT).parent_path().string()));
+}
+
+}  // namespace
+}  // namespace sw::audit
