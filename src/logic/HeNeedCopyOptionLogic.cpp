@@ -1,0 +1,84 @@
+#include "HeNeedCopyOptionLogic.h"
+
+#include <system_error>
+
+namespace sw {
+
+namespace fs = std::filesystem;
+
+HeNeedCopyOptionLogic::HeNeedCopyOptionLogic(curator& state, Desktop& desktop) : m_state(state), m_desktop(desktop) {}
+
+void HeNeedCopyOptionLogic::FormShow() {
+    shown = true;
+    if (DirectoryListBox1.empty()) DirectoryListBox1Change(m_desktop.homeDirectory());
+    if (DirectoryListBox2.empty()) DirectoryListBox2Change(m_desktop.homeDirectory());
+}
+
+void HeNeedCopyOptionLogic::DriveComboBox1Change(const fs::path& volume) {
+    DriveComboBox1 = volume;
+    DirectoryListBox1 = volume;
+}
+
+void HeNeedCopyOptionLogic::DriveComboBox2Change(const fs::path& volume) {
+    DriveComboBox2 = volume;
+    DirectoryListBox2 = volume;
+}
+
+void HeNeedCopyOptionLogic::DirectoryListBox1Change(const fs::path& dir) {
+    DirectoryListBox1 = dir;
+    DriveComboBox1 = m_desktop.volumeRoot(dir);
+}
+
+void HeNeedCopyOptionLogic::DirectoryListBox2Change(const fs::path& dir) {
+    DirectoryListBox2 = dir;
+    DriveComboBox2 = m_desktop.volumeRoot(dir);
+}
+
+void HeNeedCopyOptionLogic::setCheckBox1(bool checked) { CheckBox1.checked = checked; }
+
+void HeNeedCopyOptionLogic::setCheckBox2(bool checked) {
+    if (CheckBox2.checked == checked) return;
+    CheckBox2.checked = checked;
+    CheckBox2Click();
+}
+
+void HeNeedCopyOptionLogic::CheckBox2Click() { Edit1.enabled = CheckBox2.checked; }
+
+void HeNeedCopyOptionLogic::Edit1KeyPress(std::string_view key) {
+    if (key.empty()) return;
+    const auto first = static_cast<unsigned char>(key.front());
+    if (first < 0x20 || first == 0x7f) {
+        if (first == '\b') Edit1Text.clear();
+        return;
+    }
+    if (first >= 0x80) return;
+    if (std::string_view("\\/:*?\"<>").find(key.front()) != std::string_view::npos) return;
+    Edit1Text = std::string(1, key.front());
+}
+
+void HeNeedCopyOptionLogic::Button1Click() {
+    for (const fs::path& dir : {DirectoryListBox1, DirectoryListBox2}) {
+        std::error_code ec;
+        if (dir.empty() || !fs::is_directory(dir, ec)) {
+            m_desktop.message("The directory \"" + dir.string() + "\" does not exist; please choose another one");
+            return;
+        }
+    }
+    m_state.copycancel = false;
+    m_state.copyfrom = DirectoryListBox1.string();
+    m_state.copyto = DirectoryListBox2.string();
+    m_state.copysep = CheckBox2.checked && !Edit1Text.empty() ? Edit1Text.front() : 0;
+    m_state.copydirs = CheckBox1.checked;
+    shown = false;
+}
+
+void HeNeedCopyOptionLogic::Button2Click() {
+    m_state.copycancel = true;
+    shown = false;
+}
+
+void HeNeedCopyOptionLogic::FormClose() {
+    if (shown) Button2Click();
+}
+
+}  // namespace sw

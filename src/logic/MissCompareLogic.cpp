@@ -1,0 +1,170 @@
+#include "MissCompareLogic.h"
+
+#include "Categories.h"
+#include "Collation.h"
+#include "CopyNeeded.h"
+#include "MissCompare.h"
+
+#include <memory>
+#include <optional>
+#include <system_error>
+
+namespace sw {
+
+namespace fs = std::filesystem;
+
+MissCompareLogic::MissCompareLogic(curator& state, Desktop& desktop) : m_state(state), m_desktop(desktop) {}
+
+void MissCompareLogic::FormShow() { shown = true; }
+
+void MissCompareLogic::Close1Click() { shown = false; }
+
+fs::path MissCompareLogic::comparelist() const { return m_state.bindir / "comparelist.txt"; }
+
+void MissCompareLogic::startWork(LongWork work) {
+    Button1.visible = false;
+    ProgressBar1.visible = true;
+    m_runner->start(std::move(work));
+}
+
+void MissCompareLogic::endWork() {
+    ProgressBar1.visible = false;
+    Button1.visible = true;
+}
+
+void MissCompareLogic::OpenYourMissingList1Click() { openList(Side::yours); }
+
+void MissCompareLogic::OpentheirMissingList1Click() { openList(Side::his); }
+
+void MissCompareLogic::openList(Side side) {
+    const auto file = m_desktop.askOpenFile(OpenDialog1);
+    if (!file) return;
+    OpenDialog1.initialDir = file->parent_path();
+    OpenDialog1.initialName = file->filename().string();
+
+    // A big list takes a moment to read: the bar only says the window is busy.
+    ProgressBar1.position = 0;
+    ProgressBar1.maximum = 0;
+    auto loaded = std::make_shared<std::optional<Result<MissSide>>>();
+    LongWork work;
+    work.run = [loaded, path = *file](const Progress&) { loaded->emplace(loadmissside(path)); };
+    work.finish = [this, loaded, side] {
+        endWork();
+        Result<MissSide>& result = **loaded;
+        if (!result) {
+            if (result.error().message == kNotMissList)
+                m_desktop.message(kNotMissList);
+            else
+                m_desktop.error(result.error().message);
+            return;
+        }
+        MissSide& list = *result;
+        const bool yours = side == Side::yours;
+        (yours ? youmisslb : hemisslb).caption = std::to_string(list.missing);
+        (yours ? youknown : heknown) = list.known;
+        (yours ? youmiss : hemiss) = std::move(list.names);
+        m_lastSystem = std::move(list.system);
+        Button1.enabled = youknown == heknown && youknown != -1;
+    };
+    startWork(std::move(work));
+}
+
+void MissCompareLogic::Button1Click() {
+    youneed.clear();
+    heneed.clear();
+    if (youknown != heknown) {
+        m_desktop.message(kNotSameVersion);
+        return;
+    }
+    m_state.exportshort = m_lastSystem;
+    ProgressBar1.position = 0;
+    ProgressBar1.maximum = youmiss.size();
+
+    auto result = std::make_shared<MissComparison>();
+    LongWork work;
+    // The panes are read in place: the window takes no input while the work runs.
+    work.run = [this, result](const Progress& progress) {
+        const Collation collation = Collation::forUserLocale();
+        *result = comparenames(youmiss, hemiss, collation, progress);
+    };
+    work.report = [this](std::size_t done, std::size_t total) {
+        ProgressBar1.position = done;
+        ProgressBar1.maximum = total;
+    };
+    work.finish = [this, result] {
+        ProgressBar1.position = ProgressBar1.maximum;
+        youneed = std::move(result->youneed);
+        heneed = std::move(result->heneed);
+        youneedlb.caption = std::to_string(youneed.size());
+        heneedlb.caption = std::to_string(heneed.size());
+        SaveTheromsyouneedfromthemtxt1.enabled = !youneed.empty();
+        ExportaBulletProofFtpDownloadFile1.enabled = !youneed.empty();
+        SaveTheromstheyneedfromyoutxt1.enabled = !heneed.empty();
+        CopytheFilesHeneedtoafolder1.enabled = !heneed.empty();
+        endWork();
+    };
+    startWork(std::move(work));
+}
+
+void MissCompareLogic::saveLines(const std::vector<std::string>& lines, std::string_view proposed) {
+    SaveDialog1.initialName = proposed;
+    const auto file = m_desktop.askSaveFile(SaveDialog1);
+    if (!file) return;
+    SaveDialog1.initialDir = file->parent_path();
+    if (auto written = writeresult(*file, lines); !written) m_desktop.error(written.error().message);
+}
+
+void MissCompareLogic::SaveTheromsyouneedfromthemtxt1Click() { saveLines(youneed, "INeed.txt"); }
+
+void MissCompareLogic::SaveTheromstheyneedfromyoutxt1Click() { saveLines(heneed, "HeNeed.txt"); }
+
+void MissCompareLogic::ExportaBulletProofFtpDownloadFile1Click() {
+    const fs::path list = comparelist();
+    if (auto written = writeresult(list, youneed); !written) {
+        m_desktop.error(written.error().message);
+        return;
+    }
+    m_state.exportfile = list;
+    if (showExport) showExport();
+    std::error_code ec;
+    fs::remove(list, ec);
+}
+
+void MissCompareLogic::CopytheFilesHeneedtoafolder1Click() {
+    if (showCopyOptions) showCopyOptions();
+    if (m_state.copycancel) return;
+
+    std::shared_ptr<const CategoryTable> table;
+    if (m_state.copydirs) {
+        // A failed load has its message, and the copy goes on with the table as it stands.
+        if (auto loaded = loadcategories(m_state, sectionname(m_lastSystem)); !loaded)
+            m_desktop.message(loaded.error().message);
+        table = std::make_shared<const CategoryTable>(m_state.categories);
+    }
+    CopyOptions options;
+    options.from = m_state.copyfrom;
+    options.to = m_state.copyto;
+    options.sep = m_state.copysep;
+
+    ProgressBar1.position = 0;
+    ProgressBar1.maximum = heneed.size();
+    auto log = std::make_shared<std::vector<std::string>>();
+    LongWork work;
+    work.run = [this, log, table, options](const Progress& progress) mutable {
+        options.categories = table.get();
+        *log = copyneeded(heneed, options, progress);
+    };
+    work.report = [this](std::size_t done, std::size_t total) {
+        ProgressBar1.position = done;
+        ProgressBar1.maximum = total;
+    };
+    work.finish = [this, log] {
+        ProgressBar1.position = ProgressBar1.maximum;
+        heneed = std::move(*log);
+        endWork();
+        CopytheFilesHeneedtoafolder1.enabled = false;
+    };
+    startWork(std::move(work));
+}
+
+}  // namespace sw

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "Control.h"
+#include "Desktop.h"
+#include "WorkRunner.h"
+
+#include "Curator.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sw {
+
+/**
+ * The comparison window "Missing File Compare": your Miss list and his, what you need from him
+ * and what he needs from you, with the commands that save, export and copy the results.
+ *
+ * The window lives for the whole run, so its lists, counters and results stay from one opening
+ * to the next. Loading, comparing and copying are long work handed to the window's runner.
+ */
+class MissCompareLogic {
+public:
+    MissCompareLogic(curator& state, Desktop& desktop);
+
+    static constexpr std::string_view caption = "Missing File Compare";
+    static constexpr std::string_view youmissCaption = "Your Missing List";
+    static constexpr std::string_view hemissCaption = "His missing List";
+    static constexpr std::string_view youneedCaption = "You need from him (her)";
+    static constexpr std::string_view heneedCaption = "He (she) need from you";
+
+    // --- Panes and counters ---------------------------------------------------------------
+    /** Your list and his: the lines of each file from the third on. */
+    std::vector<std::string> youmiss, hemiss;
+    /** The results: what you need from him, what he needs from you (or the copy's log). */
+    std::vector<std::string> youneed, heneed;
+    Control youmisslb{true, false, true, "0", ""};
+    Control hemisslb{true, false, true, "0", ""};
+    Control youneedlb{true, false, true, "0", ""};
+    Control heneedlb{true, false, true, "0", ""};
+    /** The known counts of your list and his; -1 while none is loaded. */
+    std::int32_t youknown = -1, heknown = -1;
+    Control Button1{false, false, true, "Compare Miss Files", ""};
+    /** Stands where Button1 is while long work runs. */
+    ProgressBarState ProgressBar1;
+
+    // --- Menus ----------------------------------------------------------------------------
+    Control File1{true, false, true, "&File", ""};
+    Control OpenYourMissingList1{true, false, true, "Open Your Missing List", ""};
+    Control OpentheirMissingList1{true, false, true, "Open his Missing List", ""};
+    Control CopytheFilesHeneedtoafolder1{false, false, true, "Copy the Files He need to a folder", ""};
+    Control ExportaBulletProofFtpDownloadFile1{false, false, true, "Export a Ftp Download File", ""};
+    Control Close1{true, false, true, "Close", ""};
+    Control Save1{true, false, true, "&Save", ""};
+    Control SaveTheromsyouneedfromthemtxt1{false, false, true, "Save \"The roms you need.txt\"", ""};
+    Control SaveTheromstheyneedfromyoutxt1{false, false, true, "Save \"The roms he need.txt\"", ""};
+    /** The unnamed item of the menu bar: no caption, no command. */
+    Control N1{false, false, true, "", ""};
+    Control OriginalIdeaby1{true, false, true, "Original Idea by ???", ""};
+
+    /** The open dialog both open commands share; it remembers the file opened last. */
+    FileRequest OpenDialog1{"Open Missing File", "*Miss.txt|*.txt", "", {}, "txt"};
+    /** The save dialog both save commands share; it remembers the directory saved to last. */
+    FileRequest SaveDialog1{"Save File", "*.txt|*.txt", "", {}, ""};
+
+    /** True while the window is open; Close clears it. */
+    bool shown = false;
+
+    /** Shows the export dialog modally and returns when it closes; the window sets it. */
+    std::function<void()> showExport;
+    /** Shows the copy options dialog modally and returns when it closes; the window sets it. */
+    std::function<void()> showCopyOptions;
+
+    /** The window opens. */
+    void FormShow();
+
+    /** Loads your list, his list: a file that is not a Miss list is refused and the side keeps what it held. */
+    void OpenYourMissingList1Click();
+    void OpentheirMissingList1Click();
+
+    /** Compares the two lists (long work). */
+    void Button1Click();
+
+    /** Saves what you need ("INeed.txt"), what he needs ("HeNeed.txt"). */
+    void SaveTheromsyouneedfromthemtxt1Click();
+    void SaveTheromstheyneedfromyoutxt1Click();
+
+    /** Exports what you need as an FTP download list, through a temporary list in `bindir`. */
+    void ExportaBulletProofFtpDownloadFile1Click();
+
+    /** Copies the files he needs into a folder; the log replaces his pane (long work). */
+    void CopytheFilesHeneedtoafolder1Click();
+
+    void Close1Click();
+
+    /**
+     * The temporary list the export reads: a file of its own in `bindir`, so that an export
+     * never touches the known-ROM list in `tempfile`.
+     */
+    std::filesystem::path comparelist() const;
+
+    /** Runs the long work; the window gives its own, which keeps it alive meanwhile. */
+    void setRunner(WorkRunner& runner) { m_runner = &runner; }
+
+private:
+    enum class Side { yours, his };
+    void openList(Side side);
+    void saveLines(const std::vector<std::string>& lines, std::string_view proposed);
+    void startWork(LongWork work);
+    void endWork();
+
+    curator& m_state;
+    Desktop& m_desktop;
+    WorkRunner* m_runner = &immediateRunner();
+    /** The system of the list loaded last: the comparison's. */
+    std::string m_lastSystem;
+};
+
+}  // namespace sw
