@@ -220,7 +220,8 @@ void ReportPanes::hideTag(std::size_t tag) {
     hideItem(tag).checked = true;
     flagsFromShowItems();
     if (!targetpane) return;
-    replaceTarget(hidePass(pane(*targetpane).lines, targetFlagSet(), std::nullopt));
+    // The pass replaces the lines, so they are handed over rather than copied.
+    replaceTarget(hidePass(std::move(pane(*targetpane).lines), targetFlagSet(), std::nullopt));
 }
 
 // --- Show Only, custom filters, reset ---------------------------------------------------------
@@ -233,19 +234,19 @@ void ReportPanes::ShowOnlyOvClick() { showOnly("OV"); }
 
 void ReportPanes::showOnly(std::string_view code) {
     if (!targetpane) return;
-    replaceTarget(showOnlyPass(pane(*targetpane).lines, code, std::nullopt));
+    replaceTarget(showOnlyPass(std::move(pane(*targetpane).lines), code, std::nullopt));
 }
 
 void ReportPanes::CustomFilter1Click() {
     const auto text = m_desktop.askText("Custom Filter", "Please Enter The Filter to Show. Ex: (J)", "");
     if (!text || !targetpane) return;
-    replaceTarget(showOnlyPass(pane(*targetpane).lines, std::nullopt, customPattern(*text)));
+    replaceTarget(showOnlyPass(std::move(pane(*targetpane).lines), std::nullopt, customPattern(*text)));
 }
 
 void ReportPanes::CustomFilClick() {
     const auto text = m_desktop.askText("Custom Filter", "Please Enter The Filter to Hide. Ex: (J)", "");
     if (!text || !targetpane) return;
-    replaceTarget(hidePass(pane(*targetpane).lines, targetFlagSet(), customPattern(*text)));
+    replaceTarget(hidePass(std::move(pane(*targetpane).lines), targetFlagSet(), customPattern(*text)));
 }
 
 void ReportPanes::ResetFilClick(ResetMode mode) {
