@@ -1,11 +1,15 @@
 #include "ZipDirectory.h"
 
+#include "LineReader.h"
 #include "TextUtil.h"
 
 #include <zip.h>
 
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace sw::audit {
 
@@ -27,9 +31,13 @@ Error zipError(const fs::path& archive, zip_error_t* error) {
 }
 
 Result<Archive> openArchive(const fs::path& archive) {
+    // Opened here and handed over, which spares libzip a look-up of the path by name.
+    const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return openError(archive);
     int code = 0;
-    zip_t* za = zip_open(archive.c_str(), ZIP_RDONLY, &code);
+    zip_t* za = zip_fdopen(fd, ZIP_RDONLY, &code);
     if (!za) {
+        ::close(fd);
         zip_error_t error;
         zip_error_init_with_code(&error, code);
         Error e = zipError(archive, &error);
