@@ -84,6 +84,9 @@ std::vector<fs::path> datDirectories(const ToolLocation& tool, const DataEnviron
         pos = end + 1;
         if (dir.is_absolute()) addUnique(dirs, dir / "shelfwarden/dats");
     }
+    // Where an install put it relative to the binary (PREFIX/bin and PREFIX/share), then where
+    // the build was configured to install.
+    if (!tool.binaryDir.empty()) addUnique(dirs, tool.binaryDir.parent_path() / "share/shelfwarden/dats");
     addUnique(dirs, fs::path(SW_AUDIT_DATADIR) / "shelfwarden/dats");
     return dirs;
 }
