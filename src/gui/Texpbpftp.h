@@ -1,0 +1,57 @@
+#pragma once
+
+#include "ExpBpftpLogic.h"
+
+#include <QDialog>
+
+#include <functional>
+#include <utility>
+#include <vector>
+
+class QAbstractButton;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+
+namespace sw {
+
+class QtWorkRunner;
+
+/**
+ * The export dialog "Export Download List". It shows ExpBpftpLogic's state and routes each user
+ * event to the handler of the same name; the export's writing runs on a worker thread while the
+ * progress bar moves.
+ */
+class Texpbpftp : public QDialog {
+    Q_OBJECT
+public:
+    Texpbpftp(curator& state, Desktop& desktop, QWidget* parent = nullptr);
+
+    ExpBpftpLogic& logic() { return m_logic; }
+    QtWorkRunner* runner() const { return m_runner; }
+
+    /** File > Export > "FTP Client Download File": the current system's Miss list, modally. */
+    void BPFTPDownloadFile1Click();
+    /** Opens the dialog modally on the state's `exportfile` and returns when it is closed. */
+    void showModal();
+
+    /** Copies every control's state from the logic onto its widget. */
+    void sync();
+
+public slots:
+    void reject() override;
+
+private:
+    void handle(const std::function<void()>& handler);
+    void bindEdit(QLineEdit* edit, std::string& field, const char* name);
+
+    ExpBpftpLogic m_logic;
+    QtWorkRunner* m_runner;
+    std::vector<std::pair<QAbstractButton*, Control*>> m_buttons;
+    std::vector<std::pair<QWidget*, Control*>> m_panels;
+    std::vector<std::pair<QLineEdit*, std::string*>> m_edits;
+    QLineEdit* m_spacech = nullptr;
+    QProgressBar* m_progress = nullptr;
+};
+
+}  // namespace sw

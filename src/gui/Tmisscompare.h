@@ -1,0 +1,71 @@
+#pragma once
+
+#include "MissCompareLogic.h"
+
+#include <QDialog>
+
+#include <array>
+#include <utility>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+namespace sw {
+
+class QtWorkRunner;
+class ReportView;
+class Texpbpftp;
+class Theneedcopyoption;
+
+/**
+ * The comparison window "Missing File Compare". It shows MissCompareLogic's state and routes
+ * each user event to the handler of the same name; loading, comparing and copying run on a
+ * worker thread while the progress bar stands where the compare button is.
+ *
+ * It opens the export dialog and the copy options dialog it is given; all three live as long as
+ * the main window.
+ */
+class Tmisscompare : public QDialog {
+    Q_OBJECT
+public:
+    Tmisscompare(curator& state, Desktop& desktop, Texpbpftp* exporter, Theneedcopyoption* copyOptions,
+                 QWidget* parent = nullptr);
+
+    MissCompareLogic& logic() { return m_logic; }
+    QtWorkRunner* runner() const { return m_runner; }
+    /** youmiss, hemiss, youneed, heneed in that order. */
+    ReportView* pane(int index) const { return m_panes.at(static_cast<std::size_t>(index)); }
+
+    /** Report > "Missing File Compare": shows the window modally and returns when it is closed. */
+    void MissingFileCompare1Click();
+
+    /** Copies every control's state from the logic onto its widget, panes included. */
+    void sync();
+
+public slots:
+    void reject() override;
+
+private:
+    void buildMenus(QMenuBar* bar);
+    QAction* addAction(QMenu* menu, Control& control, const char* name, void (MissCompareLogic::*handler)());
+    void handle(const std::function<void()>& handler);
+
+    MissCompareLogic m_logic;
+    QtWorkRunner* m_runner;
+    std::vector<std::pair<QAction*, Control*>> m_actions;
+    std::array<ReportView*, 4> m_panes{};
+    std::array<QLabel*, 4> m_counts{};
+    /** Where each pane's lines were, and how many, when it was last shown. */
+    std::array<std::pair<const void*, std::size_t>, 4> m_shownLines{};
+    QPushButton* m_button1 = nullptr;
+    QProgressBar* m_progress = nullptr;
+    QStackedWidget* m_buttonPlace = nullptr;
+};
+
+}  // namespace sw

@@ -1,0 +1,320 @@
+// Wiring of the comparison window, the copy options dialog and the export dialog: a user's
+// action reaches its handler, long work runs off the user-interface thread with the window
+// alive but deaf to input, and the widgets show the logic's state. The rules themselves are
+// tested in the window logic's tests.
+#include "FakeDesktop.h"
+#include "QtWorkRunner.h"
+#include "ReportView.h"
+#include "TestSupport.h"
+#include "Texpbpftp.h"
+#include "Theneedcopyoption.h"
+#include "Tmisscompare.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+
+using namespace sw;
+namespace fs = std::filesystem;
+
+class ExchangeWindowsTest : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<test::TempDir> m_root;
+    std::unique_ptr<test::FakeDesktop> m_desktop;
+    std::unique_ptr<curator> m_state;
+    std::unique_ptr<QWidget> m_main;
+    Texpbpftp* m_export = nullptr;
+    Theneedcopyoption* m_copy = nullptr;
+    Tmisscompare* m_compare = nullptr;
+
+    fs::path root() const { return m_root->path(); }
+    template <class T>
+    static T* find(QWidget* window, const char* name) {
+        T* w = window->findChild<T*>(QString::fromLatin1(name));
+        if (!w) qFatal("no widget named %s", name);
+        return w;
+    }
+    QAction* action(const char* name) const { return find<QAction>(m_compare, name); }
+    /** A click on a radio button or check box lands on its indicator, which is always in its hit area. */
+    static void click(QAbstractButton* button) {
+        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+    }
+    void waitIdle(QtWorkRunner* runner) { QTRY_VERIFY_WITH_TIMEOUT(!runner->busy(), 20000); }
+
+    void openBoth() {
+        m_desktop->setNextOpenFile(test::dataFile("windows/mine.txt"));
+        action("OpenYourMissingList1")->trigger();
+        waitIdle(m_compare->runner());
+        m_desktop->setNextOpenFile(test::dataFile("windows/his.txt"));
+        action("OpentheirMissingList1")->trigger();
+        waitIdle(m_compare->runner());
+    }
+    void compare() {
+        QTest::mouseClick(find<QPushButton>(m_compare, "Button1"), Qt::LeftButton);
+        waitIdle(m_compare->runner());
+    }
+    /** Runs `steps` on the modal dialog that the next call opens. */
+    static void whenShown(QDialog* dialog, std::function<void()> steps) {
+        QTimer::singleShot(0, dialog, [dialog, steps] {
+            QVERIFY(QTest::qWaitForWindowExposed(dialog));
+            steps();
+        });
+    }
+
+private slots:
+    void init() {
+        m_root = std::make_unique<test::TempDir>();
+        m_desktop = std::make_unique<test::FakeDesktop>();
+        m_desktop->home = root();
+        m_state = std::make_unique<curator>();
+        m_state->setProgdir(root() / "prog");
+        fs::create_directories(m_state->bindir);
+        m_main = std::make_unique<QWidget>();
+        m_export = new Texpbpftp(*m_state, *m_desktop, m_main.get());
+        m_copy = new Theneedcopyoption(*m_state, *m_desktop, m_main.get());
+        m_compare = new Tmisscompare(*m_state, *m_desktop, m_export, m_copy, m_main.get());
+    }
+
+    void cleanup() {
+        m_main.reset();
+        m_state.reset();
+        m_desktop.reset();
+        m_root.reset();
+    }
+
+    void compareWindowLoadsComparesAndEnablesItsCommands() {
+        m_compare->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_compare));
+        QCOMPARE(m_compare->windowTitle(), QStringLiteral("Missing File Compare"));
+        QStringList bar;
+        for (QAction* a : m_compare->findChild<QMenuBar*>()->actions()) bar << a->text();
+        QCOMPARE(bar, (QStringList{"&File", "&Save", "", "Original Idea by ???"}));
+        QVERIFY(!action("CopytheFilesHeneedtoafolder1")->isEnabled());
+        QVERIFY(!action("SaveTheromsyouneedfromthemtxt1")->isEnabled());
+        QVERIFY(!action("N1")->isEnabled());
+        QVERIFY(!find<QPushButton>(m_compare, "Button1")->isEnabled());
+
+        openBoth();
+        QCOMPARE(m_desktop->openRequests.size(), std::size_t{2});
+        QCOMPARE(m_compare->pane(0)->model()->rowCount(), 5);
+        QCOMPARE(m_compare->pane(1)->model()->rowCount(), 3);
+        QCOMPARE(find<QLabel>(m_compare, "youmisslb")->text(), QStringLiteral("5"));
+        QCOMPARE(find<QLabel>(m_compare, "hemisslb")->text(), QStringLiteral("3"));
+        QVERIFY(find<QPushButton>(m_compare, "Button1")->isEnabled());
+
+        compare();
+        QCOMPARE(m_compare->pane(2)->model()->rowCount(), 2);
+        QCOMPARE(m_compare->pane(3)->model()->index(0, 0).data().toString(), QStringLiteral("Alpha Maze (U)"));
+        QCOMPARE(find<QLabel>(m_compare, "youneedlb")->text(), QStringLiteral("2"));
+        QVERIFY(action("CopytheFilesHeneedtoafolder1")->isEnabled());
+        QVERIFY(action("ExportaBulletProofFtpDownloadFile1")->isEnabled());
+        QVERIFY(action("SaveTheromstheyneedfromyoutxt1")->isEnabled());
+        QVERIFY(find<QPushButton>(m_compare, "Button1")->isVisible());
+
+        m_desktop->setNextSaveFile(root() / "INeed.txt");
+        action("SaveTheromsyouneedfromthemtxt1")->trigger();
+        QCOMPARE(test::readBytes(root() / "INeed.txt"), std::string("Blocky Quest (E) [!]\r\nZeta Run (U)\r\n"));
+
+        QTest::keyClick(m_compare, Qt::Key_Escape);  // Escape closes, as Close does
+        QVERIFY(!m_compare->isVisible());
+        QVERIFY(!m_compare->logic().shown);
+        QCOMPARE(m_compare->pane(2)->model()->rowCount(), 2);  // the results stay for the next opening
+    }
+
+    void windowTakesNoInputWhileWorkRuns() {
+        m_compare->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_compare));
+        openBoth();
+        std::atomic<bool> release{false};
+        std::atomic<bool> ran{false};
+        MissCompareLogic& logic = m_compare->logic();
+        logic.ProgressBar1.visible = true;
+        logic.Button1.visible = false;
+        m_compare->sync();
+        LongWork work;
+        work.run = [&](const Progress& progress) {
+            progress(50, 100);
+            while (!release) QThread::msleep(5);
+            ran = true;
+        };
+        work.report = [&](std::size_t done, std::size_t total) {
+            logic.ProgressBar1.position = done;
+            logic.ProgressBar1.maximum = total;
+        };
+        work.finish = [&] {
+            logic.ProgressBar1.visible = false;
+            logic.Button1.visible = true;
+        };
+        m_compare->runner()->start(std::move(work));
+        auto* bar = find<QProgressBar>(m_compare, "ProgressBar1");
+        QTRY_COMPARE(bar->value(), bar->maximum() / 2);  // the bar moves while the work runs
+        QVERIFY(bar->isVisible());
+
+        // Clicks, keys and the close box reach nothing.
+        QTest::mouseClick(find<QPushButton>(m_compare, "Button1"), Qt::LeftButton);
+        QTest::keyClick(m_compare, Qt::Key_Escape);
+        m_compare->close();
+        QVERIFY(m_compare->isVisible());
+        QVERIFY(m_desktop->messages.empty());
+        QVERIFY(!ran);
+
+        release = true;
+        waitIdle(m_compare->runner());
+        QVERIFY(ran);
+        QVERIFY(find<QPushButton>(m_compare, "Button1")->isVisible());
+        QTest::mouseClick(find<QPushButton>(m_compare, "Button1"), Qt::LeftButton);
+        waitIdle(m_compare->runner());
+        QCOMPARE(m_compare->pane(2)->model()->rowCount(), 2);  // input reaches the window again
+    }
+
+    void exportFromTheComparisonRunsTheDialogOnATemporaryList() {
+        m_compare->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_compare));
+        openBoth();
+        compare();
+        const fs::path out = root() / "queue.lqf";
+        bool seen = false;
+        whenShown(m_export, [&] {
+            seen = true;
+            QCOMPARE(m_export->windowTitle(), QStringLiteral("Export Download List"));
+            click(find<QRadioButton>(m_export, "leapftprb"));
+            m_desktop->setNextSaveFile(out);
+            QTest::mouseClick(find<QPushButton>(m_export, "Button1"), Qt::LeftButton);
+            waitIdle(m_export->runner());
+            QTest::mouseClick(find<QPushButton>(m_export, "Button2"), Qt::LeftButton);
+        });
+        action("ExportaBulletProofFtpDownloadFile1")->trigger();
+        QVERIFY(seen);
+        QVERIFY(!m_export->isVisible());
+        QCOMPARE(m_desktop->saveRequests.back().initialName, std::string("Comparemissingsroms.lqf"));
+        QCOMPARE(test::readBytes(out), std::string("1\x01/Blocky Quest (E) [!].zip\x01" "0\x01" "c:\\Blocky Quest (E) [!].zip\r\n"
+                                                   "1\x01/Zeta Run (U).zip\x01" "0\x01" "c:\\Zeta Run (U).zip\r\n"));
+        QVERIFY(!fs::exists(m_compare->logic().comparelist()));
+    }
+
+    void copyRunsThroughTheOptionsDialog() {
+        m_compare->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_compare));
+        openBoth();
+        compare();
+        const fs::path from = root() / "roms", to = root() / "out";
+        fs::create_directories(from);
+        fs::create_directories(to);
+        test::writeBytes(from / "Alpha Maze (U).zip", "rom");
+
+        // The close box cancels.
+        whenShown(m_copy, [&] { m_copy->close(); });
+        action("CopytheFilesHeneedtoafolder1")->trigger();
+        QVERIFY(m_state->copycancel);
+        QVERIFY(action("CopytheFilesHeneedtoafolder1")->isEnabled());
+
+        whenShown(m_copy, [&] {
+            QCOMPARE(m_copy->windowTitle(), QStringLiteral("Copy File He need"));
+            auto* edit = find<QLineEdit>(m_copy, "Edit1");
+            QVERIFY(!edit->isEnabled());
+            click(find<QCheckBox>(m_copy, "CheckBox2"));
+            QVERIFY(edit->isEnabled());
+            edit->setFocus();
+            QTest::keyClicks(edit, QStringLiteral("*_"));
+            QCOMPARE(edit->text(), QStringLiteral("_"));
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            QCOMPARE(edit->text(), QString());
+            m_copy->logic().DirectoryListBox1Change(from);  // what a click in each tree does
+            m_copy->logic().DirectoryListBox2Change(to);
+            QTest::mouseClick(find<QPushButton>(m_copy, "Button1"), Qt::LeftButton);
+        });
+        action("CopytheFilesHeneedtoafolder1")->trigger();
+        waitIdle(m_compare->runner());
+        QVERIFY(!m_copy->isVisible());
+        QCOMPARE(test::readBytes(to / "Alpha Maze (U).zip"), std::string("rom"));
+        QCOMPARE(m_compare->pane(3)->model()->index(0, 0).data().toString(), QStringLiteral("No error"));
+        QVERIFY(!action("CopytheFilesHeneedtoafolder1")->isEnabled());
+    }
+
+    void exportDialogSwitchesPanelsAndWrites() {
+        m_state->missfile = root() / "NESMiss.txt";
+        m_state->current = 9;
+        test::writeBytes(m_state->missfile, " You are missing 1 of 120 known NES/Famicom\r\n\r\nKart Fever (E)\r\n");
+        m_export->logic().FormShow();
+        m_export->sync();
+        m_export->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_export));
+        m_state->exportfile = m_state->missfile;
+        QVERIFY(find<QWidget>(m_export, "bpftppn")->isVisible());
+        QVERIFY(!find<QWidget>(m_export, "localdirpn")->isVisible());
+        click(find<QRadioButton>(m_export, "leapftprb"));
+        QVERIFY(!find<QRadioButton>(m_export, "bpftprb")->isChecked());
+        QVERIFY(find<QWidget>(m_export, "leapftppn")->isVisible());
+        QVERIFY(find<QWidget>(m_export, "localdirpn")->isVisible());
+        QVERIFY(!find<QWidget>(m_export, "bpftppn")->isVisible());
+        click(find<QRadioButton>(m_export, "bpftprb"));
+        auto* spacech = find<QLineEdit>(m_export, "spacech");
+        QVERIFY(!spacech->isEnabled());
+        click(find<QCheckBox>(m_export, "CheckBox1"));
+        QVERIFY(spacech->isEnabled());
+        QTest::keyClicks(spacech, QStringLiteral("_"));
+        auto* romsdir = find<QLineEdit>(m_export, "romsdir");
+        romsdir->selectAll();
+        QTest::keyClicks(romsdir, QStringLiteral("/nes/"));
+        QCOMPARE(find<QLineEdit>(m_export, "ext")->maxLength(), 8);
+
+        const fs::path out = root() / "list.txt";
+        m_desktop->setNextSaveFile(out);
+        QTest::mouseClick(find<QPushButton>(m_export, "Button1"), Qt::LeftButton);
+        waitIdle(m_export->runner());
+        QCOMPARE(m_desktop->saveRequests.back().initialName, std::string("NESmissingsroms.txt"));
+        QCOMPARE(test::readBytes(out), std::string("/nes/Kart_Fever_(E).zip\r\n"));
+        auto* bar = find<QProgressBar>(m_export, "ProgressBar1");
+        QCOMPARE(bar->value(), bar->maximum());
+        QTest::keyClick(m_export, Qt::Key_Escape);
+        QVERIFY(!m_export->isVisible());
+    }
+
+    void screenshots() {
+        fs::create_directories(SW_SCREENSHOTS);
+        m_compare->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_compare));
+        openBoth();
+        compare();
+        QTest::qWait(50);
+        QVERIFY(m_compare->grab().save(QStringLiteral(SW_SCREENSHOTS "/compare-window.png")));
+        m_compare->hide();
+
+        const fs::path roms = root() / "roms";
+        fs::create_directories(roms / "Adventure");
+        fs::create_directories(root() / "handover");
+        m_desktop->volumes = {root()};  // the trees then start at the test's directory
+        m_copy->logic().FormShow();
+        m_copy->logic().DirectoryListBox1Change(roms);
+        m_copy->logic().DirectoryListBox2Change(root() / "handover");
+        m_copy->sync();
+        m_copy->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_copy));
+        QTest::qWait(200);  // the trees read their directories in the background
+        QVERIFY(m_copy->grab().save(QStringLiteral(SW_SCREENSHOTS "/copy-options.png")));
+        m_copy->hide();
+
+        m_export->logic().FormShow();
+        m_export->sync();
+        m_export->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_export));
+        QVERIFY(m_export->grab().save(QStringLiteral(SW_SCREENSHOTS "/export-dialog.png")));
+        click(find<QRadioButton>(m_export, "leapftprb"));
+        QVERIFY(m_export->grab().save(QStringLiteral(SW_SCREENSHOTS "/export-dialog-leapftp.png")));
+        m_export->hide();
+    }
+};
+
+QTEST_MAIN(ExchangeWindowsTest)
+#include "ExchangeWindowsTest.moc"
