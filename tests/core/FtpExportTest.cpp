@@ -132,7 +132,9 @@ TEST(FtpExport, ProgressRunsToTheEnd) {
     EXPECT_EQ(calls.back(), std::make_pair(std::size_t{100000}, std::size_t{100000}));
     for (std::size_t i = 0; i < calls.size(); ++i) {
         EXPECT_LE(calls[i].first, calls[i].second);
-        if (i > 0) EXPECT_GE(calls[i].first, calls[i - 1].first);
+        if (i > 0) {
+            EXPECT_GE(calls[i].first, calls[i - 1].first);
+        }
     }
     EXPECT_LT(calls.size(), 3000u);
 }
