@@ -376,54 +376,52 @@ void MainFormLogic::checkOperation(Operation op) {
     }
 }
 
+struct OptionRow {
+    bool dirs, recursive, renaming, deep;
+};
+
+namespace {
+
+// Rename and Rename Bad offer Changes, Changes New and the separator panel (Reverse then
+// follows the two boxes); List and the scans offer Recursive; the scans offer Deep; Move and
+// Move Bad offer nothing.
+constexpr OptionRow kRename{true, false, true, false};
+constexpr OptionRow kRenamebad{false, false, true, false};
+constexpr OptionRow kList{false, true, false, false};
+constexpr OptionRow kMove{false, false, false, false};
+constexpr OptionRow kScan{false, true, false, true};
+
+}  // namespace
+
+void MainFormLogic::applyoperation(const OptionRow& row) {
+    dirs.enabled = row.dirs;
+    recursive.enabled = row.recursive;
+    changes.enabled = row.renaming;
+    changesnew.enabled = row.renaming;
+    deep.enabled = row.deep;
+    reverse.enabled = row.renaming && (changes.checked || changesnew.checked);
+    spacepanel.visible = row.renaming;
+}
+
 void MainFormLogic::renameClick() {
-    dirs.enabled = true;
-    recursive.enabled = false;
-    changes.enabled = true;
-    changesnew.enabled = true;
-    deep.enabled = false;
-    reverse.enabled = changes.checked || changesnew.checked;
-    spacepanel.visible = true;
+    applyoperation(kRename);
     applydirsrule();
     applyspacerule();
 }
 
 void MainFormLogic::renamebadClick() {
-    dirs.enabled = false;
-    recursive.enabled = false;
-    changes.enabled = true;
-    changesnew.enabled = true;
-    deep.enabled = false;
-    reverse.enabled = changes.checked || changesnew.checked;
-    spacepanel.visible = true;
+    applyoperation(kRenamebad);
     applyspacerule();
 }
 
-void MainFormLogic::listClick() {
-    dirs.enabled = false;
-    recursive.enabled = true;
-    changes.enabled = false;
-    changesnew.enabled = false;
-    deep.enabled = false;
-    reverse.enabled = false;
-    spacepanel.visible = false;
-}
+void MainFormLogic::listClick() { applyoperation(kList); }
 
-void MainFormLogic::moveClick() {
-    for (Control* c : {&dirs, &recursive, &changes, &changesnew, &deep, &reverse}) c->enabled = false;
-    spacepanel.visible = false;
-}
+void MainFormLogic::moveClick() { applyoperation(kMove); }
 
-void MainFormLogic::movebadClick() { moveClick(); }
+void MainFormLogic::movebadClick() { applyoperation(kMove); }
 
 void MainFormLogic::scanClick() {
-    dirs.enabled = false;
-    recursive.enabled = true;
-    changes.enabled = false;
-    changesnew.enabled = false;
-    deep.enabled = true;
-    reverse.enabled = false;
-    spacepanel.visible = false;
+    applyoperation(kScan);
     applydeeprule();
 }
 

@@ -15,6 +15,9 @@
 
 namespace sw {
 
+/** What choosing an operation does to the option controls. */
+struct OptionRow;
+
 /** The seven audit operations, in the order of the "Options" group. */
 enum class Operation { rename, renamebad, list, move, movebad, scan, scannew };
 
@@ -165,6 +168,8 @@ private:
     void generateFinished();
     /** Removes the tool copy and its files from bin and moves the backed-up reports back. */
     void generateCleanup();
+    /** Sets the option controls as choosing an operation does. */
+    void applyoperation(const OptionRow& row);
     void refreshsystem();
     void buildreportpaths();
     void loadwindowstateApply();
