@@ -1,7 +1,6 @@
 #include "MainFormLogic.h"
 
-#include "FakeDesktop.h"
-#include "TestSupport.h"
+#include "MainFormFixture.h"
 
 #include "SettingsFile.h"
 
@@ -18,26 +17,11 @@ namespace {
 
 constexpr int kNes = 10, kSnes = 11, kIntv = 7, kPce = 18, k7800 = 3, kLynx = 5;
 
-struct MainForm : testing::Test {
-    TempDir root;
-    fs::path prog = root / "prog";
-    fs::path roms = root / "roms";
-    FakeDesktop desktop;
-    curator state;
-    MainFormLogic form{state, desktop};
-
-    MainForm() {
-        fs::create_directories(prog);
-        fs::create_directories(roms);
-        desktop.home = root / "home";
-        fs::create_directories(desktop.home);
-    }
-
+struct MainForm : test::MainFormFixture {
     fs::path tool(std::string_view exe) {
-        fs::create_directories(root / "tools");
-        const fs::path p = root / "tools" / std::string(exe);
-        writeBytes(p, "MZ");
-        return p;
+        for (int p = 0; p < kSystemCount; ++p)
+            if (catalogue()[static_cast<std::size_t>(p)].exe == exe) return MainFormFixture::tool(p);
+        return {};
     }
 
     /** Starts the program and picks a system, answering the tool prompt when one comes. */
@@ -45,11 +29,7 @@ struct MainForm : testing::Test {
         form.FormCreate(prog);
         choose(position);
     }
-    void choose(int position) {
-        desktop.setNextOpenFile(tool(catalogue()[static_cast<std::size_t>(position)].exe));
-        form.ComboBox1Change(position);
-        desktop.nextOpenFiles.clear();
-    }
+    void choose(int position) { MainFormFixture::choose(position, MainFormFixture::tool(position)); }
     std::string params() {
         form.composeparams();
         return state.params;

@@ -1,8 +1,7 @@
 // Running the audit tool and Generate, end to end with the stand-in tool.
 #include "MainFormLogic.h"
 
-#include "FakeDesktop.h"
-#include "TestSupport.h"
+#include "MainFormFixture.h"
 
 #include "LineReader.h"
 
@@ -37,32 +36,18 @@ struct ScopedEnv {
     }
 };
 
-struct ToolRun : testing::Test {
-    TempDir root;
-    fs::path prog = root / "prog";
-    fs::path roms = root / "roms";
-    FakeDesktop desktop;
-    curator state;
-    MainFormLogic form{state, desktop};
-
+struct ToolRun : test::MainFormFixture {
     ToolRun() {
-        fs::create_directories(prog);
-        fs::create_directories(roms);
-        desktop.home = root / "home";
-        fs::create_directories(desktop.home);
         desktop.executeTools = true;
         form.FormCreate(prog);
     }
 
-    /** Picks a system whose tool is the stand-in under the catalogue's name. */
+    /** Picks a system whose tool is the stand-in under the catalogue's name, working on the ROM directory. */
     fs::path choose(int position) {
-        fs::create_directories(root / "tools");
-        const fs::path tool = root / "tools" / std::string(catalogue()[static_cast<std::size_t>(position)].exe);
-        fs::copy_file(SW_STANDIN, tool, fs::copy_options::overwrite_existing);
-        desktop.setNextOpenFile(tool);
-        form.ComboBox1Change(position);
+        const fs::path file = tool(position, SW_STANDIN);
+        MainFormFixture::choose(position, file);
         form.setDirectory(roms);
-        return tool;
+        return file;
     }
 
     std::vector<std::string> calls(const fs::path& dir) {

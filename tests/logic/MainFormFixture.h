@@ -1,0 +1,47 @@
+#pragma once
+
+#include "MainFormLogic.h"
+
+#include "FakeDesktop.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace sw::test {
+
+/** The main window's logic over a scripted desktop, in a fresh folder with a ROM directory and a home. */
+struct MainFormFixture : testing::Test {
+    TempDir root;
+    std::filesystem::path prog = root / "prog";
+    std::filesystem::path roms = root / "roms";
+    FakeDesktop desktop;
+    curator state;
+    MainFormLogic form{state, desktop};
+
+    MainFormFixture() {
+        std::filesystem::create_directories(prog);
+        std::filesystem::create_directories(roms);
+        desktop.home = root / "home";
+        std::filesystem::create_directories(desktop.home);
+    }
+
+    /** A tool file under the catalogue's name for a selector position; `from` gives its content. */
+    std::filesystem::path tool(int position, const std::filesystem::path& from = {}) {
+        std::filesystem::create_directories(root / "tools");
+        const auto file = root / "tools" / std::string(catalogue()[static_cast<std::size_t>(position)].exe);
+        if (from.empty())
+            writeBytes(file, "MZ");
+        else
+            std::filesystem::copy_file(from, file, std::filesystem::copy_options::overwrite_existing);
+        return file;
+    }
+
+    /** Picks a system as the user does, answering the tool prompt with `toolFile` when it comes. */
+    void choose(int position, const std::filesystem::path& toolFile) {
+        desktop.setNextOpenFile(toolFile);
+        form.ComboBox1Change(position);
+        desktop.nextOpenFiles.clear();
+    }
+};
+
+}  // namespace sw::test
