@@ -2,6 +2,7 @@
 #include "FileMover.h"
 #include "MissList.h"
 #include "SafeName.h"
+#include "ScanProgress.h"
 #include "SystemNames.h"
 #include "TestSupport.h"
 
@@ -108,6 +109,11 @@ TEST(FileMover, MovesButNeverReplaces) {
     EXPECT_EQ(sw::test::readBytes(dir / "new/deep/c"), "A");
     EXPECT_FALSE(std::filesystem::exists(dir / "a"));
     EXPECT_EQ(moveNoReplace(dir / "missing", dir / "d").outcome, MoveOutcome::failed);
+}
+
+TEST(ScanProgress, LineShowsFilesAndRate) {
+    EXPECT_EQ(ScanProgress::line(5, 10, 3'000'000, 2.0), "  5/10 files, 1.5 MB/s");
+    EXPECT_EQ(ScanProgress::line(0, 10, 0, 0.0), "  0/10 files, 0.0 MB/s");
 }
 
 }  // namespace
