@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libicu-dev zlib1g-dev libpugixml-dev libzip-dev
+  libicu-dev zlib1g-dev libpugixml-dev libzip-dev nettle-dev
   clang libclang-rt-14-dev
 )
 # Extra groups: "gui" for the desktop program and its offscreen tests.
