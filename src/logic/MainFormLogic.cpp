@@ -640,6 +640,13 @@ void MainFormLogic::Button1Click() {
         generateCleanup();
         return;
     }
+    // A tool that reads its database from a file named after the system beside itself finds it
+    // beside the copy too; one that bin already holds is the user's and stays.
+    m_copieddb.clear();
+    if (const auto db = findFileIgnoreCase(fs::path(record->toolpathText()).parent_path(), record->shortnameText() + ".dat");
+        db && !findFileIgnoreCase(m_state.bindir, db->filename().string())) {
+        if (fs::copy_file(*db, m_state.bindir / db->filename(), ec)) m_copieddb = m_state.bindir / db->filename();
+    }
     runtool(p.toolcopy, "rename", m_state.bindir, [this] { generateFinished(); });
 }
 
@@ -678,6 +685,11 @@ void MainFormLogic::generateCleanup() {
     if (!record) return;
     const GeneratePaths p(m_state.bindir, m_desktop.homeDirectory(), record->exeText(), record->shortnameText());
     for (const fs::path& f : {p.toolcopy, p.database, p.have}) removeReport(f);
+    if (!m_copieddb.empty()) {
+        std::error_code ec;
+        fs::remove(m_copieddb, ec);
+        m_copieddb.clear();
+    }
     moveReplacing(p.missbak, p.homeMiss);
     moveReplacing(p.havebak, p.homeHave);
 }

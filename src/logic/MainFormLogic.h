@@ -181,6 +181,8 @@ private:
     curator& m_state;
     Desktop& m_desktop;
     bool m_closeRequested = false;
+    /** The tool's database file that Generate copied into bin beside the tool copy. */
+    std::filesystem::path m_copieddb;
 };
 
 /** The message for a path that does not fit a fixed field of the settings files. */

@@ -147,6 +147,19 @@ TEST_F(ToolRun, GenerateListsEveryKnownRomAndCleansUp) {
     EXPECT_EQ(form.panes.RichEdit1.lines.size(), 7u);
 }
 
+TEST_F(ToolRun, GenerateTakesTheToolsDatabaseAlongAndLeavesBinsOwn) {
+    const fs::path tool = choose(kNes);
+    writeBytes(tool.parent_path() / "nes.dat", "<datafile/>");
+    writeBytes(state.bindir / "SNES.dat", "the user's own");
+    form.Button1Click();
+    // The tool copy found the database beside itself while it ran...
+    EXPECT_EQ(calls(state.bindir), std::vector<std::string>{"DaviNES.exe\t" + state.bindir.string() + "\trename\tdb"});
+    // ...and afterwards bin holds only what it held before, and the list.
+    EXPECT_FALSE(fs::exists(state.bindir / "nes.dat"));
+    EXPECT_TRUE(fs::exists(state.bindir / "SNES.dat"));
+    EXPECT_TRUE(fs::exists(tool.parent_path() / "nes.dat"));
+}
+
 TEST_F(ToolRun, GenerateForTheN64RemovesItsGroupInformation) {
     choose(kN64);
     form.Button1Click();

@@ -3,7 +3,8 @@
 // optional "d", then " SEP" + character, " changes"/" changesnew" with "-", " dirs", " deep".
 // It writes the reports of the verb into its working directory, makes the Ren/Chk folders for
 // the renaming and moving verbs, and appends its arguments and working directory to
-// "standin-calls.txt" there. STANDIN_SLEEP_MS makes it sleep first, STANDIN_EXIT makes it end
+// "standin-calls.txt" there, followed by "db" when a database named after the system
+// (SHORT.dat, any case) lies beside the program. STANDIN_SLEEP_MS makes it sleep first, STANDIN_EXIT makes it end
 // with that status, STANDIN_CRASH makes it abort, STANDIN_NOLIST makes it write no report and
 // STANDIN_BADHEADER gives its Miss list a first line without numbers.
 #include "Catalogue.h"
@@ -63,6 +64,10 @@ int main(int argc, char** argv) {
         std::ofstream calls(here / "standin-calls.txt", std::ios::app);
         calls << self << '\t' << here.string();
         for (int i = 1; i < argc; ++i) calls << '\t' << argv[i];
+        std::error_code ec;
+        const fs::path dir = fs::absolute(argv[0], ec).parent_path();
+        for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+            if (sw::equalsIgnoreCase(it->path().filename().string(), shortname + ".dat")) calls << "\tdb";
         calls << '\n';
     }
     if (const char* ms = std::getenv("STANDIN_SLEEP_MS")) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
