@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -22,6 +23,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdio>
 #include <memory>
 
 using namespace sw;
@@ -50,7 +52,8 @@ class ExchangeWindowsTest : public QObject {
     static void click(QAbstractButton* button) {
         QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
     }
-    void waitIdle(QtWorkRunner* runner) { QTRY_VERIFY_WITH_TIMEOUT(!runner->busy(), 20000); }
+    /** Waits for a window's long work; the demo's lists take longer than the tests' fixtures. */
+    void waitIdle(QtWorkRunner* runner, int timeoutMs = 20000) { QTRY_VERIFY_WITH_TIMEOUT(!runner->busy(), timeoutMs); }
 
     void openBoth() {
         m_desktop->setNextOpenFile(test::dataFile("windows/mine.txt"));
@@ -279,6 +282,102 @@ private slots:
         QCOMPARE(bar->value(), bar->maximum());
         QTest::keyClick(m_export, Qt::Key_Escape);
         QVERIFY(!m_export->isVisible());
+    }
+
+    /**
+     * The timed demo of bench/exchange_windows_demo.sh; skipped unless SW_DEMO_DIR names a
+     * directory with mine.txt and his.txt. Loads and compares the two lists, exports the first
+     * and copies SW_DEMO_FILES files through the windows, and prints for each step its time, how
+     * often the progress bar moved and the longest the event loop went without turning.
+     */
+    void longWorkDemo() {
+        const QByteArray dir = qgetenv("SW_DEMO_DIR");
+        if (dir.isEmpty()) QSKIP("a timed demo: run bench/exchange_windows_demo.sh");
+        const fs::path demo = dir.toStdString();
+        const int files = qEnvironmentVariableIntValue("SW_DEMO_FILES");
+        constexpr int kDemoTimeout = 600000;
+
+        QElapsedTimer tick;
+        qint64 longestGap = 0;
+        QTimer heartbeat;
+        heartbeat.setInterval(5);
+        connect(&heartbeat, &QTimer::timeout, this, [&] {
+            longestGap = std::max(longestGap, tick.restart());
+        });
+        int moves = 0;
+        for (QDialog* window : std::initializer_list<QDialog*>{m_compare, m_export})
+            connect(find<QProgressBar>(window, "ProgressBar1"), &QProgressBar::valueChanged, this, [&] { ++moves; });
+        auto step = [&](const char* what, const std::function<void()>& run) {
+            moves = 0;
+            longestGap = 0;
+            QElapsedTimer clock;
+            clock.start();
+            tick.start();
+            heartbeat.start();
+            run();
+            heartbeat.stop();
+            std::printf("demo: %-32s %8.2f s  bar moved %5d times  longest event-loop gap %5lld ms\n", what,
+                        static_cast<double>(clock.elapsed()) / 1000.0, moves, static_cast<long long>(longestGap));
+            std::fflush(stdout);
+        };
+
+        m_compare->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_compare));
+        step("load your list", [&] {
+            m_desktop->setNextOpenFile(demo / "mine.txt");
+            action("OpenYourMissingList1")->trigger();
+            waitIdle(m_compare->runner(), kDemoTimeout);
+        });
+        step("load his list", [&] {
+            m_desktop->setNextOpenFile(demo / "his.txt");
+            action("OpentheirMissingList1")->trigger();
+            waitIdle(m_compare->runner(), kDemoTimeout);
+        });
+        QVERIFY(find<QPushButton>(m_compare, "Button1")->isEnabled());
+        step("compare", [&] {
+            QTest::mouseClick(find<QPushButton>(m_compare, "Button1"), Qt::LeftButton);
+            waitIdle(m_compare->runner(), kDemoTimeout);
+        });
+        std::printf("demo: you need %zu, he needs %zu\n", m_compare->logic().youneed.size(),
+                    m_compare->logic().heneed.size());
+        QVERIFY(!m_compare->logic().youneed.empty());
+
+        m_state->exportfile = demo / "mine.txt";
+        m_export->logic().FormShow();
+        m_export->sync();
+        m_export->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_export));
+        step("export your list (BulletProof)", [&] {
+            m_desktop->setNextSaveFile(demo / "download.txt");
+            QTest::mouseClick(find<QPushButton>(m_export, "Button1"), Qt::LeftButton);
+            waitIdle(m_export->runner(), kDemoTimeout);
+        });
+        QVERIFY(fs::file_size(demo / "download.txt") > 0);
+        m_export->hide();
+
+        if (files > 0) {
+            const fs::path from = demo / "copy-from", to = demo / "copy-to";
+            fs::remove_all(to);
+            fs::create_directories(from);
+            fs::create_directories(to);
+            MissCompareLogic& logic = m_compare->logic();
+            logic.heneed.clear();
+            for (int i = 0; i < files; ++i) {
+                const std::string name = "Demo Rom " + std::to_string(i) + " (U)";
+                if (!fs::exists(from / (name + ".zip"))) test::writeBytes(from / (name + ".zip"), std::string(4096, 'r'));
+                logic.heneed.push_back(name);
+            }
+            logic.CopytheFilesHeneedtoafolder1.enabled = true;
+            m_compare->sync();
+            m_copy->logic().DirectoryListBox1Change(from);
+            m_copy->logic().DirectoryListBox2Change(to);
+            whenShown(m_copy, [&] { QTest::mouseClick(find<QPushButton>(m_copy, "Button1"), Qt::LeftButton); });
+            step("copy the files he needs", [&] {
+                action("CopytheFilesHeneedtoafolder1")->trigger();
+                waitIdle(m_compare->runner(), kDemoTimeout);
+            });
+            QCOMPARE(logic.heneed, std::vector<std::string>{"No error"});
+        }
     }
 
     void screenshots() {
