@@ -1,0 +1,117 @@
+// The desktop program's window logic running the installed audit tool for real: the user
+// locates DaviNES.exe, starts "rename changes" on a collection, reads the Have and Miss lists
+// in the panes, and hands the Miss list the tool wrote to the comparison and the export.
+#include "AuditFixture.h"
+#include "MainFormFixture.h"
+
+#include "Categories.h"
+#include "FtpExport.h"
+#include "MissCompare.h"
+#include "MissList.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace sw::audit {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr int kNesPosition = 10;
+
+/** The window logic in a fresh program folder, running tools for real. */
+struct ProgramRunsAuditTool : sw::test::MainFormFixture {
+    fs::path prefix = root / "prefix";
+
+    ProgramRunsAuditTool() { desktop.executeTools = true; }
+
+    /**
+     * The layout "cmake --install --prefix" leaves: the binary in PREFIX/bin and the tool names
+     * as relative links to it; the DAT goes beside them, where a collector puts it.
+     */
+    fs::path install(const std::vector<test::GameSpec>& games) {
+        const fs::path bin = prefix / "bin";
+        fs::create_directories(bin);
+        fs::copy_file(SW_AUDIT, bin / "shelfwarden-audit");
+        fs::create_symlink("shelfwarden-audit", bin / "DaviNES.exe");
+        sw::test::writeBytes(bin / "NES.dat", test::datXml(games));
+        return bin / "DaviNES.exe";
+    }
+};
+
+std::string withNesHeader(const std::string& bytes) { return std::string("NES\x1a\x02\x01", 6) + std::string(10, '\0') + bytes; }
+
+TEST_F(ProgramRunsAuditTool, RenameChangesFillsThePanesAndItsMissListServesCompareAndExport) {
+    const std::vector<test::GameSpec> games{
+        {"Good (U) [!]", test::romBytes(11, 4096)},   {"Renamed (E)", test::romBytes(12, 4096)},
+        {"Zipped (J)", test::romBytes(13, 2048)},     {"Wanted (U)", test::romBytes(14, 2048)},
+        {"Also Wanted (E) [b1]", test::romBytes(15, 1024)}, {"Quest Wanted (U)", test::romBytes(16, 1024)}};
+    const fs::path link = install(games);
+    sw::test::writeBytes(roms / "Good (U) [!].nes", games[0].bytes);            // already named
+    sw::test::writeBytes(roms / "my copy.nes", withNesHeader(games[1].bytes));  // misnamed, with a header
+    test::writeZip(roms / "z.zip", {{"z.nes", games[2].bytes}});               // zipped under another name
+    sw::test::writeBytes(roms / "homebrew.nes", test::romBytes(99, 4096));      // unknown
+    sw::test::writeBytes(roms / "readme.txt", "not a dump");
+
+    form.FormCreate(prog);
+    choose(kNesPosition, link);
+    ASSERT_EQ(desktop.openRequests.size(), 1u);
+    EXPECT_EQ(desktop.openRequests[0].title, "Please Find the Nintendo NES/Famicom Davi Proggy");
+    EXPECT_EQ(state.systems[9].toolpathText(), link.string());
+    form.setDirectory(roms);
+    form.setChanges(true);
+    form.Button3Click();
+
+    ASSERT_EQ(desktop.toolRuns.size(), 1u);
+    EXPECT_EQ(desktop.toolRuns[0].caption, "DaviNES.exe rename changes");
+    EXPECT_THAT(desktop.errors, IsEmpty());
+    EXPECT_EQ(form.statusbar.caption, "");  // the tool ended with status 0
+    EXPECT_THAT(test::filesBelow(roms),
+                ElementsAre("NESHave.txt", "NESLog.txt", "NESMiss.txt", "NESRen/Good (U) [!].nes", "NESRen/Renamed (E).nes",
+                            "NESRen/Zipped (J).zip", "homebrew.nes", "readme.txt"));
+    EXPECT_EQ(sw::test::readBytes(roms / "NESRen/Renamed (E).nes"), withNesHeader(games[1].bytes));  // moved as it was
+
+    ASSERT_TRUE(form.panes.havetxt.enabled && form.panes.misstxt.enabled && form.panes.logtxt.enabled);
+    form.panes.checkView(sw::ViewButton::havetxt);
+    form.panes.checkView(sw::ViewButton::misstxt);
+    EXPECT_THAT(form.panes.RichEdit2.lines,
+                ElementsAre(" You have 3 of 6 known NES/Famicom", "", "Good (U) [!]", "Renamed (E)", "Zipped (J)"));
+    EXPECT_THAT(form.panes.RichEdit3.lines, ElementsAre(" You are missing 3 of 6 known NES/Famicom", "", "Wanted (U)",
+                                                        "Also Wanted (E) [b1]", "Quest Wanted (U)"));
+    EXPECT_THAT(desktop.errors, IsEmpty());
+
+    // Another collector's list from the same DAT: names are compared with case ignored.
+    const fs::path his = root / "his.txt";
+    sw::test::writeBytes(his, " You are missing 3 of 6 known NES/Famicom\r\n\r\nWanted (U)\r\nGood (U) [!]\r\nquest wanted (u)\r\n");
+    auto mine = loadmissside(state.missfile);
+    auto theirs = loadmissside(his);
+    ASSERT_TRUE(mine.ok()) << mine.error().message;
+    ASSERT_TRUE(theirs.ok()) << theirs.error().message;
+    EXPECT_EQ(mine->system, "Nes");
+    const auto compared = comparemisslists(*mine, *theirs, Collation::forLocale(""));
+    ASSERT_TRUE(compared.ok()) << compared.error().message;
+    EXPECT_THAT(compared->youneed, ElementsAre("Also Wanted (E) [b1]"));
+    EXPECT_THAT(compared->heneed, ElementsAre("Good (U) [!]"));
+    theirs->known = 7;
+    const auto otherDat = comparemisslists(*mine, *theirs, Collation::forLocale(""));
+    ASSERT_FALSE(otherDat.ok());
+    EXPECT_EQ(otherDat.error().message, kNotSameVersion);
+
+    // The download list as the export dialog writes it, in the category layout of the program folder.
+    sw::test::writeBytes(prog / "Daviinfo.cfg", "[Nes]\r\nQuest:Adventure\r\n");
+    auto system = misssystemFile(state.missfile);
+    ASSERT_TRUE(system.ok()) << system.error().message;
+    state.exportshort = *system;
+    state.exportfile = state.missfile;
+    const fs::path out = root / "Nesmissingsroms.txt";
+    const auto exported = writedownloadlist(state, "zip", "/roms/", "c:\\", true, false, 0, out, {}, "bpftp");
+    ASSERT_TRUE(exported.ok()) << exported.error().message;
+    EXPECT_EQ(exported->written, 3u);
+    EXPECT_EQ(sw::test::readBytes(out),
+              "/roms/Wanted (U).zip\r\n/roms/Also Wanted (E) [b1].zip\r\n/roms/Adventure/Quest Wanted (U).zip\r\n");
+}
+
+}  // namespace
+}  // namespace sw::audit
