@@ -52,10 +52,11 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
             options.version = true;
         } else if (arg == "--dry-run") {
             options.dryRun = true;
-        } else if (arg == "--system" || arg == "--dat") {
-            if (i + 1 == args.size()) return wrongWord(arg, "needs a value");
+        } else if (arg == "--system" || arg == "--dat" || arg == "--make-demo") {
+            if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
             if (arg == "--system") options.system = args[++i];
-            else options.dat = args[++i];
+            else if (arg == "--dat") options.dat = args[++i];
+            else options.makeDemo = args[++i];
         } else if (arg.starts_with("--")) {
             return wrongWord(arg, "unknown option");
         } else {
@@ -98,13 +99,15 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
             return wrongWord(word, "unknown option");
         }
     }
-    if (!haveVerb && !options.help && !options.version) return Error{"no verb given"};
+    if (!options.makeDemo.empty() && haveVerb) return Error{"--make-demo takes no verb"};
+    if (!haveVerb && !options.help && !options.version && options.makeDemo.empty()) return Error{"no verb given"};
     return options;
 }
 
 std::string usageText(std::string_view program) {
     std::string p(program);
     return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--system SHORT] [--dat FILE]\n"
+           "       " + p + " --make-demo DIR\n"
            "Audits the ROM files of the current directory against the system's DAT file.\n"
            "\n"
            "Verbs:\n"
@@ -124,7 +127,9 @@ std::string usageText(std::string_view program) {
            "  --dry-run   print what would move and change nothing\n"
            "  --system    the system's short name (NES, SNES, GBx...) when the program name\n"
            "              is not one of the tool names (DaviNES.exe...)\n"
-           "  --dat       the DAT file to use instead of SHORT.dat\n";
+           "  --dat       the DAT file to use instead of SHORT.dat\n"
+           "  --make-demo make a demo for the desktop program in DIR, a new or empty folder:\n"
+           "              made-up DATs and collections, with the tools located\n";
 }
 
 bool movesFiles(Verb verb) {

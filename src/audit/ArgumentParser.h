@@ -32,6 +32,8 @@ struct AuditOptions {
     std::string system;
     /** --dat FILE, in place of the DAT file looked up for the system. */
     std::filesystem::path dat;
+    /** --make-demo DIR: make a demo folder for the desktop program instead of auditing. */
+    std::filesystem::path makeDemo;
 };
 
 /**

@@ -2,6 +2,7 @@
 // Started under a tool's name (DaviNES.exe...) it audits that system.
 #include "ArgumentParser.h"
 #include "AuditRun.h"
+#include "Demo.h"
 #include "ScanProgress.h"
 #include "SystemNames.h"
 
@@ -26,6 +27,22 @@ int main(int argc, char** argv) {
     }
     if (options->version) {
         std::cout << "shelfwarden-audit 1.5\n";
+        return 0;
+    }
+    if (!options->makeDemo.empty()) {
+        // The demo's tool links point at this very binary, wherever it was started from.
+        std::error_code ec;
+        const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (ec) {
+            std::cerr << program << ": cannot tell where this program lies: " << ec.message() << "\n";
+            return 1;
+        }
+        const auto made = makeDemo(options->makeDemo, binary);
+        if (!made) {
+            std::cerr << program << ": " << made.error().message << "\n";
+            return 1;
+        }
+        std::cout << demoGuide(*made);
         return 0;
     }
     const auto system = options->system.empty() ? systemOfProgramName(program) : systemOfShortname(options->system);

@@ -43,6 +43,13 @@ struct RunOutput {
 };
 
 /**
+ * Runs a program in `cwd` with the arguments and both output streams captured; HOME and the
+ * data directories point into `dataRoot`, so nothing of the user's is found or written.
+ */
+RunOutput runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& cwd, const std::filesystem::path& dataRoot);
+
+/**
  * A tool folder with the DAT beside the tool, a ROM folder to work in and a home folder; runs
  * the audit in the ROM folder as the tool of `shortname`.
  */

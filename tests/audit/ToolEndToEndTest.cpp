@@ -8,10 +8,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 namespace sw::audit {
 namespace {
 
@@ -19,42 +15,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
-struct ProgramRun {
-    int status = -1;
-    std::string err;
-};
-
-/** Runs a program in `cwd` with the arguments, HOME and the data directories set into `dataRoot`. */
-ProgramRun runProgram(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
-                      const fs::path& dataRoot) {
-    sw::test::TempDir capture;
-    const fs::path errFile = capture / "err";
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, 1);
-        ::dup2(err, 2);
-        ::setenv("HOME", dataRoot.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (dataRoot / "data").c_str(), 1);
-        ::setenv("XDG_DATA_DIRS", (dataRoot / "shared").c_str(), 1);
-        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-        std::vector<std::string> copy = args;
-        std::string name = program.string();
-        std::vector<char*> argv{name.data()};
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    ProgramRun run;
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    run.err = sw::test::readBytes(errFile);
-    return run;
-}
+using test::runProgram;
 
 TEST(ToolEndToEnd, LinkNamedAfterTheToolAuditsItsSystemAndItsMissListServesCompareAndExport) {
     sw::test::TempDir dir;
