@@ -1,15 +1,54 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts the desktop program in its data directory
-# ($XDG_DATA_HOME/shelfwarden, as the desktop entry does). Without a display it shows the
-# command-line companion on the sample Miss lists instead.
+# Installs what is missing, builds, and starts the desktop program on a ready demo: made-up NES
+# and SNES collections with their DATs, the category file, another collector's Miss list and
+# the audit tools already located. The demo is made once, in
+# ${XDG_DATA_HOME:-~/.local/share}/shelfwarden-demo, and kept from one run to the next, as a
+# collection is: what the tool renamed stays renamed. Remove that folder for a fresh demo.
+# The program starts inside it, since it keeps its settings in the current directory.
+#
+#   scripts/run.sh             the demo
+#   scripts/run.sh --no-demo   the program in its own data directory ($XDG_DATA_HOME/shelfwarden),
+#                              as the desktop entry starts it
+#
+# Without a display: the audit tool lists the demo's NES folder and the command-line companion
+# reads the Miss list it wrote, then the sample Miss lists.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+demo_wanted=yes
+case "${1:-}" in
+  "") ;;
+  --no-demo) demo_wanted=no ;;
+  *) echo "usage: scripts/run.sh [--no-demo]" >&2; exit 2 ;;
+esac
 scripts/bootstrap.sh gui
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHELFWARDEN_GUI=ON
+
+data="${XDG_DATA_HOME:-$HOME/.local/share}"
+demo="$data/shelfwarden-demo"
+if [ "$demo_wanted" = yes ]; then
+  if [ ! -e "$demo" ]; then
+    build/src/audit/shelfwarden-audit --make-demo "$demo"
+  elif [ ! -e "$demo/tools/DaviNES.exe" ]; then
+    # The tool links point at the build they were made by.
+    echo "The demo in $demo has lost its audit tool (was the build moved?); remove the folder for a fresh demo." >&2
+  else
+    echo "The demo in $demo (remove the folder for a fresh one)."
+  fi
+fi
+
 if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-  dir="${XDG_DATA_HOME:-$HOME/.local/share}/shelfwarden"
-  mkdir -p "$dir"
+  dir="$demo"
+  if [ "$demo_wanted" = no ]; then
+    dir="$data/shelfwarden"
+    mkdir -p "$dir"
+  fi
   cd "$dir" && exec "$OLDPWD/build/src/gui/shelfwarden"
 fi
-echo "No display to open the window on; the command-line companion on the sample Miss lists:" >&2
+echo "No display to open the window on; the command-line companion instead." >&2
+if [ "$demo_wanted" = yes ]; then
+  echo "The audit tool lists the demo's NES folder, $demo/roms/NES:" >&2
+  (cd "$demo/roms/NES" && ../../tools/DaviNES.exe list)
+  build/src/cli/shelfwarden-cli info "$demo/roms/NES/NESMiss.txt"
+fi
+echo "The sample Miss lists:" >&2
 build/src/cli/shelfwarden-cli info samples/NESMiss.txt samples/SNESMiss.txt

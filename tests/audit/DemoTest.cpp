@@ -72,6 +72,9 @@ TEST(Demo, MadeFolderStartsTheProgramWithTheToolsLocatedAndEveryPartWorks) {
     ASSERT_EQ(desktop.toolRuns.size(), 1u);
     EXPECT_EQ(desktop.toolRuns[0].caption, "DaviNES.exe rename changes dirs");
     EXPECT_EQ(form.statusbar.caption, "");
+    EXPECT_TRUE(form.panes.logtxt.enabled);
+    EXPECT_TRUE(form.panes.grouptxt.enabled);  // the DAT has clones
+    EXPECT_TRUE(form.panes.dupestxt.enabled);  // the collection has a second copy of a dump
     form.panes.checkView(ViewButton::havetxt);
     form.panes.checkView(ViewButton::misstxt);
     ASSERT_GE(form.panes.RichEdit2.lines.size(), 3u);
