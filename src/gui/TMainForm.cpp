@@ -428,7 +428,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
             key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)
             return false;  // focus moves and dialogs keep working
         std::string text = key->text().toStdString();
-        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) text = "\b";
+        if (key->key() == Qt::Key_Backspace || key->key() == Qt::Key_Delete) text.assign(1, '\b');
         if (!text.empty()) handle([this, text] { m_logic.spacecharKeyPress(text); });
         return true;
     }

@@ -150,7 +150,7 @@ private slots:
         QVERIFY(!m_window->contextPopup(1, QPoint()));
         QVERIFY(chosen.isEmpty());
         // A right-click over pane 3 asks for its menu through the view's signal.
-        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), pane3->viewport()->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(pane3->viewport(), &event);
         QCOMPARE(chosen, QStringList{QStringLiteral("PopupMenu1")});
         QCOMPARE(pane3->model()->rowCount(), 4);  // count header, empty line, two lines
