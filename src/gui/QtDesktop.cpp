@@ -23,6 +23,12 @@ std::filesystem::path toPath(const QString& s) { return std::filesystem::path(s.
 
 QString toQ(const std::filesystem::path& p) { return QString::fromStdString(p.string()); }
 
+/** Dialogs belong to the modal window in front (a dialog's own dialogs), else the main window. */
+QWidget* owner(QWidget* fallback) {
+    if (QWidget* modal = QApplication::activeModalWidget()) return modal;
+    return fallback;
+}
+
 QFileDialog* makeDialog(QWidget* parent, const FileRequest& request, QFileDialog::AcceptMode mode) {
     auto* dialog = new QFileDialog(parent, QString::fromStdString(request.title));
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
@@ -57,28 +63,28 @@ QString qtFilter(const std::string& filter) {
 }
 
 void QtDesktop::message(std::string_view text) {
-    QMessageBox::information(m_parent, QApplication::applicationName(), displayText(text));
+    QMessageBox::information(owner(m_parent), QApplication::applicationName(), displayText(text));
 }
 
 void QtDesktop::error(std::string_view text) {
-    QMessageBox::critical(m_parent, QApplication::applicationName(), displayText(text));
+    QMessageBox::critical(owner(m_parent), QApplication::applicationName(), displayText(text));
 }
 
 std::optional<std::string> QtDesktop::askText(std::string_view title, std::string_view prompt,
                                               std::string_view initial) {
     bool ok = false;
-    const QString text = QInputDialog::getText(m_parent, displayText(title), displayText(prompt), QLineEdit::Normal,
+    const QString text = QInputDialog::getText(owner(m_parent), displayText(title), displayText(prompt), QLineEdit::Normal,
                                                displayText(initial), &ok);
     if (!ok) return std::nullopt;
     return text.toStdString();
 }
 
 std::optional<std::filesystem::path> QtDesktop::askOpenFile(const FileRequest& request) {
-    return runDialog(makeDialog(m_parent, request, QFileDialog::AcceptOpen));
+    return runDialog(makeDialog(owner(m_parent), request, QFileDialog::AcceptOpen));
 }
 
 std::optional<std::filesystem::path> QtDesktop::askSaveFile(const FileRequest& request) {
-    return runDialog(makeDialog(m_parent, request, QFileDialog::AcceptSave));
+    return runDialog(makeDialog(owner(m_parent), request, QFileDialog::AcceptSave));
 }
 
 void QtDesktop::openUrl(std::string_view url) { QDesktopServices::openUrl(QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())))); }

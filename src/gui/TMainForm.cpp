@@ -4,6 +4,9 @@
 #include "ReportView.h"
 #include "TAboutBox.h"
 #include "Tanimation.h"
+#include "Texpbpftp.h"
+#include "Theneedcopyoption.h"
+#include "Tmisscompare.h"
 #include "Tlegend.h"
 
 #include "Catalogue.h"
@@ -68,6 +71,9 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     m_legend->onFormClose = [this] { handle([this] { m_logic.legendClosed(); }); };
     m_about = new TAboutBox(m_aboutLogic, this);
     m_animation = new Tanimation(this);
+    m_export = new Texpbpftp(state, desktop, this);
+    m_copyOptions = new Theneedcopyoption(state, desktop, this);
+    m_compare = new Tmisscompare(state, desktop, m_export, m_copyOptions, this);
 
     resize(1040, 700);
     sync();
@@ -98,7 +104,7 @@ void TMainForm::buildMenus() {
     QMenu* exportMenu = file->addMenu(qs(l.fileexport.caption));
     exportMenu->setObjectName(QStringLiteral("fileexport"));
     m_menus.emplace_back(exportMenu, &l.fileexport);
-    addAction(exportMenu, l.BPFTPDownloadFile1, "BPFTPDownloadFile1", [] {});
+    addAction(exportMenu, l.BPFTPDownloadFile1, "BPFTPDownloadFile1", [this] { m_export->BPFTPDownloadFile1Click(); });
     QMenu* deleteMenu = file->addMenu(qs(l.deletemenu.caption));
     deleteMenu->setObjectName(QStringLiteral("deletemenu"));
     m_menus.emplace_back(deleteMenu, &l.deletemenu);
@@ -116,6 +122,13 @@ void TMainForm::buildMenus() {
     m_showLegend = addAction(view, l.ShowLegend1, "ShowLegend1", [this] { m_logic.ShowLegend1Click(); });
     m_showLegend->setCheckable(true);
 
+
+    QMenu* report = menuBar()->addMenu(qs(l.reportmenu.caption));
+    report->setObjectName(QStringLiteral("Report1"));
+    addAction(report, l.MissingFileCompare1, "MissingFileCompare1", [this] { m_compare->MissingFileCompare1Click(); });
+    addAction(report, l.Totalofromsmissing1, "Totalofromsmissing1", [this] { m_logic.Totalofromsmissing1Click(); });
+    addAction(report, l.AllRomsMissinginoneTxt1, "AllRomsMissinginoneTxt1",
+              [this] { m_logic.AllRomsMissinginoneTxt1Click(); });
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
     settings->setObjectName(QStringLiteral("Settings1"));

@@ -23,6 +23,9 @@ namespace sw {
 class ReportView;
 class TAboutBox;
 class Tanimation;
+class Texpbpftp;
+class Theneedcopyoption;
+class Tmisscompare;
 class Tlegend;
 
 /**
@@ -40,6 +43,8 @@ public:
     Tlegend* legendWindow() const { return m_legend; }
     TAboutBox* aboutBox() const { return m_about; }
     Tanimation* busyWindow() const { return m_animation; }
+    Tmisscompare* compareWindow() const { return m_compare; }
+    Texpbpftp* exportWindow() const { return m_export; }
     QMenu* popupMenu() const { return m_popup; }
     ReportView* pane(int tag) const { return m_panes.at(static_cast<std::size_t>(tag - 1)); }
 
@@ -81,6 +86,9 @@ private:
     Tlegend* m_legend = nullptr;
     TAboutBox* m_about = nullptr;
     Tanimation* m_animation = nullptr;
+    Texpbpftp* m_export = nullptr;
+    Theneedcopyoption* m_copyOptions = nullptr;
+    Tmisscompare* m_compare = nullptr;
 
     std::vector<std::pair<QAction*, Control*>> m_actions;
     std::vector<std::pair<QMenu*, Control*>> m_menus;

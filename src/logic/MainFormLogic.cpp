@@ -3,6 +3,7 @@
 #include "Catalogue.h"
 #include "LineReader.h"
 #include "MissList.h"
+#include "MissingTotals.h"
 #include "SettingsFile.h"
 #include "TextUtil.h"
 #include "ToolCommand.h"
@@ -550,6 +551,10 @@ void MainFormLogic::deletedupeClick() { togglecheck(deletedupe); }
 void MainFormLogic::Quit1Click() { m_closeRequested = true; }
 
 void MainFormLogic::ShowLegend1Click() { togglecheck(ShowLegend1); }
+
+void MainFormLogic::Totalofromsmissing1Click() { sw::Totalofromsmissing1Click(m_state, m_desktop); }
+
+void MainFormLogic::AllRomsMissinginoneTxt1Click() { sw::AllRomsMissinginoneTxt1Click(m_state, m_desktop); }
 
 void MainFormLogic::legendClosed() { ShowLegend1.checked = false; }
 

@@ -69,6 +69,10 @@ public:
     Control deletedupe{true, false, false, "Auto-Delete of Dupes File && Folder", ""};
     Control Quit1{true, false, true, "Quit", ""};
     Control ShowLegend1{true, false, true, "Show Legend", ""};
+    Control reportmenu{true, false, true, "&Report", ""};
+    Control MissingFileCompare1{true, false, true, "Missing File Compare", ""};
+    Control Totalofromsmissing1{true, false, true, "Total # of roms missing", ""};
+    Control AllRomsMissinginoneTxt1{true, false, true, "Listing of all Missing Roms", ""};
     Control About1{true, false, true, "About", ""};
     /** The label under pane 1 with the number of known ROMs (red, word wrap). */
     Control nokr;
@@ -151,6 +155,10 @@ public:
     void deletedupeClick();
     void Quit1Click();
     void ShowLegend1Click();
+    /** Report > "Total # of roms missing". */
+    void Totalofromsmissing1Click();
+    /** Report > "Listing of all Missing Roms". */
+    void AllRomsMissinginoneTxt1Click();
     /** The legend window was closed by its close box. */
     void legendClosed();
 

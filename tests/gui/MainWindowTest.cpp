@@ -192,6 +192,13 @@ private slots:
         about->hide();
     }
 
+    void reportMenuReachesTheTotals() {
+        QCOMPARE(action("MissingFileCompare1")->text(), QStringLiteral("Missing File Compare"));
+        action("Totalofromsmissing1")->trigger();
+        QVERIFY(!m_desktop->messages.empty());
+        QVERIFY(m_desktop->messages.back().starts_with("You are missing 0 of 0 known roms"));
+    }
+
     void hiddenSpotShowsTheRelease() {
         QTest::mouseDClick(find<QWidget>("Panel1"), Qt::LeftButton);
         QCOMPARE(m_desktop->messages.back(), std::string("V1.5 Official Release"));
