@@ -1,5 +1,6 @@
 #include "TMainForm.h"
 
+#include "DirectoryChooser.h"
 #include "GuiText.h"
 #include "ReportView.h"
 #include "TAboutBox.h"
@@ -14,10 +15,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,9 +25,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QStatusBar>
-#include <QStorageInfo>
 #include <QTreeView>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace sw {
@@ -39,15 +37,6 @@ namespace {
 
 QString qs(const std::string& s) { return displayText(s); }
 QString qpath(const fs::path& p) { return QString::fromStdString(p.string()); }
-
-// File systems that hold no user files: left out of the volume selector.
-bool isPseudoFileSystem(const QByteArray& type) {
-    static const QList<QByteArray> kPseudo{"proc",   "sysfs",    "devtmpfs", "devpts",  "cgroup",  "cgroup2",
-                                           "securityfs", "pstore", "bpf",     "tracefs", "debugfs", "mqueue",
-                                           "hugetlbfs", "configfs", "fusectl", "autofs",  "binfmt_misc",
-                                           "squashfs", "nsfs",     "efivarfs", "ramfs",   "rpc_pipefs"};
-    return kPseudo.contains(type);
-}
 
 }  // namespace
 
@@ -165,32 +154,15 @@ QWidget* TMainForm::buildLeftColumn() {
     layout->addWidget(m_system);
 
     auto* dirLabel = new QLabel(QStringLiteral("&Directory to work on"), column);
-    m_drive = new QComboBox(column);
-    m_drive->setObjectName(QStringLiteral("DriveComboBox1"));
-    connect(m_drive, &QComboBox::activated, this, [this](int index) {
-        const fs::path volume = m_drive->itemData(index).toString().toStdString();
+    m_dirChooser = new DirectoryChooser("DriveComboBox1", "dirtoscan", column);
+    m_dirChooser->tree()->setMinimumHeight(140);
+    dirLabel->setBuddy(m_dirChooser->tree());
+    m_dirChooser->volumeChosen = [this](const fs::path& volume) {
         handle([this, volume] { m_logic.DriveComboBox1Change(volume); }, true);
-    });
-    m_dirs = new QFileSystemModel(this);
-    m_dirs->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
-    m_dirs->setReadOnly(true);
-    m_tree = new QTreeView(column);
-    m_tree->setObjectName(QStringLiteral("dirtoscan"));
-    m_tree->setModel(m_dirs);
-    for (int c = 1; c < m_dirs->columnCount(); ++c) m_tree->hideColumn(c);
-    m_tree->header()->hide();
-    m_tree->setMinimumHeight(140);
-    dirLabel->setBuddy(m_tree);
-    // The model reads directories in the background: once the working directory's parents are
-    // read, show it selected.
-    connect(m_dirs, &QFileSystemModel::directoryLoaded, this, [this](const QString&) { revealDirectory(); });
-    auto choose = [this](const QModelIndex& index) {
-        if (m_syncing || !index.isValid()) return;
-        const fs::path dir = m_dirs->filePath(index).toStdString();
+    };
+    m_dirChooser->directoryChosen = [this](const fs::path& dir) {
         handle([this, dir] { m_logic.setDirectory(dir); }, true);
     };
-    connect(m_tree, &QTreeView::clicked, this, choose);
-    connect(m_tree, &QTreeView::activated, this, choose);
     m_workdir = new QLabel(column);
     m_workdir->setObjectName(QStringLiteral("workdirLabel"));
     m_workdir->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -199,8 +171,7 @@ QWidget* TMainForm::buildLeftColumn() {
     bind(explore, l.Button2, "Button2");
     connect(explore, &QPushButton::clicked, this, [this] { handle([this] { m_logic.Button2Click(); }); });
     layout->addWidget(dirLabel);
-    layout->addWidget(m_drive);
-    layout->addWidget(m_tree, 1);
+    layout->addWidget(m_dirChooser, 1);
     layout->addWidget(m_workdir);
     layout->addWidget(explore);
 
@@ -401,7 +372,6 @@ void TMainForm::buildPopupMenu() {
 // --- Events ---------------------------------------------------------------------------------
 
 void TMainForm::FormCreate(const fs::path& startdir) {
-    fillVolumes();
     m_logic.FormCreate(startdir);
     sync();
     syncPanes();
@@ -451,7 +421,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // --- Showing the logic's state --------------------------------------------------------------
 
 void TMainForm::sync() {
-    m_syncing = true;
     for (auto& [button, control] : m_buttons) {
         const QSignalBlocker block(button);
         button->setEnabled(control->enabled);
@@ -486,57 +455,15 @@ void TMainForm::sync() {
         statusBar()->showMessage(qs(m_logic.statusbar.caption));
     m_legend->setShown(m_logic.ShowLegend1.checked);
     syncDirectory();
-    m_syncing = false;
 }
 
 void TMainForm::syncPanes() {
     for (ReportView* view : m_panes) view->refresh();
 }
 
-void TMainForm::fillVolumes() {
-    const QSignalBlocker block(m_drive);
-    m_drive->clear();
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady() || isPseudoFileSystem(volume.fileSystemType())) continue;
-        const QString root = volume.rootPath();
-        if (m_drive->findData(root) >= 0) continue;
-        QString label = root;
-        if (!volume.displayName().isEmpty() && volume.displayName() != root) label += QStringLiteral("  [") + volume.displayName() + QLatin1Char(']');
-        m_drive->addItem(label, root);
-    }
-}
-
 void TMainForm::syncDirectory() {
-    const fs::path& volume = m_logic.DriveComboBox1;
-    {
-        const QSignalBlocker block(m_drive);
-        int index = m_drive->findData(qpath(volume));
-        if (index < 0 && !volume.empty()) {
-            m_drive->addItem(qpath(volume), qpath(volume));
-            index = m_drive->count() - 1;
-        }
-        m_drive->setCurrentIndex(index);
-    }
-    if (volume != m_shownRoot && !volume.empty()) {
-        m_shownRoot = volume;
-        m_dirs->setRootPath(qpath(volume));
-        m_tree->setRootIndex(m_dirs->index(qpath(volume)));
-    }
-    if (m_logic.dirtoscan != m_shownDir) {
-        m_shownDir = m_logic.dirtoscan;
-        revealDirectory();
-    }
+    m_dirChooser->showDirectory(m_logic.DriveComboBox1, m_logic.dirtoscan);
     m_workdir->setText(qpath(m_logic.dirtoscan));
-}
-
-void TMainForm::revealDirectory() {
-    if (m_shownDir.empty()) return;
-    const QModelIndex index = m_dirs->index(qpath(m_shownDir));
-    if (!index.isValid()) return;
-    const QSignalBlocker block(m_tree->selectionModel());
-    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) m_tree->expand(up);
-    m_tree->setCurrentIndex(index);
-    m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 }  // namespace sw

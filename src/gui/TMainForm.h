@@ -12,14 +12,13 @@
 class QAbstractButton;
 class QAction;
 class QComboBox;
-class QFileSystemModel;
 class QLabel;
 class QLineEdit;
 class QMenu;
-class QTreeView;
 
 namespace sw {
 
+class DirectoryChooser;
 class ReportView;
 class TAboutBox;
 class Tanimation;
@@ -77,9 +76,6 @@ private:
     /** Runs a handler, then shows the new state (and the panes when they may have changed). */
     void handle(const std::function<void()>& handler, bool panesChange = false);
     void syncDirectory();
-    /** Selects and shows the working directory in the tree. */
-    void revealDirectory();
-    void fillVolumes();
 
     MainFormLogic m_logic;
     AboutBoxLogic m_aboutLogic;
@@ -95,9 +91,7 @@ private:
     std::vector<std::pair<QAbstractButton*, Control*>> m_buttons;
     std::array<ReportView*, 3> m_panes{};
     QComboBox* m_system = nullptr;
-    QComboBox* m_drive = nullptr;
-    QTreeView* m_tree = nullptr;
-    QFileSystemModel* m_dirs = nullptr;
+    DirectoryChooser* m_dirChooser = nullptr;
     QLabel* m_workdir = nullptr;
     QLabel* m_nokr = nullptr;
     QWidget* m_spacepanel = nullptr;
@@ -105,9 +99,6 @@ private:
     QWidget* m_panel1 = nullptr;
     QMenu* m_popup = nullptr;
     QAction* m_showLegend = nullptr;
-    std::filesystem::path m_shownDir;
-    std::filesystem::path m_shownRoot;
-    bool m_syncing = false;
 };
 
 }  // namespace sw
