@@ -1,5 +1,6 @@
 #include "FileDigest.h"
 
+#include "FileHandle.h"
 #include "LineReader.h"
 
 #include <nettle/sha1.h>
@@ -18,21 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::size_t kChunk = 1 << 20;
-
-/** An open file descriptor, closed when it goes. */
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 std::uint32_t crcUpdate(std::uint32_t crc, std::span<const std::uint8_t> bytes) {
     return static_cast<std::uint32_t>(::crc32_z(crc, bytes.data(), bytes.size()));
@@ -63,7 +49,7 @@ bool startsWithNesHeader(std::span<const std::uint8_t> bytes) {
 }
 
 Result<FileDigest> digestFile(const fs::path& file, bool nesHeader) {
-    const Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileHandle fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return openError(file);
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     std::vector<std::uint8_t>& buffer = threadBuffer();
@@ -120,7 +106,7 @@ Sha1Digest sha1Of(std::span<const std::uint8_t> bytes) {
 }
 
 Result<Sha1Digest> sha1File(const fs::path& file, std::uint64_t offset) {
-    const Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    const FileHandle fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return openError(file);
     if (offset > 0 && ::lseek(fd.get(), static_cast<off_t>(offset), SEEK_SET) < 0) return openError(file, "cannot read");
     std::vector<std::uint8_t>& buffer = threadBuffer();

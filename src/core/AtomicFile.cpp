@@ -1,8 +1,9 @@
 #include "AtomicFile.h"
 
+#include "FileHandle.h"
+
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,14 +17,6 @@ namespace {
 
 Error writeError(const fs::path& target, int err) {
     return Error{"cannot write " + target.string() + ": " + std::strerror(err)};
-}
-
-std::string randomSuffix() {
-    static thread_local std::mt19937_64 gen{std::random_device{}()};
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string s(8, '0');
-    for (char& c : s) c = kDigits[gen() % 36];
-    return s;
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "CopyNeeded.h"
 
+#include "FileHandle.h"
+
 #include "TextUtil.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <map>
-#include <random>
 #include <utility>
 
 #include <fcntl.h>
@@ -66,29 +67,6 @@ bool staysInside(std::string_view directory) {
     return std::none_of(sub.begin(), sub.end(), [](const fs::path& part) { return part == ".."; });
 }
 
-std::string randomSuffix() {
-    static thread_local std::mt19937_64 gen{std::random_device{}()};
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string s(8, '0');
-    for (char& c : s) c = kDigits[gen() % 36];
-    return s;
-}
-
-class Fd {
-public:
-    explicit Fd(int fd) : m_fd(fd) {}
-    ~Fd() {
-        if (m_fd >= 0) ::close(m_fd);
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 bool copyBytes(int in, int out) {
     std::vector<char> buf(1 << 20);
     for (;;) {
@@ -132,7 +110,7 @@ bool publishNoReplace(const fs::path& temp, const fs::path& dest) {
 bool copyNoReplace(const fs::path& source, const fs::path& dest) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(dest, ec))) return false;
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    FileHandle in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     const fs::path dir = dest.has_parent_path() ? dest.parent_path() : fs::path(".");
@@ -144,7 +122,7 @@ bool copyNoReplace(const fs::path& source, const fs::path& dest) {
         if (raw < 0 && errno != EEXIST) return false;
     }
     if (raw < 0) return false;
-    Fd out(raw);
+    FileHandle out(raw);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
     bool ok = copyBytes(in.get(), out.get()) && ::futimens(out.get(), times) == 0 && ::fsync(out.get()) == 0;
     ok = ::close(out.release()) == 0 && ok;
