@@ -104,34 +104,10 @@ std::vector<std::string> filesBelow(const fs::path& dir) {
 
 RunOutput runProgram(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
                      const fs::path& dataRoot) {
-    sw::test::TempDir capture;
-    const fs::path outFile = capture / "out", errFile = capture / "err";
-    const pid_t pid = ::fork();
-    if (pid < 0) throw std::runtime_error("fork failed");
-    if (pid == 0) {
-        const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::setenv("HOME", dataRoot.c_str(), 1);
-        ::setenv("XDG_DATA_HOME", (dataRoot / "data").c_str(), 1);
-        ::setenv("XDG_DATA_DIRS", (dataRoot / "shared").c_str(), 1);
-        if (::chdir(cwd.c_str()) != 0) ::_exit(127);
-        std::vector<std::string> copy = args;
-        std::string name = program.string();
-        std::vector<char*> argv{name.data()};
-        for (auto& a : copy) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        ::execv(program.c_str(), argv.data());
-        ::_exit(127);
-    }
-    int wstatus = 0;
-    ::waitpid(pid, &wstatus, 0);
-    RunOutput run;
-    run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    run.out = sw::test::readBytes(outFile);
-    run.err = sw::test::readBytes(errFile);
-    return run;
+    return sw::test::runProgram(program, args, cwd,
+                                {{"HOME", dataRoot.string()},
+                                 {"XDG_DATA_HOME", (dataRoot / "data").string()},
+                                 {"XDG_DATA_DIRS", (dataRoot / "shared").string()}});
 }
 
 AuditBench::AuditBench(std::string shortname) : m_shortname(std::move(shortname)) {

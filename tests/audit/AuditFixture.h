@@ -36,11 +36,7 @@ void writeZip(const std::filesystem::path& file, const std::vector<std::pair<std
 /** Every regular file below a folder, as sorted relative paths. */
 std::vector<std::string> filesBelow(const std::filesystem::path& dir);
 
-struct RunOutput {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using RunOutput = sw::test::CliResult;
 
 /**
  * Runs a program in `cwd` with the arguments and both output streams captured; HOME and the

@@ -45,17 +45,9 @@ std::string readBytes(const fs::path& file) {
 
 fs::path dataFile(std::string_view relative) { return fs::path(SW_TEST_DATA) / std::string(relative); }
 
-namespace {
-std::string slurp(int fd) {
-    std::string s;
-    char buf[65536];
-    ssize_t n;
-    while ((n = ::read(fd, buf, sizeof buf)) > 0) s.append(buf, static_cast<std::size_t>(n));
-    return s;
-}
-}  // namespace
 
-CliResult runCli(const std::vector<std::string>& args, const fs::path& cwd) {
+CliResult runProgram(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
+                     const Environment& env) {
     TempDir capture;
     const fs::path outFile = capture / "out", errFile = capture / "err";
     const pid_t pid = ::fork();
@@ -65,11 +57,11 @@ CliResult runCli(const std::vector<std::string>& args, const fs::path& cwd) {
         const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         ::dup2(out, 1);
         ::dup2(err, 2);
+        for (const auto& [name, value] : env) ::setenv(name.c_str(), value.c_str(), 1);
         if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(127);
-        std::vector<char*> argv;
-        std::string program = SW_CLI;
-        argv.push_back(program.data());
+        std::string name = program.string();
         std::vector<std::string> copy = args;
+        std::vector<char*> argv{name.data()};
         for (auto& a : copy) argv.push_back(a.data());
         argv.push_back(nullptr);
         ::execv(program.c_str(), argv.data());
@@ -79,12 +71,11 @@ CliResult runCli(const std::vector<std::string>& args, const fs::path& cwd) {
     ::waitpid(pid, &wstatus, 0);
     CliResult run;
     run.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-    const int out = ::open(outFile.c_str(), O_RDONLY), err = ::open(errFile.c_str(), O_RDONLY);
-    run.out = slurp(out);
-    run.err = slurp(err);
-    ::close(out);
-    ::close(err);
+    run.out = readBytes(outFile);
+    run.err = readBytes(errFile);
     return run;
 }
+
+CliResult runCli(const std::vector<std::string>& args, const fs::path& cwd) { return runProgram(SW_CLI, args, cwd); }
 
 }  // namespace sw::test

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace sw::test {
@@ -34,7 +35,17 @@ struct CliResult {
     std::string err;
 };
 
-/** Runs shelfwarden-cli with the arguments (no shell involved), in `cwd` when given. */
+/** Environment variables set for a program run, as name and value. */
+using Environment = std::vector<std::pair<std::string, std::string>>;
+
+/**
+ * Runs a program with the arguments (no shell involved), in `cwd` when given, with `env` added
+ * to its environment, and captures both output streams.
+ */
+CliResult runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& cwd = {}, const Environment& env = {});
+
+/** Runs shelfwarden-cli with the arguments, in `cwd` when given. */
 CliResult runCli(const std::vector<std::string>& args, const std::filesystem::path& cwd = {});
 
 }  // namespace sw::test
