@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh gui
 dir=build
-opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHELFWARDEN_GUI=ON)
+opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHELFWARDEN_GUI=ON -DSHELFWARDEN_BENCH=OFF)
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-sanitize
   opts=(-DCMAKE_BUILD_TYPE=Debug -DSHELFWARDEN_SANITIZE=ON -DSHELFWARDEN_BENCH=OFF -DSHELFWARDEN_GUI=ON)
