@@ -125,9 +125,23 @@ Collation::Collation(Collation&&) noexcept = default;
 Collation& Collation::operator=(Collation&&) noexcept = default;
 Collation::~Collation() = default;
 
-int Collation::compare(std::string_view a, std::string_view b) const {
+bool isUtf8Line(std::string_view line) { return isUtf8(line); }
+
+Collation Collation::clone() const {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCollator, Impl::Closer> copy(ucol_clone(m_impl->collator.get(), &status));
+    if (U_FAILURE(status) || !copy)
+        throw std::runtime_error(std::string("cannot copy the ICU collator: ") + u_errorName(status));
+    auto impl = std::make_unique<Impl>();
+    impl->collator = std::move(copy);
+    return Collation(std::move(impl));
+}
+
+int Collation::compare(std::string_view a, std::string_view b) const { return compare(a, isUtf8(a), b, isUtf8(b)); }
+
+int Collation::compare(std::string_view a, bool aUtf8, std::string_view b, bool bUtf8) const {
     UCollationResult r;
-    if (isUtf8(a) && isUtf8(b)) {
+    if (aUtf8 && bUtf8) {
         // ICU reads UTF-8 itself, with a fast path for Latin text.
         UErrorCode status = U_ZERO_ERROR;
         r = ucol_strcollUTF8(m_impl->collator.get(), a.data(), static_cast<std::int32_t>(a.size()), b.data(),

@@ -29,8 +29,16 @@ public:
     Collation& operator=(Collation&&) noexcept;
     ~Collation();
 
+    /** A second collation of the same locale, for another thread. */
+    Collation clone() const;
+
     /** Negative, zero or positive as a sorts before, with or after b. */
     int compare(std::string_view a, std::string_view b) const;
+    /**
+     * compare() for lines whose kind is already known (isUtf8Line), which saves looking at
+     * every byte again when the same lines are compared many times, as sorting does.
+     */
+    int compare(std::string_view a, bool aUtf8, std::string_view b, bool bUtf8) const;
     bool equal(std::string_view a, std::string_view b) const { return compare(a, b) == 0; }
     /** Bytes whose plain byte order (memcmp, std::string's <) is the collation order of the lines. */
     std::string sortKey(std::string_view line) const;
@@ -50,6 +58,9 @@ private:
     explicit Collation(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> m_impl;
 };
+
+/** True when the line is well-formed UTF-8 (ASCII included): it is then compared as UTF-8. */
+bool isUtf8Line(std::string_view line);
 
 /** The name of the user's collation locale from the environment, without encoding or modifier ("" for C/POSIX). */
 std::string userCollationLocale();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <stdexcept>
+#include <thread>
 
 namespace sw {
 
@@ -11,18 +12,34 @@ SortedView::SortedView(std::vector<std::string> lines, const Collation& collatio
     : m_collation(&collation), m_lines(std::move(lines)) {
     const std::size_t n = m_lines.size();
     if (n >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("view too large to sort");
-    m_entries.reserve(n);
-    for (std::size_t i = 0; i < n; ++i) {
-        Entry e = entryOf(m_lines[i]);
-        e.index = static_cast<std::uint32_t>(i);
-        m_entries.push_back(e);
+    m_entries.resize(n);
+    std::vector<std::uint8_t> utf8(n);
+    // The key prefixes are the costly part: a second thread, with a collator of its own, does
+    // the second half of a large view.
+    auto fill = [this, &utf8](const Collation& c, std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            Entry& e = m_entries[i];
+            e = entryOf(c, m_lines[i]);
+            e.index = static_cast<std::uint32_t>(i);
+            utf8[i] = isUtf8Line(m_lines[i]) ? 1 : 0;
+        }
+    };
+    if (n >= 50000 && std::thread::hardware_concurrency() > 1) {
+        const Collation other = collation.clone();
+        std::thread helper(fill, std::cref(other), n / 2, n);
+        fill(collation, 0, n / 2);
+        helper.join();
+    } else {
+        fill(collation, 0, n);
     }
     // The lines are looked at only when the prefixes agree: most comparisons never leave
     // the entries.
-    std::sort(m_entries.begin(), m_entries.end(), [this](const Entry& a, const Entry& b) {
+    std::sort(m_entries.begin(), m_entries.end(), [this, &utf8](const Entry& a, const Entry& b) {
         if (!a.samePrefix(b)) return a < b;
-        return m_collation->compare(m_lines[a.index], m_lines[b.index]) < 0;
+        return m_collation->compare(m_lines[a.index], utf8[a.index] != 0, m_lines[b.index], utf8[b.index] != 0) < 0;
     });
+    m_utf8.resize(n);
+    for (std::size_t i = 0; i < n; ++i) m_utf8[i] = utf8[m_entries[i].index];
 
     // Put the lines in sorted order in place, cycle by cycle; the walk marks an entry done by
     // pointing it at its own place.
@@ -63,13 +80,14 @@ std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t count) {
 }
 }  // namespace
 
-SortedView::Entry SortedView::entryOf(std::string_view line) const {
-    std::array<std::uint8_t, 20> prefix;
-    m_collation->sortKeyPrefix(line, prefix);
+SortedView::Entry SortedView::entryOf(const Collation& collation, std::string_view line) {
+    std::array<std::uint8_t, 28> prefix;
+    collation.sortKeyPrefix(line, prefix);
     Entry e;
     e.high = bigEndian(prefix.data(), 8);
     e.middle = bigEndian(prefix.data() + 8, 8);
-    e.low = static_cast<std::uint32_t>(bigEndian(prefix.data() + 16, 4));
+    e.next = bigEndian(prefix.data() + 16, 8);
+    e.low = static_cast<std::uint32_t>(bigEndian(prefix.data() + 24, 4));
     return e;
 }
 
@@ -87,11 +105,12 @@ bool SortedView::containsExactly(std::string_view line) const {
 }
 
 std::size_t SortedView::lowerBound(const Entry& probe, std::string_view line) const {
+    const bool utf8 = isUtf8Line(line);
     std::size_t lo = 0, hi = m_lines.size();
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
         const Entry& e = m_entries[mid];
-        if (e.samePrefix(probe) ? m_collation->compare(m_lines[mid], line) < 0 : e < probe)
+        if (e.samePrefix(probe) ? m_collation->compare(m_lines[mid], m_utf8[mid] != 0, line, utf8) < 0 : e < probe)
             lo = mid + 1;
         else
             hi = mid;
@@ -101,7 +120,7 @@ std::size_t SortedView::lowerBound(const Entry& probe, std::string_view line) co
 
 bool SortedView::contains(std::string_view line) const {
     if (containsExactly(line)) return true;
-    const Entry probe = entryOf(line);
+    const Entry probe = entryOf(*m_collation, line);
     const std::size_t at = lowerBound(probe, line);
     if (at < m_lines.size() && m_entries[at].samePrefix(probe) && m_collation->compare(m_lines[at], line) == 0)
         return true;
@@ -123,11 +142,12 @@ std::vector<std::string> SortedView::take(std::size_t reserved) && {
     std::vector<std::string> added;
     added.reserve(m_added.size());
     for (auto& entry : m_added) {
-        places.push_back(lowerBound(entryOf(entry.second), entry.second));
+        places.push_back(lowerBound(entryOf(*m_collation, entry.second), entry.second));
         added.push_back(std::move(entry.second));
     }
     m_added.clear();
     std::vector<Entry>().swap(m_entries);
+    std::vector<std::uint8_t>().swap(m_utf8);
     std::vector<std::uint32_t>().swap(m_exact);
 
     // Merge from the back, so every line moves once and no second array is needed. The

@@ -40,21 +40,21 @@ public:
 
 private:
     /**
-     * The first 20 bytes of a line's sort key as three numbers that compare as the bytes do:
+     * The first 28 bytes of a line's sort key as four numbers that compare as the bytes do:
      * they order most pairs of lines without the collator.
      */
     struct Entry {
-        std::uint64_t high = 0, middle = 0;
+        std::uint64_t high = 0, middle = 0, next = 0;
         std::uint32_t low = 0;
         std::uint32_t index = 0;  // the line's place before sorting; used while sorting only
         auto operator<=>(const Entry& other) const {
-            return std::tie(high, middle, low) <=> std::tie(other.high, other.middle, other.low);
+            return std::tie(high, middle, next, low) <=> std::tie(other.high, other.middle, other.next, other.low);
         }
         bool samePrefix(const Entry& other) const {
-            return high == other.high && middle == other.middle && low == other.low;
+            return high == other.high && middle == other.middle && next == other.next && low == other.low;
         }
     };
-    Entry entryOf(std::string_view line) const;
+    static Entry entryOf(const Collation& collation, std::string_view line);
     /** How many starting lines sort before the line. */
     std::size_t lowerBound(const Entry& probe, std::string_view line) const;
     /** Whether a starting line has exactly these bytes: most lookups end here, without a key. */
@@ -64,6 +64,7 @@ private:
     const Collation* m_collation;
     std::vector<std::string> m_lines;  // the starting lines, sorted
     std::vector<Entry> m_entries;      // m_entries[i]: the key prefix of m_lines[i]
+    std::vector<std::uint8_t> m_utf8;  // m_utf8[i]: m_lines[i] is UTF-8 (else Windows-1252)
     std::vector<std::uint32_t> m_exact;  // hash table of the starting lines: 1 + index, 0 when free
     std::map<std::string, std::string, std::less<>> m_added;  // whole sort key -> inserted line
 };

@@ -281,6 +281,29 @@ TEST(FilterPasses, AgreeWithThePassesAsTheirStepsRead) {
     }
 }
 
+TEST(ReshowPass, ALargeViewSortedOnTwoThreadsAgrees) {
+    // Large enough for the key prefixes to be made on two threads; long shared beginnings make
+    // many prefixes equal, and a few lines are not UTF-8.
+    std::mt19937 gen(1215);
+    const std::vector<std::string> words = {"Super", "super", "Mega", "Quest", "Dragon", "\xC9" "clair", "\xE9" "clair",
+                                            "Knight", "(U)", "(E)", "[b1]", "[h1C]", "[!]", "(PD)", "[o1]", "[t2]"};
+    Lines file;
+    for (int i = 0; i < 100000; ++i) {
+        std::string line = "Shared Long Title Beginning";
+        for (int w = 0; w < 3; ++w) line += " " + words[gen() % words.size()];
+        file.push_back(line);
+    }
+    filterflags flags = hiding({"BD", "HK"});
+    Lines view = entries(hidePass(file, flags, std::nullopt));
+    ASSERT_GT(view.size(), 50000u);
+    filterflags shown;
+    const Lines reshown = reshowPass(view, file, shown, collation());
+    const Lines expected = literalReshow(view, file, shown);
+    ASSERT_EQ(reshown.size(), expected.size());
+    EXPECT_EQ(keysOf(reshown), keysOf(expected));
+    EXPECT_EQ(sorted(reshown), sorted(expected));
+}
+
 TEST(SortedView, TakesWithRoomForAHeader) {
     SortedView view({"b", "D", "a", "c"}, collation());
     EXPECT_FALSE(view.insert("B"));
