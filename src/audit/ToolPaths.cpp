@@ -72,7 +72,7 @@ std::vector<fs::path> datDirectories(const ToolLocation& tool, const DataEnviron
     std::vector<fs::path> dirs;
     addUnique(dirs, tool.startedDir);
     addUnique(dirs, tool.binaryDir);
-    // Relative values are to be ignored, as the base directory specification says.
+    // Relative values are to be ignored, as the XDG base directory rules say.
     fs::path dataHome(env.xdgDataHome);
     if (!dataHome.is_absolute() && !env.home.empty()) dataHome = fs::path(env.home) / ".local/share";
     if (dataHome.is_absolute()) addUnique(dirs, dataHome / "shelfwarden/dats");
