@@ -1,5 +1,7 @@
 #include "AuditFixture.h"
 
+#include "DatText.h"
+
 #include "ArgumentParser.h"
 #include "Dat.h"
 #include "FileDigest.h"
@@ -36,30 +38,6 @@ std::string sha1HexOf(std::string_view bytes) {
     return sha1Hex(sha1Of(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
 }
 
-namespace {
-
-std::string escaped(std::string_view text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&quot;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
-std::string hex8(std::uint32_t v) {
-    char buffer[9];
-    std::snprintf(buffer, sizeof buffer, "%08x", v);
-    return buffer;
-}
-
-}  // namespace
-
 std::string datXml(const std::vector<GameSpec>& games) {
     std::string xml =
         "<?xml version=\"1.0\"?>\n"
@@ -67,10 +45,10 @@ std::string datXml(const std::vector<GameSpec>& games) {
         "\"http://www.logiqx.com/dtds/datafile.dtd\">\n"
         "<datafile>\n\t<header>\n\t\t<name>Made-up test set</name>\n\t</header>\n";
     for (const GameSpec& g : games) {
-        xml += "\t<game name=\"" + escaped(g.name) + "\"";
-        if (!g.cloneof.empty()) xml += " cloneof=\"" + escaped(g.cloneof) + "\"";
-        xml += ">\n\t\t<description>" + escaped(g.name) + "</description>\n";
-        xml += "\t\t<rom name=\"" + escaped(g.name + g.extension) + "\" size=\"" + std::to_string(g.bytes.size()) +
+        xml += "\t<game name=\"" + xmlEscaped(g.name) + "\"";
+        if (!g.cloneof.empty()) xml += " cloneof=\"" + xmlEscaped(g.cloneof) + "\"";
+        xml += ">\n\t\t<description>" + xmlEscaped(g.name) + "</description>\n";
+        xml += "\t\t<rom name=\"" + xmlEscaped(g.name + g.extension) + "\" size=\"" + std::to_string(g.bytes.size()) +
                "\" crc=\"" + hex8(crcOf(g.bytes)) + "\"";
         if (g.withSha1) xml += " sha1=\"" + (g.wrongSha1 ? std::string(40, '0') : sha1HexOf(g.bytes)) + "\"";
         xml += "/>\n\t</game>\n";
