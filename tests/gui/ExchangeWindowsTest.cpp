@@ -3,6 +3,7 @@
 // alive but deaf to input, and the widgets show the logic's state. The rules themselves are
 // tested in the window logic's tests.
 #include "FakeDesktop.h"
+#include "GuiTestSupport.h"
 #include "QtWorkRunner.h"
 #include "ReportView.h"
 #include "TestSupport.h"
@@ -43,15 +44,10 @@ class ExchangeWindowsTest : public QObject {
     fs::path root() const { return m_root->path(); }
     template <class T>
     static T* find(QWidget* window, const char* name) {
-        T* w = window->findChild<T*>(QString::fromLatin1(name));
-        if (!w) qFatal("no widget named %s", name);
-        return w;
+        return test::namedChild<T>(window, name);
     }
     QAction* action(const char* name) const { return find<QAction>(m_compare, name); }
-    /** A click on a radio button or check box lands on its indicator, which is always in its hit area. */
-    static void click(QAbstractButton* button) {
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-    }
+    static void click(QAbstractButton* button) { test::clickIndicator(button); }
     /** Waits for a window's long work; the demo's lists take longer than the tests' fixtures. */
     void waitIdle(QtWorkRunner* runner, int timeoutMs = 20000) { QTRY_VERIFY_WITH_TIMEOUT(!runner->busy(), timeoutMs); }
 

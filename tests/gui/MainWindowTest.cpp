@@ -2,6 +2,7 @@
 // handler and the widgets show the logic's state. The rules themselves are tested in the
 // window logic's tests.
 #include "FakeDesktop.h"
+#include "GuiTestSupport.h"
 #include "ReportView.h"
 #include "TAboutBox.h"
 #include "TMainForm.h"
@@ -34,15 +35,10 @@ class MainWindowTest : public QObject {
     fs::path root() const { return m_root->path(); }
     template <class T>
     T* find(const char* name) const {
-        T* w = m_window->findChild<T*>(QString::fromLatin1(name));
-        if (!w) qFatal("no widget named %s", name);
-        return w;
+        return test::namedChild<T>(m_window.get(), name);
     }
     QAction* action(const char* name) const { return find<QAction>(name); }
-    /** A click on a radio button or check box lands on its indicator, which is always in its hit area. */
-    static void click(QAbstractButton* button) {
-        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
-    }
+    static void click(QAbstractButton* button) { test::clickIndicator(button); }
 
     /** Picks the NES as the user does, answering the tool prompt. */
     void chooseNes() {
