@@ -136,6 +136,14 @@ TEST(ZipArchive, DamagedOrOverlappingArchivesAreRefusedWithTheirName) {
     ASSERT_FALSE(read.ok());
     EXPECT_THAT(read.error().message, HasSubstr("bad.zip: cannot read m0.nes in the archive: its CRC32 differs"));
 
+    // Two entries whose data overlap: the second starts inside the first.
+    std::string overlapping = test::zipOfAliases(bytes, 2);
+    const std::size_t secondEntry = 30 + 6 + bytes.size() + 46 + 6;
+    overlapping[secondEntry + 42] = 1;
+    const auto overlap = ZipArchive::fromBytes(overlapping, "overlap.zip");
+    ASSERT_FALSE(overlap.ok());
+    EXPECT_THAT(overlap.error().message, HasSubstr("overlap.zip: not a readable zip archive: the data of m0.nes overlaps what follows it"));
+
     std::string truncated = test::zipOfAliases(bytes, 1);
     truncated.erase(10, 100);
     const auto cut = ZipArchive::fromBytes(truncated, "cut.zip");
