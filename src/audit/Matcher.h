@@ -51,7 +51,7 @@ struct MatchOptions {
     /** SHA-1 of every dump, zip members inflated to get it. */
     bool deep = false;
     /** Replaces blanks in the names a file is expected to carry, for recognising named files. */
-    std::optional<char> separator;
+    std::string separator;
     /** The tool's own folders ("NESRen"...): their files keep their ROMs before any other copy. */
     std::vector<std::string> ownFolders;
 };

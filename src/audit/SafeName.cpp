@@ -38,11 +38,14 @@ std::string_view lastComponent(std::string_view romName) {
     return slash == std::string_view::npos ? romName : romName.substr(slash + 1);
 }
 
-std::string withSeparator(std::string_view name, std::optional<char> separator) {
-    std::string result(name);
-    if (separator)
-        for (char& c : result)
-            if (c == ' ') c = *separator;
+std::string withSeparator(std::string_view name, std::string_view separator) {
+    if (separator.empty()) return std::string(name);
+    std::string result;
+    result.reserve(name.size());
+    for (char c : name) {
+        if (c == ' ') result.append(separator);
+        else result.push_back(c);
+    }
     return result;
 }
 

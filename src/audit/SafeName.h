@@ -27,8 +27,8 @@ std::optional<std::string> safeSubdirectory(std::string_view directory);
 /** The part of a ROM name after its last "/" or "\": DATs may give ROMs a folder. */
 std::string_view lastComponent(std::string_view romName);
 
-/** The name with every blank replaced by the separator, when there is one. */
-std::string withSeparator(std::string_view name, std::optional<char> separator);
+/** The name with every blank replaced by the separator (one UTF-8 character), when there is one. */
+std::string withSeparator(std::string_view name, std::string_view separator);
 
 /** A name made fit for one line of a report: line ends and other control characters become blanks. */
 std::string reportLine(std::string_view name);

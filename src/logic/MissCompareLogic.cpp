@@ -63,6 +63,7 @@ void MissCompareLogic::openList(Side side) {
         (yours ? youmisslb : hemisslb).caption = std::to_string(list.missing);
         (yours ? youknown : heknown) = list.known;
         (yours ? youmiss : hemiss) = std::move(list.names);
+        ++revisions[yours ? 0 : 1];
         m_lastSystem = std::move(list.system);
         Button1.enabled = youknown == heknown && youknown != -1;
     };
@@ -72,6 +73,8 @@ void MissCompareLogic::openList(Side side) {
 void MissCompareLogic::Button1Click() {
     youneed.clear();
     heneed.clear();
+    ++revisions[2];
+    ++revisions[3];
     if (youknown != heknown) {
         m_desktop.message(kNotSameVersion);
         return;
@@ -95,6 +98,8 @@ void MissCompareLogic::Button1Click() {
         ProgressBar1.position = ProgressBar1.maximum;
         youneed = std::move(result->youneed);
         heneed = std::move(result->heneed);
+        ++revisions[2];
+        ++revisions[3];
         youneedlb.caption = std::to_string(youneed.size());
         heneedlb.caption = std::to_string(heneed.size());
         SaveTheromsyouneedfromthemtxt1.enabled = !youneed.empty();
@@ -161,6 +166,7 @@ void MissCompareLogic::CopytheFilesHeneedtoafolder1Click() {
     work.finish = [this, log] {
         ProgressBar1.position = ProgressBar1.maximum;
         heneed = std::move(*log);
+        ++revisions[3];
         endWork();
         CopytheFilesHeneedtoafolder1.enabled = false;
     };

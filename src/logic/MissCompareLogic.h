@@ -6,6 +6,7 @@
 
 #include "Curator.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -37,6 +38,8 @@ public:
     std::vector<std::string> youmiss, hemiss;
     /** The results: what you need from him, what he needs from you (or the copy's log). */
     std::vector<std::string> youneed, heneed;
+    /** Counts the replacements of youmiss, hemiss, youneed and heneed: a pane redraws when its count moved. */
+    std::array<std::uint64_t, 4> revisions{};
     Control youmisslb{true, false, true, "0", ""};
     Control hemisslb{true, false, true, "0", ""};
     Control youneedlb{true, false, true, "0", ""};

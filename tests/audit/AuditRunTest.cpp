@@ -156,6 +156,15 @@ TEST_F(NesCollection, ReadOnlyFolderGetsItsReportsInHomeAndNothingMoves) {
     EXPECT_TRUE(fs::exists(bench.home() / "NESHave.txt"));
 }
 
+TEST_F(NesCollection, FolderTheUserCannotWriteToIsAnErrorNamingIt) {
+    const auto before = romFiles();
+    const auto run = bench.run({"rename"}, /*readOnly=*/false, /*writable=*/false);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("cannot write in " + bench.roms().string()));
+    EXPECT_EQ(romFiles(), before);
+    EXPECT_FALSE(fs::exists(bench.home() / "NESMiss.txt"));
+}
+
 TEST_F(NesCollection, ScanLogsEveryDumpAndScannewOnlyUnknownOnes) {
     ASSERT_EQ(bench.run({"scan", "deep"}).status, 0);
     const std::string scan = bench.report("Scan.txt");
