@@ -39,8 +39,11 @@ void ExpBpftpLogic::BPFTPDownloadFile1Click() {
         m_desktop.error(system.error().message);
         return;
     }
-    m_state.exportshort = std::move(*system);
-    m_state.exportfile = m_state.missfile;
+    open(ExportSource{m_state.missfile, std::move(*system)});
+}
+
+void ExpBpftpLogic::open(ExportSource source) {
+    m_source = std::move(source);
     if (showModal) showModal();
 }
 
@@ -98,10 +101,10 @@ void ExpBpftpLogic::CheckBox1Click() { spacech.enabled = CheckBox1.checked; }
 
 std::string ExpBpftpLogic::proposedName() const {
     const std::string extension = leapftprb.checked ? ".lqf" : ".txt";
-    const auto header = readMissHeader(m_state.exportfile);
+    const auto header = readMissHeader(m_source.file);
     if (header && ismisslist(*header)) {
         const SystemRecord* record = m_state.currentRecord();
-        return (record ? record->shortnameText() : m_state.exportshort) + "missingsroms" + extension;
+        return (record ? record->shortnameText() : m_source.shortname) + "missingsroms" + extension;
     }
     return "Comparemissingsroms" + extension;
 }
@@ -133,7 +136,7 @@ void ExpBpftpLogic::Button1Click() {
 
     std::shared_ptr<const CategoryTable> table;
     if (dirrd.checked) {
-        if (auto loaded = loadcategories(m_state, sectionname(m_state.exportshort)); !loaded) {
+        if (auto loaded = loadcategories(m_state, sectionname(m_source.shortname)); !loaded) {
             // As before the categories failed: the output file exists and is empty.
             if (auto empty = writeFileAtomic(*out, ""); !empty) m_desktop.error(empty.error().message);
             m_desktop.message(loaded.error().message);
@@ -143,12 +146,12 @@ void ExpBpftpLogic::Button1Click() {
     }
 
     ProgressBar1.position = 0;
-    auto count = missingCountFile(m_state.exportfile);
+    auto count = missingCountFile(m_source.file);
     ProgressBar1.maximum = count && *count > 0 ? static_cast<std::size_t>(*count) : 0;
 
     auto result = std::make_shared<std::optional<Result<DownloadListSummary>>>();
     LongWork work;
-    work.run = [result, table, options, in = m_state.exportfile, out = *out](const Progress& progress) {
+    work.run = [result, table, options, in = m_source.file, out = *out](const Progress& progress) {
         result->emplace(writedownloadlist(in, options, table.get(), out, progress));
     };
     work.report = [this](std::size_t done, std::size_t total) {

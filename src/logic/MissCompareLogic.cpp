@@ -79,7 +79,7 @@ void MissCompareLogic::Button1Click() {
         m_desktop.message(kNotSameVersion);
         return;
     }
-    m_state.exportshort = m_lastSystem;
+    m_comparedSystem = m_lastSystem;
     ProgressBar1.position = 0;
     ProgressBar1.maximum = youmiss.size();
 
@@ -129,27 +129,26 @@ void MissCompareLogic::ExportaBulletProofFtpDownloadFile1Click() {
         m_desktop.error(written.error().message);
         return;
     }
-    m_state.exportfile = list;
-    if (showExport) showExport();
+    if (showExport) showExport(ExportSource{list, m_comparedSystem});
     std::error_code ec;
     fs::remove(list, ec);
 }
 
 void MissCompareLogic::CopytheFilesHeneedtoafolder1Click() {
-    if (showCopyOptions) showCopyOptions();
-    if (m_state.copycancel) return;
+    const auto choice = askCopyOptions ? askCopyOptions() : std::nullopt;
+    if (!choice) return;
 
     std::shared_ptr<const CategoryTable> table;
-    if (m_state.copydirs) {
+    if (choice->dirs) {
         // A failed load has its message, and the copy goes on with the table as it stands.
         if (auto loaded = loadcategories(m_state, sectionname(m_lastSystem)); !loaded)
             m_desktop.message(loaded.error().message);
         table = std::make_shared<const CategoryTable>(m_state.categories);
     }
     CopyOptions options;
-    options.from = m_state.copyfrom;
-    options.to = m_state.copyto;
-    options.sep = m_state.copysep;
+    options.from = choice->from;
+    options.to = choice->to;
+    options.sep = choice->sep.size() == 1 ? choice->sep.front() : 0;
 
     ProgressBar1.position = 0;
     ProgressBar1.maximum = heneed.size();

@@ -5,11 +5,14 @@
 #include "WorkRunner.h"
 
 #include "Curator.h"
+#include "ExpBpftpLogic.h"
+#include "HeNeedCopyOptionLogic.h"
 
 #include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,10 +75,10 @@ public:
     /** True while the window is open; Close clears it. */
     bool shown = false;
 
-    /** Shows the export dialog modally and returns when it closes; the window sets it. */
-    std::function<void()> showExport;
-    /** Shows the copy options dialog modally and returns when it closes; the window sets it. */
-    std::function<void()> showCopyOptions;
+    /** Opens the export dialog modally on a list and returns when it closes; the window sets it. */
+    std::function<void(const ExportSource&)> showExport;
+    /** Opens the copy options dialog modally; gives what the user chose, nothing on Cancel. The window sets it. */
+    std::function<std::optional<CopyChoice>()> askCopyOptions;
 
     /** The window opens. */
     void FormShow();
@@ -118,8 +121,10 @@ private:
     curator& m_state;
     Desktop& m_desktop;
     WorkRunner* m_runner = &immediateRunner();
-    /** The system of the list loaded last: the comparison's. */
+    /** The system of the list loaded last. */
     std::string m_lastSystem;
+    /** The system of the lists of the last comparison: the one its results are exported under. */
+    std::string m_comparedSystem;
 };
 
 }  // namespace sw

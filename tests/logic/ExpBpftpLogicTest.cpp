@@ -93,8 +93,8 @@ TEST_F(ExpBpftp, ClientButtonsSwitchPanelsAndTheSaveDialog) {
 TEST_F(ExpBpftp, MenuItemExportsTheCurrentMissList) {
     openFromMenu();
     EXPECT_TRUE(dialog.shown);
-    EXPECT_EQ(state.exportfile, state.missfile);
-    EXPECT_EQ(state.exportshort, "Nes");
+    EXPECT_EQ(dialog.source().file, state.missfile);
+    EXPECT_EQ(dialog.source().shortname, "Nes");
     struct Case {
         bool leap;
         const char* proposed;
@@ -107,7 +107,7 @@ TEST_F(ExpBpftp, MenuItemExportsTheCurrentMissList) {
         EXPECT_EQ(desktop.saveRequests.back().defaultExt, c.leap ? "lqf" : "txt");
     }
     dialog.checkBpftprb();
-    state.exportfile = dataFile("windows/plainlist.txt");
+    dialog.open(ExportSource{dataFile("windows/plainlist.txt"), "Nes"});
     EXPECT_EQ(dialog.proposedName(), "Comparemissingsroms.txt");
     dialog.Button2Click();
     EXPECT_FALSE(dialog.shown);
