@@ -1,6 +1,5 @@
 #include "ExpBpftpLogic.h"
 
-#include "AtomicFile.h"
 #include "Categories.h"
 #include "FtpExport.h"
 #include "MissList.h"
@@ -17,7 +16,7 @@ namespace {
 constexpr std::size_t kLeftOutShown = 20;
 
 std::string leftOutMessage(const std::vector<std::string>& names) {
-    std::string text = "These names hold a control character and were left out of the queue file:";
+    std::string text = "These names are not plain file names (a control character, \"/\", \"\\\" or \"..\") and were left out of the list:";
     for (std::size_t i = 0; i < names.size() && i < kLeftOutShown; ++i) {
         text += "\n";
         for (const char c : names[i]) {
@@ -112,7 +111,7 @@ void ExpBpftpLogic::Button1Click() {
     if (!out) return;
     SaveDialog1.initialDir = out->parent_path();
 
-    char sep = 0;
+    std::string sep;
     if (CheckBox1.checked && !spacechText.empty()) {
         const auto c = static_cast<unsigned char>(spacechText.front());
         // One byte stands for the SEP character in every name: a character that takes
@@ -121,7 +120,7 @@ void ExpBpftpLogic::Button1Click() {
             m_desktop.error("The SEP character must be a plain ASCII character; nothing was written to " + out->string());
             return;
         }
-        sep = spacechText.front();
+        sep = spacechText.substr(0, 1);
     }
 
     DownloadListOptions options;
@@ -133,10 +132,11 @@ void ExpBpftpLogic::Button1Click() {
 
     std::shared_ptr<const CategoryTable> table;
     if (dirrd.checked) {
-        if (auto loaded = loadcategories(m_state, sectionname(m_state.exportshort)); !loaded) {
-            // As before the categories failed: the output file exists and is empty.
-            if (auto empty = writeFileAtomic(*out, ""); !empty) m_desktop.error(empty.error().message);
-            m_desktop.message(loaded.error().message);
+        const SystemRecord* record = m_state.currentRecord();
+        if (auto loaded = loadcategories(m_state.categories, m_state.progdir, sectionname(m_state.exportshort),
+                                         record ? record->exeText() : std::string(kUnknownTool));
+            !loaded) {
+            m_desktop.message(categoriesNotLoaded(*out, loaded.error()).message);
             return;
         }
         table = std::make_shared<const CategoryTable>(m_state.categories);

@@ -137,14 +137,17 @@ void MissCompareLogic::CopytheFilesHeneedtoafolder1Click() {
     std::shared_ptr<const CategoryTable> table;
     if (m_state.copydirs) {
         // A failed load has its message, and the copy goes on with the table as it stands.
-        if (auto loaded = loadcategories(m_state, sectionname(m_lastSystem)); !loaded)
+        const SystemRecord* record = m_state.currentRecord();
+        if (auto loaded = loadcategories(m_state.categories, m_state.progdir, sectionname(m_lastSystem),
+                                         record ? record->exeText() : std::string(kUnknownTool));
+            !loaded)
             m_desktop.message(loaded.error().message);
         table = std::make_shared<const CategoryTable>(m_state.categories);
     }
     CopyOptions options;
     options.from = m_state.copyfrom;
     options.to = m_state.copyto;
-    options.sep = m_state.copysep;
+    options.sep = m_state.copysep ? std::string(1, m_state.copysep) : std::string();
 
     ProgressBar1.position = 0;
     ProgressBar1.maximum = heneed.size();
@@ -152,7 +155,7 @@ void MissCompareLogic::CopytheFilesHeneedtoafolder1Click() {
     LongWork work;
     work.run = [this, log, table, options](const Progress& progress) mutable {
         options.categories = table.get();
-        *log = copyneeded(heneed, options, progress);
+        *log = copyneeded(heneed, options, progress).log;
     };
     work.report = [this](std::size_t done, std::size_t total) {
         ProgressBar1.position = done;
