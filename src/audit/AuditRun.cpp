@@ -23,7 +23,21 @@ namespace {
 struct Destination {
     fs::path rel;
     std::string refused;
+    /** Why the name or folder differs from the DAT's, when it does for a reason worth telling. */
+    std::string note;
 };
+
+/** True when a part of the path ("/" between parts) starts with "." and is neither "." nor "..". */
+bool hasHiddenPart(std::string_view path) {
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        const std::size_t end = std::min(path.find('/', pos), path.size());
+        const std::string_view part = path.substr(pos, end - pos);
+        if (part.starts_with('.') && part != "." && part != "..") return true;
+        pos = end + 1;
+    }
+    return false;
+}
 
 class Run {
 public:
@@ -87,11 +101,15 @@ bool Run::eligible(const DatGame& game) const {
 
 Destination Run::destination(const AuditedFile& file, const DatGame& game, const DatRom& rom) const {
     fs::path rel = handlesHacks(m_options.request.verb) ? m_names.checked : m_names.renamed;
+    std::string note;
     if (m_categories) {
         const std::string_view category = m_categories->categoryof(game.name);
         if (category != kNoCategory) {
             const auto folder = safeSubdirectory(category);
-            if (!folder) return Destination{{}, "the category folder \"" + std::string(category) + "\" would lead outside " + rel.string()};
+            if (!folder) return Destination{{}, "the category folder \"" + std::string(category) + "\" would lead outside " + rel.string(), {}};
+            if (hasHiddenPart(category))
+                note = "the category folder \"" + std::string(category) + "\" is made \"" + *folder +
+                       "\", since a name starting with \".\" would be hidden";
             rel /= *folder;
         }
     }
@@ -108,9 +126,15 @@ Destination Run::destination(const AuditedFile& file, const DatGame& game, const
     } else {
         name = std::string(lastComponent(rom.name));
     }
-    const auto safe = safeFileName(renamesFiles(m_options.request.verb) ? withSeparator(name, m_options.request.separator) : name);
-    if (!safe) return Destination{{}, "the name \"" + name + "\" cannot be a file name"};
-    return Destination{rel / *safe, {}};
+    const std::string wanted =
+        renamesFiles(m_options.request.verb) ? withSeparator(name, m_options.request.separator) : name;
+    const auto safe = safeFileName(wanted);
+    if (!safe) return Destination{{}, "the name \"" + name + "\" cannot be a file name", {}};
+    if (wanted.starts_with('.')) {
+        if (!note.empty()) note += "; ";
+        note += "\"" + wanted + "\" is named \"" + *safe + "\", since a name starting with \".\" would be hidden";
+    }
+    return Destination{rel / *safe, {}, std::move(note)};
 }
 
 LogEntry Run::moveOne(AuditedFile& file, const fs::path& to) {
@@ -153,6 +177,7 @@ std::vector<LogEntry> Run::moveFiles() {
             log.push_back(LogEntry{LogEntry::Kind::unchanged, to.rel.generic_string(), to.rel.generic_string(), {}});
             continue;
         }
+        if (!to.note.empty()) m_context.err << m_system.exe() << ": note: " << to.note << "\n";
         LogEntry entry = moveOne(file, to.rel);
         if (entry.kind == LogEntry::Kind::clash && !m_options.dryRun) retry.emplace_back(i, to.rel);
         else log.push_back(std::move(entry));

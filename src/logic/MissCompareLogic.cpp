@@ -141,14 +141,17 @@ void MissCompareLogic::CopytheFilesHeneedtoafolder1Click() {
     std::shared_ptr<const CategoryTable> table;
     if (choice->dirs) {
         // A failed load has its message, and the copy goes on with the table as it stands.
-        if (auto loaded = loadcategories(m_state, sectionname(m_lastSystem)); !loaded)
+        const SystemRecord* record = m_state.currentRecord();
+        if (auto loaded = loadcategories(m_state.categories, m_state.progdir, sectionname(m_lastSystem),
+                                         record ? record->exeText() : std::string(kUnknownTool));
+            !loaded)
             m_desktop.message(loaded.error().message);
         table = std::make_shared<const CategoryTable>(m_state.categories);
     }
     CopyOptions options;
     options.from = choice->from;
     options.to = choice->to;
-    options.sep = choice->sep.size() == 1 ? choice->sep.front() : 0;
+    options.sep = choice->sep;
 
     ProgressBar1.position = 0;
     ProgressBar1.maximum = heneed.size();
@@ -156,7 +159,7 @@ void MissCompareLogic::CopytheFilesHeneedtoafolder1Click() {
     LongWork work;
     work.run = [this, log, table, options](const Progress& progress) mutable {
         options.categories = table.get();
-        *log = copyneeded(heneed, options, progress);
+        *log = copyneeded(heneed, options, progress).log;
     };
     work.report = [this](std::size_t done, std::size_t total) {
         ProgressBar1.position = done;
