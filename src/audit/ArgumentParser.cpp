@@ -1,27 +1,11 @@
 #include "ArgumentParser.h"
 
-#include <array>
+#include <algorithm>
 #include <utility>
 
 namespace sw::audit {
 
 namespace {
-
-constexpr std::array<std::pair<std::string_view, Verb>, 7> kVerbs{{
-    {"rename", Verb::rename},
-    {"renamebad", Verb::renamebad},
-    {"list", Verb::list},
-    {"move", Verb::move},
-    {"movebad", Verb::movebad},
-    {"scan", Verb::scan},
-    {"scannew", Verb::scannew},
-}};
-
-std::optional<Verb> verbOf(std::string_view word) {
-    for (const auto& [name, verb] : kVerbs)
-        if (word == name) return verb;
-    return std::nullopt;
-}
 
 void splitAtBlanks(std::string_view arg, std::vector<std::string>& words) {
     std::size_t pos = 0;
@@ -40,7 +24,6 @@ Error wrongWord(std::string_view word, std::string_view why) {
 
 Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
     AuditOptions options;
-    bool haveVerb = false;
     // Options with a value take the next argument whole (a path may hold blanks); the words
     // of the parameter string are gathered apart.
     std::vector<std::string> words;
@@ -63,41 +46,11 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
             splitAtBlanks(arg, words);
         }
     }
-    for (const std::string& w : words) {
-        const std::string_view word = w;
-        if (!haveVerb) {
-            if (auto verb = verbOf(word)) {
-                options.verb = *verb;
-            } else if (word.ends_with('d') && (verbOf(word.substr(0, word.size() - 1)) == Verb::list ||
-                                               verbOf(word.substr(0, word.size() - 1)) == Verb::scan ||
-                                               verbOf(word.substr(0, word.size() - 1)) == Verb::scannew)) {
-                options.verb = *verbOf(word.substr(0, word.size() - 1));
-                options.recursive = true;
-            } else {
-                return wrongWord(word, "not a verb (rename, renamebad, list, move, movebad, scan, scannew)");
-            }
-            haveVerb = true;
-        } else if (word.starts_with("SEP")) {
-            // "SEP" alone is what is left of a blank separator after the split: a blank for a
-            // blank changes nothing.
-            if (word.size() > 4) return wrongWord(word, "SEP takes one character");
-            if (word.size() == 4) {
-                const char c = word[3];
-                if (c == '/' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
-                    return wrongWord(word, "that character cannot stand in a file name");
-                options.separator = c;
-            }
-        } else if (word == "changes" || word == "changes-" || word == "changesnew" || word == "changesnew-") {
-            if (options.changes != ChangeLog::none) return wrongWord(word, "only one of changes and changesnew");
-            options.changes = word.starts_with("changesnew") ? ChangeLog::changedOnly : ChangeLog::all;
-            options.reverse = word.ends_with('-');
-        } else if (word == "dirs") {
-            options.dirs = true;
-        } else if (word == "deep") {
-            options.deep = true;
-        } else {
-            return wrongWord(word, "unknown option");
-        }
+    const bool haveVerb = !words.empty();
+    if (haveVerb) {
+        auto request = parseToolRequest(words);
+        if (!request) return request.error();
+        options.request = std::move(*request);
     }
     if (!options.makeDemo.empty() && haveVerb) return Error{"--make-demo takes no verb"};
     if (!haveVerb && !options.help && !options.version && options.makeDemo.empty()) return Error{"no verb given"};
@@ -119,7 +72,8 @@ std::string usageText(std::string_view program) {
            "  scan        log every file (scand: with subfolders)\n"
            "  scannew     log the unknown files only (scannewd: with subfolders)\n"
            "Options:\n"
-           "  SEPc        put the character c in place of blanks in new names\n"
+           "  SEPc        put the character c (any one character a file name takes) in place of\n"
+           "              blanks in new names\n"
            "  changes     log every file handled to SHORTLog.txt (changes-: new name first)\n"
            "  changesnew  log only the names that changed (changesnew-: new name first)\n"
            "  dirs        file renamed dumps into the category folders of Daviinfo.cfg\n"
@@ -131,12 +85,5 @@ std::string usageText(std::string_view program) {
            "  --make-demo make a demo for the desktop program in DIR, a new or empty folder:\n"
            "              made-up DATs and collections, with the tools located\n";
 }
-
-bool movesFiles(Verb verb) {
-    return verb == Verb::rename || verb == Verb::renamebad || verb == Verb::move || verb == Verb::movebad;
-}
-bool renamesFiles(Verb verb) { return verb == Verb::rename || verb == Verb::renamebad; }
-bool handlesHacks(Verb verb) { return verb == Verb::renamebad || verb == Verb::movebad; }
-bool scansFiles(Verb verb) { return verb == Verb::scan || verb == Verb::scannew; }
 
 }  // namespace sw::audit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Result.h"
+#include "ToolRequest.h"
 
 #include <filesystem>
 #include <optional>
@@ -10,21 +11,10 @@
 
 namespace sw::audit {
 
-enum class Verb { rename, renamebad, list, move, movebad, scan, scannew };
-
-/** Which renames the Log lists: none, every file handled, or only those whose name changed. */
-enum class ChangeLog { none, all, changedOnly };
-
-/** What one run is asked to do: the verb with its options, as the front end composes them. */
+/** What one run is asked to do: the front end's request, and the program's own flags. */
 struct AuditOptions {
-    Verb verb = Verb::list;
-    bool recursive = false;
-    /** The character that replaces blanks in new names. */
-    std::optional<char> separator;
-    ChangeLog changes = ChangeLog::none;
-    bool reverse = false;
-    bool dirs = false;
-    bool deep = false;
+    /** The parameter words: the verb with its options, as the front end composes them. */
+    ToolRequest request;
     bool dryRun = false;
     bool help = false;
     bool version = false;
@@ -37,19 +27,14 @@ struct AuditOptions {
 };
 
 /**
- * Reads the arguments after the program name. Each argument is split at blanks, so both the
- * front end's word list ("rename", "SEP_", "changes-", "dirs") and one quoted parameter string
- * ("rename SEP_ changes- dirs") are understood. An error names the word that is wrong.
+ * Reads the arguments after the program name. Each argument that is not a flag is split at
+ * blanks, so both the front end's word list ("rename", "SEP_", "changes-", "dirs") and one
+ * quoted parameter string ("rename SEP_ changes- dirs") are understood; the words are read as
+ * a tool request. An error names the word that is wrong.
  */
 Result<AuditOptions> parseArguments(const std::vector<std::string>& args);
 
 /** The usage text for --help and for a wrong argument. */
 std::string usageText(std::string_view program);
-
-bool movesFiles(Verb verb);
-bool renamesFiles(Verb verb);
-/** renamebad and movebad: the verbs that handle hacked dumps. */
-bool handlesHacks(Verb verb);
-bool scansFiles(Verb verb);
 
 }  // namespace sw::audit

@@ -19,25 +19,27 @@ namespace sw::audit {
 
 namespace fs = std::filesystem;
 
-ReportNames::ReportNames(std::string_view shortname) {
-    const std::string s(shortname);
-    have = s + "Have.txt";
-    miss = s + "Miss.txt";
-    log = s + "Log.txt";
-    scan = s + "Scan.txt";
-    dupes = s + "Dupes.txt";
-    groupinfo = s + "Miss-groupinfo.txt";
-    renamed = s + "Ren";
-    checked = s + "Chk";
-}
-
 namespace {
 
 /** Where a file of a known game goes, or why it cannot. */
 struct Destination {
     fs::path rel;
     std::string refused;
+    /** Why the name or folder differs from the DAT's, when it does for a reason worth telling. */
+    std::string note;
 };
+
+/** True when a part of the path ("/" between parts) starts with "." and is neither "." nor "..". */
+bool hasHiddenPart(std::string_view path) {
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        const std::size_t end = std::min(path.find('/', pos), path.size());
+        const std::string_view part = path.substr(pos, end - pos);
+        if (part.starts_with('.') && part != "." && part != "..") return true;
+        pos = end + 1;
+    }
+    return false;
+}
 
 class Run {
 public:
@@ -106,23 +108,27 @@ std::vector<std::string> Run::skipNames(const fs::path& datFile) const {
 
 bool Run::eligible(const DatGame& game) const {
     const bool hack = isHackName(game.name);
-    if (handlesHacks(m_options.verb)) return hack;
+    if (handlesHacks(m_options.request.verb)) return hack;
     // Where the system has no separate verb for hacked dumps, they are renamed with the rest.
     return !hack || !separatesHacks(m_system);
 }
 
 Destination Run::destination(const AuditedFile& file, const DatGame& game, const DatRom& rom) const {
-    fs::path rel = handlesHacks(m_options.verb) ? m_names.checked : m_names.renamed;
+    fs::path rel = handlesHacks(m_options.request.verb) ? m_names.checked : m_names.renamed;
+    std::string note;
     if (m_categories) {
         const std::string_view category = m_categories->categoryof(game.name);
         if (category != kNoCategory) {
             const auto folder = safeSubdirectory(category);
-            if (!folder) return Destination{{}, "the category folder \"" + std::string(category) + "\" would lead outside " + rel.string()};
+            if (!folder) return Destination{{}, "the category folder \"" + std::string(category) + "\" would lead outside " + rel.string(), {}};
+            if (hasHiddenPart(category))
+                note = "the category folder \"" + std::string(category) + "\" is made \"" + *folder +
+                       "\", since a name starting with \".\" would be hidden";
             rel /= *folder;
         }
     }
     std::string name;
-    if (!renamesFiles(m_options.verb)) {
+    if (!renamesFiles(m_options.request.verb)) {
         name = file.file.rel.filename().string();
     } else if (file.zip) {
         name = game.name + ".zip";
@@ -134,9 +140,15 @@ Destination Run::destination(const AuditedFile& file, const DatGame& game, const
     } else {
         name = std::string(lastComponent(rom.name));
     }
-    const auto safe = safeFileName(renamesFiles(m_options.verb) ? withSeparator(name, m_options.separator) : name);
-    if (!safe) return Destination{{}, "the name \"" + name + "\" cannot be a file name"};
-    return Destination{rel / *safe, {}};
+    const std::string wanted =
+        renamesFiles(m_options.request.verb) ? withSeparator(name, m_options.request.separator) : name;
+    const auto safe = safeFileName(wanted);
+    if (!safe) return Destination{{}, "the name \"" + name + "\" cannot be a file name", {}};
+    if (wanted.starts_with('.')) {
+        if (!note.empty()) note += "; ";
+        note += "\"" + wanted + "\" is named \"" + *safe + "\", since a name starting with \".\" would be hidden";
+    }
+    return Destination{rel / *safe, {}, std::move(note)};
 }
 
 LogEntry Run::moveOne(AuditedFile& file, const fs::path& to) {
@@ -179,6 +191,7 @@ std::vector<LogEntry> Run::moveFiles() {
             log.push_back(LogEntry{LogEntry::Kind::unchanged, to.rel.generic_string(), to.rel.generic_string(), {}});
             continue;
         }
+        if (!to.note.empty()) m_context.err << m_system.exe() << ": note: " << to.note << "\n";
         LogEntry entry = moveOne(file, to.rel);
         if (entry.kind == LogEntry::Kind::clash && !m_options.dryRun) retry.emplace_back(i, to.rel);
         else log.push_back(std::move(entry));
@@ -195,11 +208,13 @@ bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log)
     const bool stayed = std::any_of(log.begin(), log.end(), [](const LogEntry& e) {
         return e.kind != LogEntry::Kind::moved && e.kind != LogEntry::Kind::unchanged;
     });
-    if (m_moving && (m_options.changes != ChangeLog::none || stayed))
-        reports.emplace_back(m_names.log, logText(log, m_options.changes, m_options.reverse) + notesText(m_notes));
-    if (scansFiles(m_options.verb))
-        reports.emplace_back(m_names.scan,
-                             scanText(*m_dat, m_audit, m_options.verb == Verb::scannew, m_options.deep) + notesText(m_notes));
+    if (m_moving && (m_options.request.changes != ChangeLog::none || stayed))
+        reports.emplace_back(m_names.log,
+                             logText(log, m_options.request.changes, m_options.request.reverse) + notesText(m_notes));
+    if (scansFiles(m_options.request.verb))
+        reports.emplace_back(m_names.scan, scanText(*m_dat, m_audit, m_options.request.verb == ToolVerb::scannew,
+                                                    m_options.request.deep) +
+                                               notesText(m_notes));
     if (std::string dupes = dupesText(*m_dat, m_audit); !dupes.empty()) reports.emplace_back(m_names.dupes, std::move(dupes));
     if (std::string groups = groupinfoText(*m_dat, m_audit); !groups.empty())
         reports.emplace_back(m_names.groupinfo, std::move(groups));
@@ -232,7 +247,7 @@ int Run::run() {
     m_dat = std::move(*dat);
     noteDatSystem(datFile);
 
-    m_moving = movesFiles(m_options.verb);
+    m_moving = movesFiles(m_options.request.verb);
     fs::path outdir = m_context.workdir;
     if (m_context.readOnly && m_context.readOnly(m_context.workdir)) {
         if (m_context.env.home.empty()) {
@@ -240,13 +255,16 @@ int Run::run() {
             return 1;
         }
         outdir = m_context.env.home;
-        if (m_moving) m_context.err << m_system.exe() << ": " << m_context.workdir.string() << " is read-only: files are listed, not moved\n";
+        if (m_moving) m_context.err << m_system.exe() << ": " << m_context.workdir.string() << " is on a read-only medium: files are listed, not moved\n";
         m_moving = false;
+    } else if (!m_options.dryRun && m_context.writable && !m_context.writable(m_context.workdir)) {
+        fail("cannot write in " + m_context.workdir.string() + ": permission denied; nothing was changed and no report was written");
+        return 1;
     }
-    if (m_moving && m_options.dirs && !prepareCategories()) return 1;
+    if (m_moving && m_options.request.dirs && !prepareCategories()) return 1;
 
     ScanRules rules;
-    rules.recursive = m_options.recursive;
+    rules.recursive = m_options.request.recursive;
     rules.ownFolders = {m_names.renamed, m_names.checked};
     rules.skipNames = skipNames(datFile);
     const CollectionListing listing = listCollection(m_context.workdir, rules);
@@ -255,8 +273,8 @@ int Run::run() {
     MatchOptions matching;
     matching.headers = headersOf(m_system);
     matching.n64ByteOrder = hasByteOrders(m_system);
-    matching.deep = m_options.deep && scansFiles(m_options.verb);
-    matching.separator = renamesFiles(m_options.verb) ? m_options.separator : std::nullopt;
+    matching.deep = m_options.request.deep && scansFiles(m_options.request.verb);
+    matching.separator = renamesFiles(m_options.request.verb) ? m_options.request.separator : std::string();
     matching.ownFolders = rules.ownFolders;
     ScanProgress progress(listing.files.size(), m_context.progress);
     MatchProgress report;

@@ -20,20 +20,17 @@ struct RunContext {
     std::ostream& err;
     /** Show the progress line on standard error. */
     bool progress = false;
-    /** Whether the working directory is read-only; isReadOnlyMedium unless a test says otherwise. */
+    /** Whether the working directory is on a read-only medium; isReadOnlyMedium unless a test says otherwise. */
     std::function<bool(const std::filesystem::path&)> readOnly = isReadOnlyMedium;
-};
-
-/** The names of a system's reports and folders in its working directory. */
-struct ReportNames {
-    std::string have, miss, log, scan, dupes, groupinfo, renamed, checked;
-    explicit ReportNames(std::string_view shortname);
+    /** Whether the user may write in the working directory; isWritableFolder unless a test says otherwise. */
+    std::function<bool(const std::filesystem::path&)> writable = isWritableFolder;
 };
 
 /**
  * One run of the tool in the working directory: finds and reads the DAT, lists and matches
  * the collection, renames or moves what the verb asks for, and writes the reports (into the
- * home directory when the working directory is read-only). Gives the exit status: 0 when the
+ * home directory when the working directory is on a read-only medium; a folder that is merely
+ * not writable is an error naming it). Gives the exit status: 0 when the
  * run was done (clashes included; they are in the Log), 1 when it could not be done, in which
  * case nothing was moved and no report written.
  */

@@ -57,7 +57,7 @@ struct MatchOptions {
     /** SHA-1 of every dump for the scan log, every zip member inflated to get it. */
     bool deep = false;
     /** Replaces blanks in the names a file is expected to carry, for recognising named files. */
-    std::optional<char> separator;
+    std::string separator;
     /** The tool's own folders ("NESRen"...): their files keep their ROMs before any other copy. */
     std::vector<std::string> ownFolders;
 };

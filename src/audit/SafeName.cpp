@@ -8,41 +8,23 @@ bool isControl(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7
 
 }  // namespace
 
-std::optional<std::string> safeFileName(std::string_view name) {
-    std::string safe(name);
-    for (char& c : safe)
-        if (c == '/' || c == '\\' || isControl(c)) c = '_';
-    if (safe.empty() || safe == "." || safe == ".." || safe.size() > kMaxNameBytes) return std::nullopt;
-    return safe;
-}
+std::optional<std::string> safeFileName(std::string_view name) { return fileNameOf(name); }
 
-std::optional<std::string> safeSubdirectory(std::string_view directory) {
-    std::string result;
-    std::size_t pos = 0;
-    while (pos <= directory.size()) {
-        const std::size_t end = std::min(directory.find('/', pos), directory.size());
-        const std::string_view part = directory.substr(pos, end - pos);
-        pos = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (part == "..") return std::nullopt;
-        auto safe = safeFileName(part);
-        if (!safe) return std::nullopt;
-        result += *safe;
-        result += '/';
-    }
-    return result;
-}
+std::optional<std::string> safeSubdirectory(std::string_view directory) { return folderNameOf(directory); }
 
 std::string_view lastComponent(std::string_view romName) {
     const std::size_t slash = romName.find_last_of("/\\");
     return slash == std::string_view::npos ? romName : romName.substr(slash + 1);
 }
 
-std::string withSeparator(std::string_view name, std::optional<char> separator) {
-    std::string result(name);
-    if (separator)
-        for (char& c : result)
-            if (c == ' ') c = *separator;
+std::string withSeparator(std::string_view name, std::string_view separator) {
+    if (separator.empty()) return std::string(name);
+    std::string result;
+    result.reserve(name.size());
+    for (char c : name) {
+        if (c == ' ') result.append(separator);
+        else result.push_back(c);
+    }
     return result;
 }
 

@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include <sys/statfs.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #ifndef SW_AUDIT_DATADIR
@@ -18,9 +16,6 @@ namespace sw::audit {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr long kIso9660Magic = 0x9660;
-constexpr long kUdfMagic = 0x15013346;
 
 std::string envOrEmpty(const char* name) {
     const char* value = std::getenv(name);
@@ -108,12 +103,6 @@ std::optional<fs::path> findCategoryFile(const ToolLocation& tool, const fs::pat
     return std::nullopt;
 }
 
-bool isReadOnlyMedium(const fs::path& dir) {
-    struct statvfs vfs {};
-    if (::statvfs(dir.c_str(), &vfs) == 0 && (vfs.f_flag & ST_RDONLY)) return true;
-    struct statfs sfs {};
-    if (::statfs(dir.c_str(), &sfs) == 0 && (sfs.f_type == kIso9660Magic || sfs.f_type == kUdfMagic)) return true;
-    return ::access(dir.c_str(), W_OK) != 0;
-}
+bool isWritableFolder(const fs::path& dir) { return ::access(dir.c_str(), W_OK) == 0; }
 
 }  // namespace sw::audit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Result.h"
+#include "ToolRequest.h"
 
 #include <filesystem>
 #include <optional>
@@ -49,10 +50,7 @@ Result<std::filesystem::path> findDat(std::string_view shortname, const std::vec
 /** The category file (name case ignored) beside the tool or in the working directory. */
 std::optional<std::filesystem::path> findCategoryFile(const ToolLocation& tool, const std::filesystem::path& workdir);
 
-/**
- * True when reports cannot or must not be written in the directory: a read-only mount, an
- * optical file system (ISO 9660, UDF), or a directory the user may not write to.
- */
-bool isReadOnlyMedium(const std::filesystem::path& dir);
+/** True when the user may create files in the directory. */
+bool isWritableFolder(const std::filesystem::path& dir);
 
 }  // namespace sw::audit

@@ -20,14 +20,6 @@ Result<SystemRecords> recordsOfDirectory(const std::filesystem::path& dir) {
 
 void StderrNotice::warning(std::string_view text) { m_err << text << '\n'; }
 
-std::optional<char> sepCharacter(std::string_view value) {
-    if (value.size() != 1) return std::nullopt;
-    const auto c = static_cast<unsigned char>(value[0]);
-    if (c < 0x20 || c == 0x7f || std::string_view("\\/:*?\"<>").find(value[0]) != std::string_view::npos)
-        return std::nullopt;
-    return value[0];
-}
-
 Result<std::vector<std::string>> listNames(const std::filesystem::path& list) {
     auto header = readMissHeader(list);
     if (!header) return header.error();

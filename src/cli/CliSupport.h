@@ -26,12 +26,6 @@ private:
     std::ostream& m_err;
 };
 
-/**
- * The SEP character of a --sep value: exactly one byte that is neither a control character
- * nor one that would make a name a path (or a pattern): \ / : * ? " < >. Nothing otherwise.
- */
-std::optional<char> sepCharacter(std::string_view value);
-
 /** The names of a list: every line, less the two header lines of a Miss list. */
 Result<std::vector<std::string>> listNames(const std::filesystem::path& list);
 

@@ -4,6 +4,7 @@
 
 #include "Categories.h"
 #include "CopyNeeded.h"
+#include "SeparatorRule.h"
 
 namespace sw::cli {
 
@@ -32,12 +33,12 @@ int run(std::span<const std::string> args, Io io) {
     copy.from = *from;
     copy.to = *to;
     if (const auto sep = options.value("--sep")) {
-        const auto c = sepCharacter(*sep);
+        auto c = parseSeparator(*sep);
         if (!c) {
-            io.err << "copy: --sep takes one character that is not a control character or one of \\ / : * ? \" < >\n";
+            io.err << "copy: --sep takes " << separatorRuleText() << "\n";
             return kBadInput;
         }
-        copy.sep = *c;
+        copy.sep = std::move(*c);
     }
     CategoryTable table;
     const auto config = options.value("--categories");
@@ -60,8 +61,9 @@ int run(std::span<const std::string> args, Io io) {
         io.err << names.error().message << '\n';
         return kBadInput;
     }
-    for (const std::string& line : copyneeded(*names, copy)) io.out << printable(line) << '\n';
-    return kOk;
+    const CopyReport report = copyneeded(*names, copy);
+    for (const std::string& line : report.log) io.out << printable(line) << '\n';
+    return report.failed > 0 ? kFailed : kOk;
 }
 
 const Command kCopy{"copy", "copy the ROM files of a list into a folder",
@@ -71,12 +73,14 @@ const Command kCopy{"copy", "copy the ROM files of a list into a folder",
                     "list such as a saved \"he needs\" result), copies the file NAME.* found in the\n"
                     "--from directory (the first in byte order) into the --to directory, never over an\n"
                     "existing file. Then prints the log: \"Couldn't find\" lines, names that are not plain\n"
-                    "file names, then \"Already exist in destination directory : \" lines; \"No error\"\n"
-                    "alone when every file was copied.\n\n"
+                    "file names, then a line per copy that did not happen: \"Already exist in destination\n"
+                    "directory : \" when a file of that name is there, else \"Couldn't copy to \" with the\n"
+                    "reason; \"No error\" alone when every file was copied.\n\n"
                     "  --sep C            the file names have C in place of blanks\n"
                     "  --categories FILE  the ROMs lie in the category directories of FILE's section\n"
                     "  --system SHORT     for SHORT (Nes, SNES, Gen...)\n\n"
-                    "Exit status: 0 the list was processed (see the log); 2 bad options, a missing\n"
+                    "Exit status: 0 the list was processed (see the log); 1 a copy failed for another\n"
+                    "reason than an existing file (a full disk...); 2 bad options, a missing\n"
                     "directory, an unreadable list or categories.\n",
                     &run};
 const Registration kRegistration{kCopy};

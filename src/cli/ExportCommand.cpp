@@ -2,10 +2,10 @@
 #include "Command.h"
 #include "OptionParser.h"
 
-#include "AtomicFile.h"
 #include "Categories.h"
 #include "FtpExport.h"
 #include "MissList.h"
+#include "SeparatorRule.h"
 
 namespace sw::cli {
 
@@ -35,12 +35,12 @@ int run(std::span<const std::string> args, Io io) {
     list.localdir = options.value("--local-dir").value_or(list.localdir);
     list.ext = options.value("--ext").value_or(list.ext);
     if (const auto sep = options.value("--sep")) {
-        const auto c = sepCharacter(*sep);
+        auto c = parseSeparator(*sep);
         if (!c) {
-            io.err << "export: --sep takes one character that is not a control character or one of \\ / : * ? \" < >\n";
+            io.err << "export: --sep takes " << separatorRuleText() << "\n";
             return kBadInput;
         }
-        list.sep = *c;
+        list.sep = std::move(*c);
     }
     const std::filesystem::path input = options.positional()[0];
     const std::filesystem::path out = options.positional()[1];
@@ -64,9 +64,7 @@ int run(std::span<const std::string> args, Io io) {
         }
         auto loaded = readcategories(*config, sectionname(system), toolOfShortname(system));
         if (!loaded) {
-            // As the export dialog does: the output file is created empty.
-            io.err << *config << ": " << loaded.error().message << '\n';
-            if (auto empty = writeFileAtomic(out, ""); !empty) io.err << empty.error().message << '\n';
+            io.err << *config << ": " << categoriesNotLoaded(out, loaded.error()).message << '\n';
             return kBadInput;
         }
         table = std::move(*loaded);
@@ -77,7 +75,7 @@ int run(std::span<const std::string> args, Io io) {
         return kBadInput;
     }
     for (const std::string& name : written->leftout)
-        io.err << "left out, the name holds a control character: " << printable(name) << '\n';
+        io.err << "left out, not a plain file name: " << printable(name) << '\n';
     return kOk;
 }
 
@@ -97,8 +95,11 @@ const Command kExport{"export", "write an FTP client's download list from a list
                       "  --categories FILE the server's ROMs lie in the category directories of FILE's\n"
                       "                    section for the list's system (from a Miss list's first line,\n"
                       "                    or --system SHORT, which a plain list needs)\n\n"
-                      "For leapftp, a name holding a control character is left out and reported on\n"
-                      "standard error. When the categories cannot be loaded, OUT is created empty.\n\n"
+                      "A name that is not a plain file name (\".\" or \"..\", or holding \"/\", \"\\\" or a\n"
+                      "control character), or whose category folder leads outside DIR, is left out and\n"
+                      "reported on standard error. A name starting with \".\" is looked for with \"_\" in its place,\n"
+                      "as the audit tool names the file. When the categories cannot be loaded, OUT is\n"
+                      "created empty if it does not exist; an existing OUT is left as it is.\n\n"
                       "Exit status: 0 written; 2 bad options, an unreadable list or categories, or an\n"
                       "output file that cannot be written.\n",
                       &run};

@@ -81,13 +81,13 @@ Result<CategoryTable> readcategories(const fs::path& file, std::string_view sect
     return table;
 }
 
-Status loadcategories(curator& state, std::string_view section) {
-    const auto file = findFileIgnoreCase(state.progdir, kCategoryFileName);
+Status loadcategories(CategoryTable& categories, const fs::path& progdir, std::string_view section,
+                      std::string_view exe) {
+    const auto file = findFileIgnoreCase(progdir, kCategoryFileName);
     if (!file) return Error{std::string(kNoCategoryFileMessage)};
-    const SystemRecord* record = state.currentRecord();
-    auto table = readcategories(*file, section, record ? record->exeText() : std::string("DaviXXX.exe"));
+    auto table = readcategories(*file, section, exe);
     if (!table) return table.error();
-    state.categories = std::move(*table);
+    categories = std::move(*table);
     return success();
 }
 
@@ -111,6 +111,18 @@ std::string swappattern(std::string_view pattern) {
 }
 
 void replacechar(std::string& text, char a, char b) { std::replace(text.begin(), text.end(), a, b); }
+
+void replacechar(std::string& text, char a, std::string_view b) {
+    if (b.empty() || text.find(a) == std::string::npos) return;
+    if (b.size() == 1) return replacechar(text, a, b.front());
+    std::string out;
+    out.reserve(text.size() + b.size() * 4);
+    for (const char c : text) {
+        if (c == a) out.append(b);
+        else out.push_back(c);
+    }
+    text = std::move(out);
+}
 
 CategoryMatcher::CategoryMatcher(const CategoryTable& table) : m_firstEmpty(std::numeric_limits<std::size_t>::max()) {
     m_slots.reserve(table.size());

@@ -49,12 +49,16 @@ std::string toolOfShortname(std::string_view shortname);
  */
 Result<CategoryTable> readcategories(const std::filesystem::path& file, std::string_view section, std::string_view exe);
 
+/** The tool the missing-section message names when no system is current. */
+inline constexpr std::string_view kUnknownTool = "DaviXXX.exe";
+
 /**
  * Loads `section` of the category file in `progdir` into `categories`. A failure leaves the
- * table as it was and gives the message to show; the missing-section message names the
- * current system's tool, or "DaviXXX.exe" when no system is current.
+ * table as it was and gives the message to show; the missing-section message names `exe`,
+ * the current system's tool (kUnknownTool when no system is current).
  */
-Status loadcategories(curator& state, std::string_view section);
+Status loadcategories(CategoryTable& categories, const std::filesystem::path& progdir, std::string_view section,
+                      std::string_view exe);
 
 /**
  * The directory of the first slot whose pattern, or its swappattern, matches the whole name
@@ -71,6 +75,13 @@ std::string swappattern(std::string_view pattern);
 
 /** Replaces every `a` in the text with `b`, in place. */
 void replacechar(std::string& text, char a, char b);
+
+/**
+ * Replaces every `a` in the text with the text `b`, in place: the separator that stands for
+ * blanks in file names is one UTF-8 character, which may take several bytes. An empty `b`
+ * leaves the text as it is (no separator in use).
+ */
+void replacechar(std::string& text, char a, std::string_view b);
 
 /**
  * categoryof for many names against one table. Keys without "*" or "?" (the usual kind) are

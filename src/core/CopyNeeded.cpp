@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <utility>
 
@@ -60,13 +61,6 @@ struct DirIndex {
     }
 };
 
-/** True when a category directory stays below the base directory: relative and without "..". */
-bool staysInside(std::string_view directory) {
-    const fs::path sub{std::string(directory)};
-    if (sub.has_root_path()) return false;
-    return std::none_of(sub.begin(), sub.end(), [](const fs::path& part) { return part == ".."; });
-}
-
 bool copyBytes(int in, int out) {
     std::vector<char> buf(1 << 20);
     for (;;) {
@@ -87,60 +81,58 @@ bool copyBytes(int in, int out) {
     }
 }
 
-/** Moves a finished temporary file to `dest` unless something already lies there. */
-bool publishNoReplace(const fs::path& temp, const fs::path& dest) {
+/** Moves a finished temporary file to `dest` unless something already lies there: 0, or the errno. */
+int publishNoReplace(const fs::path& temp, const fs::path& dest) {
     if (::link(temp.c_str(), dest.c_str()) == 0) {
         ::unlink(temp.c_str());
-        return true;
+        return 0;
     }
-    if (errno == EEXIST) return false;
+    if (errno == EEXIST) return EEXIST;
     // File systems without hard links.
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) == 0) return true;
-    if (errno == EEXIST) return false;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, dest.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno == EEXIST) return EEXIST;
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(dest, ec))) return false;
-    return std::rename(temp.c_str(), dest.c_str()) == 0;
+    if (fs::exists(fs::symlink_status(dest, ec))) return EEXIST;
+    return std::rename(temp.c_str(), dest.c_str()) == 0 ? 0 : errno;
 }
 
 /**
  * Copies a file to a path that must not exist yet. The bytes go to a temporary file beside the
  * destination first, so a failed copy leaves nothing, and an existing file is never replaced,
  * even one that appears while the copy runs. Mode bits (less the umask) and times are kept.
+ * Gives 0, EEXIST when something lies at the destination, or the errno of the failure.
  */
-bool copyNoReplace(const fs::path& source, const fs::path& dest) {
+int copyNoReplace(const fs::path& source, const fs::path& dest) {
     std::error_code ec;
-    if (fs::exists(fs::symlink_status(dest, ec))) return false;
+    if (fs::exists(fs::symlink_status(dest, ec))) return EEXIST;
     FileHandle in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     struct stat st {};
-    if (in.get() < 0 || ::fstat(in.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (in.get() < 0 || ::fstat(in.get(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return EINVAL;
     const fs::path dir = dest.has_parent_path() ? dest.parent_path() : fs::path(".");
     fs::path temp;
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
         temp = dir / ("." + dest.filename().string() + ".part-" + randomSuffix());
         raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
-        if (raw < 0 && errno != EEXIST) return false;
+        if (raw < 0 && errno != EEXIST) return errno;
     }
-    if (raw < 0) return false;
+    if (raw < 0) return EEXIST;
     FileHandle out(raw);
     const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    bool ok = copyBytes(in.get(), out.get()) && ::futimens(out.get(), times) == 0 && ::fsync(out.get()) == 0;
-    ok = ::close(out.release()) == 0 && ok;
-    if (ok && publishNoReplace(temp, dest)) return true;
-    ::unlink(temp.c_str());
-    return false;
+    int err = 0;
+    if (!copyBytes(in.get(), out.get()) || ::futimens(out.get(), times) != 0 || ::fsync(out.get()) != 0) err = errno ? errno : EIO;
+    if (::close(out.release()) != 0 && err == 0) err = errno;
+    if (err == 0) err = publishNoReplace(temp, dest);
+    if (err != 0) ::unlink(temp.c_str());
+    return err;
 }
 
 }  // namespace
 
-bool isPlainFileName(std::string_view name) {
-    if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of(std::string_view("/\\\0", 3)) == std::string_view::npos;
-}
-
-std::vector<std::string> copyneeded(const std::vector<std::string>& names, const CopyOptions& options,
-                                    const Progress& progress) {
-    std::vector<std::string> log;
+CopyReport copyneeded(const std::vector<std::string>& names, const CopyOptions& options, const Progress& progress) {
+    CopyReport report;
+    std::vector<std::string>& log = report.log;
     std::vector<std::pair<fs::path, fs::path>> copies;
     std::optional<CategoryMatcher> matcher;
     if (options.categories) matcher.emplace(*options.categories);
@@ -148,26 +140,27 @@ std::vector<std::string> copyneeded(const std::vector<std::string>& names, const
 
     for (const std::string& original : names) {
         std::string name = original;
-        if (options.sep != 0) replacechar(name, ' ', options.sep);
-        if (!isPlainFileName(name)) {
+        replacechar(name, ' ', options.sep);
+        const auto stem = isPlainFileName(name) ? fileNameOf(name) : std::nullopt;
+        if (!stem) {
             log.push_back(std::string(kUnsafeName) + original);
             continue;
         }
-        std::string d;
+        std::optional<std::string> d = std::string();
         if (matcher) {
             const std::string_view found = matcher->categoryof(name);
-            if (found != kNoCategory) d = found;
+            if (found != kNoCategory) d = folderNameOf(found);
         }
-        if (!staysInside(d)) {
+        if (!d) {
             log.push_back(std::string(kUnsafeName) + original);
             continue;
         }
-        const fs::path dir = d.empty() ? options.from : options.from / d;
-        auto listing = listings.find(d);
-        if (listing == listings.end()) listing = listings.emplace(d, DirIndex(dir)).first;
-        const auto file = listing->second.find(name);
+        const fs::path dir = d->empty() ? options.from : options.from / *d;
+        auto listing = listings.find(*d);
+        if (listing == listings.end()) listing = listings.emplace(*d, DirIndex(dir)).first;
+        const auto file = listing->second.find(*stem);
         if (!file) {
-            log.push_back(std::string(kCouldntFind) + (options.from / (d + name + ".*")).string());
+            log.push_back(std::string(kCouldntFind) + (options.from / (*d + *stem + ".*")).string());
             continue;
         }
         copies.emplace_back(dir / *file, options.to / *file);
@@ -175,22 +168,18 @@ std::vector<std::string> copyneeded(const std::vector<std::string>& names, const
 
     ProgressThrottle ticks(progress, copies.size());
     for (const auto& [source, dest] : copies) {
-        if (!copyNoReplace(source, dest)) log.push_back(std::string(kAlreadyExist) + dest.string());
+        const int err = copyNoReplace(source, dest);
+        if (err == EEXIST) {
+            log.push_back(std::string(kAlreadyExist) + dest.string());
+        } else if (err != 0) {
+            log.push_back(std::string(kCopyFailed) + dest.string() + " : " + std::strerror(err));
+            ++report.failed;
+        }
         ticks.step();
     }
     ticks.finish();
     if (log.empty()) log.emplace_back(kNoError);
-    return log;
-}
-
-std::vector<std::string> copyneeded(const curator& state, const std::vector<std::string>& names,
-                                    const Progress& progress) {
-    CopyOptions options;
-    options.from = state.copyfrom;
-    options.to = state.copyto;
-    options.sep = state.copysep;
-    options.categories = state.copydirs ? &state.categories : nullptr;
-    return copyneeded(names, options, progress);
+    return report;
 }
 
 }  // namespace sw

@@ -23,7 +23,8 @@ enum class ReportField { havefile, missfile, logfile, scanfile, groupinfofile, d
 /**
  * The program's working state outside the windows: the 19 system records, the window state,
  * the current system, the program's own paths, the current system's report paths, the tool's
- * parameter string and the values one window hands to another.
+ * parameter string and the known-ROM list's path. Windows hand each other values, not fields
+ * of this record.
  *
  * Paths are held without a length limit; only the fields that go into the settings files keep
  * their fixed widths. `current`, `pane2file`, `pane3file` and `targetfile` name the field they
@@ -53,17 +54,10 @@ public:
     std::filesystem::path outdir;
     std::filesystem::path statefile;
     std::string params;
-    std::filesystem::path exportfile;
-    std::string exportshort;
     std::filesystem::path tempfile;
     std::optional<ReportField> pane2file;
     std::optional<ReportField> pane3file;
     std::optional<ReportField> targetfile;
-    std::string copyfrom;
-    std::string copyto;
-    bool copydirs = false;
-    bool copycancel = false;
-    char copysep = 0;
 
     /** systemptrs entry i: the record of index i. */
     SystemRecord& systemptr(int i);

@@ -49,13 +49,14 @@ void FileLines::split() {
     const char* start = begin;
     while (start < end) {
         const auto* lf = static_cast<const char*>(std::memchr(start, '\n', static_cast<std::size_t>(end - start)));
-        if (!lf) {
+        const char* stop = lf ? lf : end;
+        if (const auto* cr = static_cast<const char*>(std::memchr(start, '\r', static_cast<std::size_t>(stop - start)))) stop = cr;
+        if (stop == end) {
             m_lines.emplace_back(start, static_cast<std::size_t>(end - start));
             break;
         }
-        const char* stop = lf > start && lf[-1] == '\r' ? lf - 1 : lf;
         m_lines.emplace_back(start, static_cast<std::size_t>(stop - start));
-        start = lf + 1;
+        start = stop + (*stop == '\r' && stop + 1 < end && stop[1] == '\n' ? 2 : 1);
     }
 }
 

@@ -11,8 +11,8 @@
 namespace sw {
 
 /**
- * A whole text file in one buffer with a view of each line: the lines readLines gives (LF or
- * CR LF ends a line, the CR is dropped, a lone CR stays, the last line needs no end), for about
+ * A whole text file in one buffer with a view of each line: the lines readLines gives (LF,
+ * CR LF or a lone CR ends a line, the last line needs no end), for about
  * 16 bytes a line beside the file's own size and no allocation per line. For passes over
  * reports of a million lines.
  */

@@ -5,8 +5,12 @@
 #include "MissList.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace sw {
 
@@ -31,8 +35,27 @@ std::size_t countLines(const fs::path& file) {
     return lines + (last != '\n' ? 1 : 0);
 }
 
-Status checkOption(std::string_view what, std::string_view value) {
-    if (hasControlCharacter(value)) return Error{"the " + std::string(what) + " holds a control character"};
+bool hasParentPart(std::string_view dir) {
+    std::size_t pos = 0;
+    while (pos <= dir.size()) {
+        const std::size_t end = std::min(dir.find_first_of("/\\", pos), dir.size());
+        if (dir.substr(pos, end - pos) == "..") return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+Status checkOptions(const DownloadListOptions& options) {
+    const std::pair<std::string_view, std::string_view> fields[] = {{"server directory", options.romsdir},
+                                                                    {"local directory", options.localdir},
+                                                                    {"extension", options.ext},
+                                                                    {"SEP character", options.sep}};
+    for (const auto& [what, value] : fields)
+        if (hasControlCharacter(value)) return Error{"the " + std::string(what) + " holds a control character"};
+    for (const auto& [what, value] : {fields[0], fields[1]})
+        if (hasParentPart(value)) return Error{"the " + std::string(what) + " holds a \"..\" part"};
+    if (!options.ext.empty() && !isPlainFileName(options.ext)) return Error{"the extension holds a \"/\" or \"\\\""};
+    if (options.sep.find_first_of("/\\") != std::string::npos) return Error{"the SEP character holds a \"/\" or \"\\\""};
     return success();
 }
 
@@ -44,25 +67,11 @@ std::optional<FtpClient> ftpclient(std::string_view name) {
     return std::nullopt;
 }
 
-bool hasControlCharacter(std::string_view text) {
-    return std::any_of(text.begin(), text.end(), [](char c) {
-        const auto u = static_cast<unsigned char>(c);
-        return u < 0x20 || u == 0x7f;
-    });
-}
-
 Result<DownloadListSummary> writedownloadlist(const fs::path& exportfile, const DownloadListOptions& options,
                                               const CategoryTable* categories, const fs::path& out,
                                               const Progress& progress) {
     const bool leap = options.client == FtpClient::leapftp;
-    if (leap) {
-        for (const auto& [what, value] : {std::pair<std::string_view, std::string_view>{"server directory", options.romsdir},
-                                          {"local directory", options.localdir},
-                                          {"extension", options.ext},
-                                          {"SEP character", std::string_view(&options.sep, options.sep ? 1 : 0)}}) {
-            if (auto ok = checkOption(what, value); !ok) return ok.error();
-        }
-    }
+    if (auto ok = checkOptions(options); !ok) return ok.error();
     auto header = readMissHeader(exportfile);
     if (!header) return header.error();
     const bool misslist = ismisslist(*header);
@@ -91,26 +100,31 @@ Result<DownloadListSummary> writedownloadlist(const fs::path& exportfile, const 
         reader->next(line);
     }
     while (reader->next(line)) {
-        if (options.sep != 0) replacechar(line, ' ', options.sep);
+        ticks.step();
+        replacechar(line, ' ', options.sep);
+        // An empty line stands for an empty name: the entry is the directory, ".", the extension.
+        std::optional<std::string> file = line.empty() ? std::optional<std::string>(std::string()) : std::nullopt;
+        if (!line.empty() && isPlainFileName(line)) file = fileNameOf(line);
         line += '.';
-        const std::string_view dir = matcher ? matcher->categoryof(line) : kNoCategory;
-        const std::string_view d = dir == kNoCategory ? std::string_view() : dir;
-        if (leap && (hasControlCharacter(line) || hasControlCharacter(d))) {
+        std::optional<std::string> folder = std::string();
+        if (matcher) {
+            const std::string_view dir = matcher->categoryof(line);
+            if (dir != kNoCategory) folder = folderNameOf(dir);
+        }
+        if (!file || !folder) {
             line.pop_back();
             summary.leftout.push_back(line);
-            ticks.step();
             continue;
         }
         if (leap) buffer.append("1").append(1, kSoh);
-        buffer.append(options.romsdir).append(d).append(line).append(options.ext);
-        if (leap) buffer.append(1, kSoh).append("0").append(1, kSoh).append(options.localdir).append(line).append(options.ext);
+        buffer.append(options.romsdir).append(*folder).append(*file).append(".").append(options.ext);
+        if (leap) buffer.append(1, kSoh).append("0").append(1, kSoh).append(options.localdir).append(*file).append(".").append(options.ext);
         buffer.append("\r\n");
         ++summary.written;
         if (buffer.size() >= kFlushAt) {
             writer->write(buffer);
             buffer.clear();
         }
-        ticks.step();
     }
     if (reader->failed()) return openError(exportfile, "cannot read");
     writer->write(buffer);
@@ -119,24 +133,15 @@ Result<DownloadListSummary> writedownloadlist(const fs::path& exportfile, const 
     return summary;
 }
 
-Result<DownloadListSummary> writedownloadlist(curator& state, std::string_view ext, std::string_view romsdir,
-                                              std::string_view localdir, bool dirs, bool usesep, char sep,
-                                              const fs::path& out, const Progress& progress, std::string_view client) {
-    const auto which = ftpclient(client);
-    if (!which) return Error{"unknown FTP client \"" + std::string(client) + "\" (bpftp or leapftp)"};
-    DownloadListOptions options;
-    options.client = *which;
-    options.ext = ext;
-    options.romsdir = romsdir;
-    options.localdir = localdir;
-    options.sep = usesep ? sep : 0;
-    if (dirs) {
-        if (auto loaded = loadcategories(state, sectionname(state.exportshort)); !loaded) {
-            if (auto empty = writeFileAtomic(out, ""); !empty) return empty.error();
-            return loaded.error();
-        }
+Error categoriesNotLoaded(const fs::path& out, const Error& loading) {
+    // O_EXCL: a file, a link or anything else already there is left exactly as it is.
+    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) {
+        if (::close(fd) == 0) return loading;
+    } else if (errno == EEXIST) {
+        return loading;
     }
-    return writedownloadlist(state.exportfile, options, dirs ? &state.categories : nullptr, out, progress);
+    return Error{loading.message + "\n" + openError(out, "cannot create").message};
 }
 
 }  // namespace sw

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Categories.h"
-#include "Curator.h"
+#include "FileNames.h"
 #include "Progress.h"
 #include "Result.h"
 
@@ -25,17 +25,19 @@ struct DownloadListOptions {
     std::string ext = "zip";
     std::string romsdir = "/";
     std::string localdir = "c:\\";
-    /** The SEP character that replaces blanks in names on the server; 0 for none. */
-    char sep = 0;
+    /** The SEP character (one UTF-8 character) that replaces blanks in names on the server; empty for none. */
+    std::string sep;
 };
 
 /** What an export wrote. */
 struct DownloadListSummary {
     std::size_t written = 0;
     /**
-     * Names left out because they hold a control character, which in a queue file would start
-     * a field of its own: the queue file's separator is one (SOH), and a client reading a line
-     * with CR in it may see two.
+     * Names left out because they are not plain file names (isPlainFileName), or because
+     * their category folder would lead outside the server directory: a control character
+     * would start a line or a field of its own (a queue file's separator is SOH, and a client
+     * reading a line with a lone CR sees two), and "..", "/" or "\" would reach outside the
+     * server's or the local download directory.
      */
     std::vector<std::string> leftout;
 };
@@ -45,28 +47,25 @@ struct DownloadListSummary {
  * lines are skipped, every other line is one name, and each becomes one CR LF line. With
  * `categories` (the category layout) each name goes into the subdirectory categoryof gives for
  * it after the SEP replacement and with "." appended; without, or when no slot matches, it goes
- * into `romsdir` itself.
+ * into `romsdir` itself. The name in the paths is its file name (fileNameOf), the one the audit
+ * tool gives the file.
  *
- * For "leapftp", a name (or its category directory) holding a control character is left out
- * and listed in the summary. Options holding one are refused. The output is replaced only when
- * the whole list was written; an error names the file it is about.
+ * Names that are not plain file names are left out and listed in the summary. Options holding
+ * a control character, directories with a ".." part and an extension or SEP character that is
+ * not a plain file name are refused. The output is replaced only when the whole list was
+ * written; an error names the file it is about.
  */
 Result<DownloadListSummary> writedownloadlist(const std::filesystem::path& exportfile, const DownloadListOptions& options,
                                               const CategoryTable* categories, const std::filesystem::path& out,
                                               const Progress& progress = {});
 
 /**
- * The export command as the dialog runs it, on `exportfile` of the state. With the category
- * layout, the section of `exportshort` is loaded first (loadcategories); when that fails the
- * output file is created empty and the loading message is the error. `client` is "bpftp" or
- * "leapftp"; `sep` counts only when `usesep` is set.
+ * What an export leaves when the category layout was chosen and its table could not be
+ * loaded (`loading` says why): the output file is created empty when nothing is there yet,
+ * but an existing file is never truncated or replaced, since it may be the very list being
+ * exported. Gives the error to report: the loading message, followed by the output's own
+ * error when it could not be created.
  */
-Result<DownloadListSummary> writedownloadlist(curator& state, std::string_view ext, std::string_view romsdir,
-                                              std::string_view localdir, bool dirs, bool usesep, char sep,
-                                              const std::filesystem::path& out, const Progress& progress,
-                                              std::string_view client);
-
-/** True when the text holds a byte below 32 or DEL. */
-bool hasControlCharacter(std::string_view text);
+Error categoriesNotLoaded(const std::filesystem::path& out, const Error& loading);
 
 }  // namespace sw

@@ -63,12 +63,30 @@ bool LineReader::next(std::string& line) {
     std::size_t scanned = m_pos;
     for (;;) {
         const char* begin = m_buffer.data();
-        const void* lf = std::memchr(begin + scanned, '\n', m_end - scanned);
+        const std::size_t avail = m_end - scanned;
+        const auto* lf = static_cast<const char*>(std::memchr(begin + scanned, '\n', avail));
+        const std::size_t upto = lf ? static_cast<std::size_t>(lf - (begin + scanned)) : avail;
+        const auto* cr = static_cast<const char*>(std::memchr(begin + scanned, '\r', upto));
+        if (cr) {
+            std::size_t stop = static_cast<std::size_t>(cr - begin);
+            if (stop + 1 == m_end && !m_eof) {
+                // Whether this CR ends the line alone or starts a CR LF, the next byte tells.
+                const std::size_t offset = stop - m_pos;
+                if (refill()) {
+                    scanned = m_pos + offset;
+                    continue;
+                }
+                begin = m_buffer.data();
+                stop = m_pos + offset;
+            }
+            line.assign(begin + m_pos, stop - m_pos);
+            m_pos = stop + 1;
+            if (m_pos < m_end && begin[m_pos] == '\n') ++m_pos;
+            return true;
+        }
         if (lf) {
-            const auto stop = static_cast<std::size_t>(static_cast<const char*>(lf) - begin);
-            std::size_t len = stop - m_pos;
-            if (len > 0 && begin[stop - 1] == '\r') --len;
-            line.assign(begin + m_pos, len);
+            const auto stop = static_cast<std::size_t>(lf - begin);
+            line.assign(begin + m_pos, stop - m_pos);
             m_pos = stop + 1;
             return true;
         }
@@ -102,11 +120,8 @@ Result<std::string> readFirstLine(const fs::path& file, std::size_t limit) {
     const std::size_t got = std::fread(chunk.data(), 1, chunk.size(), f.get());
     if (got < chunk.size() && std::ferror(f.get())) return openError(file, "cannot read");
     chunk.resize(got);
-    const auto lf = chunk.find('\n');
-    if (lf != std::string::npos) {
-        chunk.resize(lf);
-        if (!chunk.empty() && chunk.back() == '\r') chunk.pop_back();
-    }
+    const auto end = chunk.find_first_of("\r\n");
+    if (end != std::string::npos) chunk.resize(end);
     if (chunk.size() > limit) chunk.resize(limit);
     return chunk;
 }

@@ -13,8 +13,8 @@ namespace sw {
 
 /**
  * Reads a text file line by line, the one way every text reader of the program shares:
- * bytes are kept as they are (NUL included), a line ends at LF or CR LF and the CR is
- * dropped, a lone CR is an ordinary byte, and the last line needs no terminator. A line
+ * bytes are kept as they are (NUL included), a line ends at LF, CR LF or a lone CR (lists
+ * written on old Macs end their lines so), and the last line needs no terminator. A line
  * has no length limit beyond memory.
  */
 class LineReader {

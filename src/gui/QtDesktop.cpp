@@ -1,5 +1,7 @@
 #include "QtDesktop.h"
 
+#include "ToolRequest.h"
+
 #include "GuiText.h"
 #include "Tanimation.h"
 
@@ -89,12 +91,7 @@ std::optional<std::filesystem::path> QtDesktop::askSaveFile(const FileRequest& r
 
 void QtDesktop::openUrl(std::string_view url) { QDesktopServices::openUrl(QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())))); }
 
-bool QtDesktop::isReadOnlyMedium(const std::filesystem::path& dir) {
-    const QStorageInfo storage(toQ(dir));
-    if (!storage.isValid()) return false;
-    const QByteArray type = storage.fileSystemType();
-    return storage.isReadOnly() || type == "iso9660" || type == "udf";
-}
+bool QtDesktop::isReadOnlyMedium(const std::filesystem::path& dir) { return sw::isReadOnlyMedium(dir); }
 
 void QtDesktop::exploreDirectory(const std::filesystem::path& dir) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(toQ(dir)));

@@ -61,7 +61,7 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     m_about = new TAboutBox(m_aboutLogic, this);
     m_animation = new Tanimation(this);
     m_export = new Texpbpftp(state, desktop, this);
-    m_copyOptions = new Theneedcopyoption(state, desktop, this);
+    m_copyOptions = new Theneedcopyoption(desktop, this);
     m_compare = new Tmisscompare(state, desktop, m_export, m_copyOptions, this);
 
     resize(1040, 700);
@@ -77,13 +77,13 @@ QAction* TMainForm::addAction(QMenu* menu, Control& control, const char* name, s
     auto* action = menu->addAction(qs(control.caption));
     action->setObjectName(QString::fromLatin1(name));
     connect(action, &QAction::triggered, this, [this, handler, panesChange] { handle(handler, panesChange); });
-    m_actions.emplace_back(action, &control);
+    m_binder.bind(action, control, ControlBinder::kAll & ~ControlBinder::hint);
     return action;
 }
 
 void TMainForm::bind(QAbstractButton* button, Control& control, const char* name) {
     button->setObjectName(QString::fromLatin1(name));
-    m_buttons.emplace_back(button, &control);
+    m_binder.bind(button, control);
 }
 
 void TMainForm::buildMenus() {
@@ -92,11 +92,11 @@ void TMainForm::buildMenus() {
     file->setObjectName(QStringLiteral("File1"));
     QMenu* exportMenu = file->addMenu(qs(l.fileexport.caption));
     exportMenu->setObjectName(QStringLiteral("fileexport"));
-    m_menus.emplace_back(exportMenu, &l.fileexport);
+    m_binder.bind(exportMenu, l.fileexport);
     addAction(exportMenu, l.BPFTPDownloadFile1, "BPFTPDownloadFile1", [this] { m_export->BPFTPDownloadFile1Click(); });
     QMenu* deleteMenu = file->addMenu(qs(l.deletemenu.caption));
     deleteMenu->setObjectName(QStringLiteral("deletemenu"));
-    m_menus.emplace_back(deleteMenu, &l.deletemenu);
+    m_binder.bind(deleteMenu, l.deletemenu);
     static const char* const kDeleteNames[] = {"delete1", "delete2", "delete3", "delete4",
                                                "delete5", "delete6", "delete7", "delete8"};
     for (int i = 0; i < 8; ++i)
@@ -326,7 +326,7 @@ void TMainForm::buildPopupMenu() {
     m_popup->setObjectName(QStringLiteral("PopupMenu1"));
     QMenu* showonly = m_popup->addMenu(qs(p.showonly.caption));
     showonly->setObjectName(QStringLiteral("showonly"));
-    m_menus.emplace_back(showonly, &p.showonly);
+    m_binder.bind(showonly, p.showonly);
     addAction(showonly, p.ShowOnlyOvPd, "ShowOnlyOvPd", [this] { m_logic.panes.ShowOnlyBdClick(); }, true);
     addAction(showonly, p.ShowOnlyPd, "ShowOnlyPd", [this] { m_logic.panes.ShowOnlyPdClick(); }, true);
     addAction(showonly, p.ShowOnlyHk, "ShowOnlyHk", [this] { m_logic.panes.ShowOnlyHkClick(); }, true);
@@ -360,7 +360,7 @@ void TMainForm::buildPopupMenu() {
     for (const TagMenu& t : tags) {
         QMenu* sub = m_popup->addMenu(qs(t.menu->caption));
         sub->setObjectName(QString::fromLatin1(t.name));
-        m_menus.emplace_back(sub, t.menu);
+        m_binder.bind(sub, *t.menu);
         addAction(sub, *t.show, t.showName, t.showClick, true)->setCheckable(true);
         addAction(sub, *t.hide, t.hideName, t.hideClick, true)->setCheckable(true);
     }
@@ -421,26 +421,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 // --- Showing the logic's state --------------------------------------------------------------
 
 void TMainForm::sync() {
-    for (auto& [button, control] : m_buttons) {
-        const QSignalBlocker block(button);
-        button->setEnabled(control->enabled);
-        if (button->isCheckable()) button->setChecked(control->checked);
-        button->setVisible(control->visible);
-        button->setText(qs(control->caption));
-        button->setToolTip(qs(control->hint));
-    }
-    for (auto& [action, control] : m_actions) {
-        const QSignalBlocker block(action);
-        action->setEnabled(control->enabled);
-        if (action->isCheckable()) action->setChecked(control->checked);
-        action->setVisible(control->visible);
-        action->setText(qs(control->caption));
-    }
-    for (auto& [menu, control] : m_menus) {
-        menu->menuAction()->setEnabled(control->enabled);
-        menu->menuAction()->setVisible(control->visible);
-        menu->setTitle(qs(control->caption));
-    }
+    m_binder.sync();
     {
         const QSignalBlocker block(m_system);
         if (m_system->currentIndex() != m_logic.ComboBox1) m_system->setCurrentIndex(m_logic.ComboBox1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlBinder.h"
+
 #include "AboutBoxLogic.h"
 #include "MainFormLogic.h"
 
@@ -86,9 +88,7 @@ private:
     Theneedcopyoption* m_copyOptions = nullptr;
     Tmisscompare* m_compare = nullptr;
 
-    std::vector<std::pair<QAction*, Control*>> m_actions;
-    std::vector<std::pair<QMenu*, Control*>> m_menus;
-    std::vector<std::pair<QAbstractButton*, Control*>> m_buttons;
+    ControlBinder m_binder;
     std::array<ReportView*, 3> m_panes{};
     QComboBox* m_system = nullptr;
     DirectoryChooser* m_dirChooser = nullptr;

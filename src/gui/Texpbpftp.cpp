@@ -20,6 +20,8 @@ namespace sw {
 
 namespace {
 
+constexpr ControlBinder::Parts kButtonParts{ControlBinder::enabled | ControlBinder::checked | ControlBinder::visible};
+
 QString qs(std::string_view s) { return displayText(s); }
 
 QLabel* label(std::string_view text, QWidget* parent) { return new QLabel(qs(text), parent); }
@@ -60,7 +62,7 @@ Texpbpftp::Texpbpftp(curator& state, Desktop& desktop, QWidget* parent)
         button->setObjectName(QString::fromLatin1(name));
         button->setAutoExclusive(false);  // the logic decides which one is checked
         connect(button, &QRadioButton::clicked, this, [this, handler] { handle(handler); });
-        m_buttons.emplace_back(button, &control);
+        m_binder.bind(button, control, kButtonParts);
         return button;
     };
 
@@ -88,7 +90,7 @@ Texpbpftp::Texpbpftp(curator& state, Desktop& desktop, QWidget* parent)
 
     auto* localdirpn = new QWidget(this);
     localdirpn->setObjectName(QStringLiteral("localdirpn"));
-    m_panels.emplace_back(localdirpn, &l.localdirpn);
+    m_binder.bindWidget(localdirpn, l.localdirpn, ControlBinder::visible);
     auto* localdir = new QLineEdit(localdirpn);
     bindEdit(localdir, l.localdir, "localdir");
     auto* local = new QGridLayout(localdirpn);
@@ -116,7 +118,7 @@ Texpbpftp::Texpbpftp(curator& state, Desktop& desktop, QWidget* parent)
     auto* checkBox1 = new QCheckBox(qs(l.CheckBox1.caption), this);
     checkBox1->setObjectName(QStringLiteral("CheckBox1"));
     connect(checkBox1, &QCheckBox::clicked, this, [this](bool on) { handle([this, on] { m_logic.setCheckBox1(on); }); });
-    m_buttons.emplace_back(checkBox1, &l.CheckBox1);
+    m_binder.bind(checkBox1, l.CheckBox1, kButtonParts);
     m_spacech = new QLineEdit(this);
     bindEdit(m_spacech, l.spacechText, "spacech");
     m_spacech->setMaxLength(ExpBpftpLogic::spacechMaxLength);
@@ -144,12 +146,12 @@ Texpbpftp::Texpbpftp(curator& state, Desktop& desktop, QWidget* parent)
     button1->setObjectName(QStringLiteral("Button1"));
     button1->setDefault(true);
     connect(button1, &QPushButton::clicked, this, [this] { handle([this] { m_logic.Button1Click(); }); });
-    m_buttons.emplace_back(button1, &l.Button1);
+    m_binder.bind(button1, l.Button1, kButtonParts);
     auto* button2 = new QPushButton(qs(l.Button2.caption), this);
     button2->setObjectName(QStringLiteral("Button2"));
     button2->setAutoDefault(false);
     connect(button2, &QPushButton::clicked, this, [this] { handle([this] { m_logic.Button2Click(); }); });
-    m_buttons.emplace_back(button2, &l.Button2);
+    m_binder.bind(button2, l.Button2, kButtonParts);
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("ProgressBar1"));
     m_progress->setTextVisible(false);
@@ -161,8 +163,8 @@ Texpbpftp::Texpbpftp(curator& state, Desktop& desktop, QWidget* parent)
     // How to use the file.
     QFrame* bpftppn = notesPanel(ExpBpftpLogic::bpftpUsage, "bpftppn", this);
     QFrame* leapftppn = notesPanel(ExpBpftpLogic::leapftpUsage, "leapftppn", this);
-    m_panels.emplace_back(bpftppn, &l.bpftppn);
-    m_panels.emplace_back(leapftppn, &l.leapftppn);
+    m_binder.bindWidget(bpftppn, l.bpftppn, ControlBinder::visible);
+    m_binder.bindWidget(leapftppn, l.leapftppn, ControlBinder::visible);
     // Both panels take the room of the larger, so switching clients does not resize the dialog.
     for (QFrame* panel : {bpftppn, leapftppn}) {
         QSizePolicy keep = panel->sizePolicy();
@@ -192,7 +194,7 @@ void Texpbpftp::bindEdit(QLineEdit* edit, std::string& field, const char* name) 
     edit->setText(qs(field));
     // What the user types is the field's text; no rule hangs on it.
     connect(edit, &QLineEdit::textEdited, this, [&field](const QString& text) { field = text.toStdString(); });
-    m_edits.emplace_back(edit, &field);
+    m_binder.bind(edit, field);
 }
 
 void Texpbpftp::BPFTPDownloadFile1Click() { m_logic.BPFTPDownloadFile1Click(); }
@@ -210,15 +212,7 @@ void Texpbpftp::handle(const std::function<void()>& handler) {
 }
 
 void Texpbpftp::sync() {
-    for (auto& [button, control] : m_buttons) {
-        const QSignalBlocker block(button);
-        button->setEnabled(control->enabled);
-        if (button->isCheckable()) button->setChecked(control->checked);
-        button->setVisible(control->visible);
-    }
-    for (auto& [panel, control] : m_panels) panel->setVisible(control->visible);
-    for (auto& [edit, field] : m_edits)
-        if (edit->text() != qs(*field)) edit->setText(qs(*field));
+    m_binder.sync();
     m_spacech->setEnabled(m_logic.spacech.enabled);
     m_progress->setVisible(m_logic.ProgressBar1.visible);
     showProgress(m_progress, m_logic.ProgressBar1);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlBinder.h"
+
 #include "ExpBpftpLogic.h"
 
 #include <QDialog>
@@ -32,7 +34,7 @@ public:
 
     /** File > Export > "FTP Client Download File": the current system's Miss list, modally. */
     void BPFTPDownloadFile1Click();
-    /** Opens the dialog modally on the state's `exportfile` and returns when it is closed. */
+    /** Opens the dialog modally on the list its logic holds and returns when it is closed. */
     void showModal();
 
     /** Copies every control's state from the logic onto its widget. */
@@ -47,9 +49,7 @@ private:
 
     ExpBpftpLogic m_logic;
     QtWorkRunner* m_runner;
-    std::vector<std::pair<QAbstractButton*, Control*>> m_buttons;
-    std::vector<std::pair<QWidget*, Control*>> m_panels;
-    std::vector<std::pair<QLineEdit*, std::string*>> m_edits;
+    ControlBinder m_binder;
     QLineEdit* m_spacech = nullptr;
     QProgressBar* m_progress = nullptr;
 };

@@ -22,9 +22,9 @@ namespace {
 QString qs(std::string_view s) { return displayText(s); }
 }  // namespace
 
-Theneedcopyoption::Theneedcopyoption(curator& state, Desktop& desktop, QWidget* parent)
+Theneedcopyoption::Theneedcopyoption(Desktop& desktop, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      m_logic(state, desktop) {
+      m_logic(desktop) {
     setObjectName(QStringLiteral("heneedcopyoption"));
     setWindowTitle(qs(HeNeedCopyOptionLogic::caption));
     setModal(true);
@@ -63,6 +63,12 @@ Theneedcopyoption::Theneedcopyoption(curator& state, Desktop& desktop, QWidget* 
     m_button2->setObjectName(QStringLiteral("Button2"));
     m_button2->setAutoDefault(false);
     connect(m_button2, &QPushButton::clicked, this, [this] { handle([this] { m_logic.Button2Click(); }); });
+    m_binder.bind(m_checkBox1, m_logic.CheckBox1, ControlBinder::checked | ControlBinder::enabled);
+    m_binder.bind(m_checkBox2, m_logic.CheckBox2, ControlBinder::checked | ControlBinder::enabled);
+    m_binder.bindWidget(m_edit1, m_logic.Edit1, ControlBinder::enabled);
+    m_binder.bind(m_edit1, m_logic.Edit1Text);
+    m_binder.bind(m_button1, m_logic.Button1, ControlBinder::enabled);
+    m_binder.bind(m_button2, m_logic.Button2, ControlBinder::enabled);
 
     auto* choosers = new QGridLayout;
     choosers->addWidget(label1, 0, 0);
@@ -101,6 +107,11 @@ void Theneedcopyoption::showModal() {
     exec();
 }
 
+std::optional<CopyChoice> Theneedcopyoption::ask() {
+    showModal();
+    return m_logic.choice();
+}
+
 void Theneedcopyoption::handle(const std::function<void()>& handler) {
     handler();
     sync();
@@ -110,15 +121,7 @@ void Theneedcopyoption::handle(const std::function<void()>& handler) {
 void Theneedcopyoption::sync() {
     m_from->showDirectory(m_logic.DriveComboBox1, m_logic.DirectoryListBox1);
     m_to->showDirectory(m_logic.DriveComboBox2, m_logic.DirectoryListBox2);
-    for (auto [box, control] : {std::pair{m_checkBox1, &m_logic.CheckBox1}, std::pair{m_checkBox2, &m_logic.CheckBox2}}) {
-        const QSignalBlocker block(box);
-        box->setChecked(control->checked);
-        box->setEnabled(control->enabled);
-    }
-    m_edit1->setEnabled(m_logic.Edit1.enabled);
-    if (m_edit1->text() != qs(m_logic.Edit1Text)) m_edit1->setText(qs(m_logic.Edit1Text));
-    m_button1->setEnabled(m_logic.Button1.enabled);
-    m_button2->setEnabled(m_logic.Button2.enabled);
+    m_binder.sync();
 }
 
 void Theneedcopyoption::reject() {

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "ControlBinder.h"
+
+#include <optional>
+
 #include "HeNeedCopyOptionLogic.h"
 
 #include <QDialog>
@@ -20,12 +24,14 @@ class DirectoryChooser;
 class Theneedcopyoption : public QDialog {
     Q_OBJECT
 public:
-    Theneedcopyoption(curator& state, Desktop& desktop, QWidget* parent = nullptr);
+    explicit Theneedcopyoption(Desktop& desktop, QWidget* parent = nullptr);
 
     HeNeedCopyOptionLogic& logic() { return m_logic; }
 
     /** Opens the dialog modally and returns when it is closed (Copy Files, Cancel or the close box). */
     void showModal();
+    /** Opens the dialog modally; what the user chose, or nothing on Cancel. */
+    std::optional<CopyChoice> ask();
 
     /** Copies every control's state from the logic onto its widget. */
     void sync();
@@ -47,6 +53,7 @@ private:
     QLineEdit* m_edit1;
     QPushButton* m_button1;
     QPushButton* m_button2;
+    ControlBinder m_binder;
 };
 
 }  // namespace sw

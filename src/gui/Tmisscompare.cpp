@@ -33,13 +33,10 @@ Tmisscompare::Tmisscompare(curator& state, Desktop& desktop, Texpbpftp* exporter
     setWindowTitle(qs(MissCompareLogic::caption));
     setModal(true);
     m_logic.setRunner(*m_runner);
-    if (exporter) m_logic.showExport = [exporter] { exporter->showModal(); };
-    if (copyOptions) m_logic.showCopyOptions = [copyOptions] { copyOptions->showModal(); };
+    if (exporter) m_logic.showExport = [exporter](const ExportSource& source) { exporter->logic().open(source); };
+    if (copyOptions) m_logic.askCopyOptions = [copyOptions] { return copyOptions->ask(); };
     m_runner->onProgress = [this] { showProgress(m_progress, m_logic.ProgressBar1); };
-    m_runner->onFinished = [this] {
-        m_shownLines = {};  // work may have put new lines where the old ones were
-        sync();
-    };
+    m_runner->onFinished = [this] { sync(); };
 
     auto* bar = new QMenuBar(this);
     bar->setObjectName(QStringLiteral("MainMenu1"));
@@ -112,7 +109,7 @@ QAction* Tmisscompare::addAction(QMenu* menu, Control& control, const char* name
     QAction* action = menu ? menu->addAction(qs(control.caption)) : new QAction(qs(control.caption), this);
     action->setObjectName(QString::fromLatin1(name));
     if (handler) connect(action, &QAction::triggered, this, [this, handler] { handle([this, handler] { (m_logic.*handler)(); }); });
-    m_actions.emplace_back(action, &control);
+    m_binder.bind(action, control, ControlBinder::enabled | ControlBinder::visible | ControlBinder::caption);
     return action;
 }
 
@@ -152,22 +149,14 @@ void Tmisscompare::handle(const std::function<void()>& handler) {
 }
 
 void Tmisscompare::sync() {
-    for (auto& [action, control] : m_actions) {
-        const QSignalBlocker block(action);
-        action->setEnabled(control->enabled);
-        action->setVisible(control->visible);
-        action->setText(qs(control->caption));
-    }
+    m_binder.sync();
     const std::array<const Control*, 4> counts{&m_logic.youmisslb, &m_logic.hemisslb, &m_logic.youneedlb,
                                                &m_logic.heneedlb};
     for (std::size_t i = 0; i < 4; ++i) m_counts[i]->setText(qs(counts[i]->caption));
     // A pane starts again from the top only when its lines were replaced, not on every command.
-    const std::array<const std::vector<std::string>*, 4> lines{&m_logic.youmiss, &m_logic.hemiss, &m_logic.youneed,
-                                                               &m_logic.heneed};
     for (std::size_t i = 0; i < 4; ++i) {
-        const std::pair<const void*, std::size_t> shown{lines[i]->data(), lines[i]->size()};
-        if (shown == m_shownLines[i]) continue;
-        m_shownLines[i] = shown;
+        if (m_logic.revisions[i] == m_shownRevisions[i]) continue;
+        m_shownRevisions[i] = m_logic.revisions[i];
         m_panes[i]->refresh();
     }
     m_button1->setEnabled(m_logic.Button1.enabled);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ControlBinder.h"
+
 #include "MissCompareLogic.h"
 
 #include <QDialog>
@@ -58,11 +60,11 @@ private:
 
     MissCompareLogic m_logic;
     QtWorkRunner* m_runner;
-    std::vector<std::pair<QAction*, Control*>> m_actions;
+    ControlBinder m_binder;
     std::array<ReportView*, 4> m_panes{};
     std::array<QLabel*, 4> m_counts{};
     /** Where each pane's lines were, and how many, when it was last shown. */
-    std::array<std::pair<const void*, std::size_t>, 4> m_shownLines{};
+    std::array<std::uint64_t, 4> m_shownRevisions{};
     QPushButton* m_button1 = nullptr;
     QProgressBar* m_progress = nullptr;
     QStackedWidget* m_buttonPlace = nullptr;

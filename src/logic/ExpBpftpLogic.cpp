@@ -1,9 +1,9 @@
 #include "ExpBpftpLogic.h"
 
-#include "AtomicFile.h"
 #include "Categories.h"
 #include "FtpExport.h"
 #include "MissList.h"
+#include "SeparatorRule.h"
 
 #include <memory>
 #include <optional>
@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t kLeftOutShown = 20;
 
 std::string leftOutMessage(const std::vector<std::string>& names) {
-    std::string text = "These names hold a control character and were left out of the queue file:";
+    std::string text = "These names are not plain file names (a control character, \"/\", \"\\\" or \"..\") and were left out of the list:";
     for (std::size_t i = 0; i < names.size() && i < kLeftOutShown; ++i) {
         text += "\n";
         for (const char c : names[i]) {
@@ -39,8 +39,11 @@ void ExpBpftpLogic::BPFTPDownloadFile1Click() {
         m_desktop.error(system.error().message);
         return;
     }
-    m_state.exportshort = std::move(*system);
-    m_state.exportfile = m_state.missfile;
+    open(ExportSource{m_state.missfile, std::move(*system)});
+}
+
+void ExpBpftpLogic::open(ExportSource source) {
+    m_source = std::move(source);
     if (showModal) showModal();
 }
 
@@ -98,10 +101,10 @@ void ExpBpftpLogic::CheckBox1Click() { spacech.enabled = CheckBox1.checked; }
 
 std::string ExpBpftpLogic::proposedName() const {
     const std::string extension = leapftprb.checked ? ".lqf" : ".txt";
-    const auto header = readMissHeader(m_state.exportfile);
+    const auto header = readMissHeader(m_source.file);
     if (header && ismisslist(*header)) {
         const SystemRecord* record = m_state.currentRecord();
-        return (record ? record->shortnameText() : m_state.exportshort) + "missingsroms" + extension;
+        return (record ? record->shortnameText() : m_source.shortname) + "missingsroms" + extension;
     }
     return "Comparemissingsroms" + extension;
 }
@@ -112,16 +115,14 @@ void ExpBpftpLogic::Button1Click() {
     if (!out) return;
     SaveDialog1.initialDir = out->parent_path();
 
-    char sep = 0;
+    std::string sep;
     if (CheckBox1.checked && !spacechText.empty()) {
-        const auto c = static_cast<unsigned char>(spacechText.front());
-        // One byte stands for the SEP character in every name: a character that takes
-        // several bytes in UTF-8 cannot, and a control character would break the lines.
-        if (c >= 0x80 || c < 0x20 || c == 0x7f) {
-            m_desktop.error("The SEP character must be a plain ASCII character; nothing was written to " + out->string());
+        auto checked = parseSeparator(spacechText);
+        if (!checked) {
+            m_desktop.error("The SEP character " + checked.error().message + "; nothing was written to " + out->string());
             return;
         }
-        sep = spacechText.front();
+        sep = std::move(*checked);
     }
 
     DownloadListOptions options;
@@ -133,22 +134,23 @@ void ExpBpftpLogic::Button1Click() {
 
     std::shared_ptr<const CategoryTable> table;
     if (dirrd.checked) {
-        if (auto loaded = loadcategories(m_state, sectionname(m_state.exportshort)); !loaded) {
-            // As before the categories failed: the output file exists and is empty.
-            if (auto empty = writeFileAtomic(*out, ""); !empty) m_desktop.error(empty.error().message);
-            m_desktop.message(loaded.error().message);
+        const SystemRecord* record = m_state.currentRecord();
+        if (auto loaded = loadcategories(m_state.categories, m_state.progdir, sectionname(m_source.shortname),
+                                         record ? record->exeText() : std::string(kUnknownTool));
+            !loaded) {
+            m_desktop.message(categoriesNotLoaded(*out, loaded.error()).message);
             return;
         }
         table = std::make_shared<const CategoryTable>(m_state.categories);
     }
 
     ProgressBar1.position = 0;
-    auto count = missingCountFile(m_state.exportfile);
+    auto count = missingCountFile(m_source.file);
     ProgressBar1.maximum = count && *count > 0 ? static_cast<std::size_t>(*count) : 0;
 
     auto result = std::make_shared<std::optional<Result<DownloadListSummary>>>();
     LongWork work;
-    work.run = [result, table, options, in = m_state.exportfile, out = *out](const Progress& progress) {
+    work.run = [result, table, options, in = m_source.file, out = *out](const Progress& progress) {
         result->emplace(writedownloadlist(in, options, table.get(), out, progress));
     };
     work.report = [this](std::size_t done, std::size_t total) {

@@ -7,14 +7,22 @@
 #include "Curator.h"
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace sw {
 
+/** The list an export reads: its file, and the short name of its system (for the category section). */
+struct ExportSource {
+    std::filesystem::path file;
+    std::string shortname;
+};
+
 /**
- * The export dialog "Export Download List": writes the list in the state's `exportfile` as a
+ * The export dialog "Export Download List": writes the list it was opened on as a
  * BulletProof FTP download list or a LeapFTP queue file. The dialog lives for the whole run, so
  * what the user typed stays until the program ends.
  */
@@ -82,10 +90,15 @@ public:
     std::function<void()> showModal;
 
     /**
-     * File > Export > "FTP Client Download File": exports the current system's Miss list
-     * (`missfile`), whose system becomes `exportshort`.
+     * File > Export > "FTP Client Download File": opens the dialog on the current system's Miss
+     * list (`missfile`) and the system its first line names.
      */
     void BPFTPDownloadFile1Click();
+    /** Opens the dialog on a list (the main window's Miss list, the comparison's result). */
+    void open(ExportSource source);
+    /** The list the dialog was last opened on; setSource changes it without showing the dialog. */
+    const ExportSource& source() const { return m_source; }
+    void setSource(ExportSource source) { m_source = std::move(source); }
 
     /** The dialog opens. */
     void FormShow();
@@ -117,6 +130,7 @@ private:
     curator& m_state;
     Desktop& m_desktop;
     WorkRunner* m_runner = &immediateRunner();
+    ExportSource m_source;
 };
 
 }  // namespace sw

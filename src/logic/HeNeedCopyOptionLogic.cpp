@@ -1,15 +1,18 @@
 #include "HeNeedCopyOptionLogic.h"
 
+#include "SeparatorRule.h"
+
 #include <system_error>
 
 namespace sw {
 
 namespace fs = std::filesystem;
 
-HeNeedCopyOptionLogic::HeNeedCopyOptionLogic(curator& state, Desktop& desktop) : m_state(state), m_desktop(desktop) {}
+HeNeedCopyOptionLogic::HeNeedCopyOptionLogic(Desktop& desktop) : m_desktop(desktop) {}
 
 void HeNeedCopyOptionLogic::FormShow() {
     shown = true;
+    m_choice.reset();
     if (DirectoryListBox1.empty()) DirectoryListBox1Change(m_desktop.homeDirectory());
     if (DirectoryListBox2.empty()) DirectoryListBox2Change(m_desktop.homeDirectory());
 }
@@ -46,14 +49,13 @@ void HeNeedCopyOptionLogic::CheckBox2Click() { Edit1.enabled = CheckBox2.checked
 
 void HeNeedCopyOptionLogic::Edit1KeyPress(std::string_view key) {
     if (key.empty()) return;
-    const auto first = static_cast<unsigned char>(key.front());
-    if (first < 0x20 || first == 0x7f) {
-        if (first == '\b') Edit1Text.clear();
+    if (key.front() == '\b') {
+        Edit1Text.clear();
         return;
     }
-    if (first >= 0x80) return;
-    if (std::string_view("\\/:*?\"<>").find(key.front()) != std::string_view::npos) return;
-    Edit1Text = std::string(1, key.front());
+    const auto typed = firstUtf8Character(key);
+    if (!typed || separatorRefusal(*typed, SeparatorCharset::utf8)) return;
+    Edit1Text = std::string(*typed);
 }
 
 void HeNeedCopyOptionLogic::Button1Click() {
@@ -64,16 +66,12 @@ void HeNeedCopyOptionLogic::Button1Click() {
             return;
         }
     }
-    m_state.copycancel = false;
-    m_state.copyfrom = DirectoryListBox1.string();
-    m_state.copyto = DirectoryListBox2.string();
-    m_state.copysep = CheckBox2.checked && !Edit1Text.empty() ? Edit1Text.front() : 0;
-    m_state.copydirs = CheckBox1.checked;
+    m_choice = CopyChoice{DirectoryListBox1, DirectoryListBox2, CheckBox1.checked, CheckBox2.checked ? Edit1Text : std::string()};
     shown = false;
 }
 
 void HeNeedCopyOptionLogic::Button2Click() {
-    m_state.copycancel = true;
+    m_choice.reset();
     shown = false;
 }
 

@@ -3,25 +3,35 @@
 #include "Control.h"
 #include "Desktop.h"
 
-#include "Curator.h"
-
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace sw {
 
+/** What the user chose in the copy options dialog. */
+struct CopyChoice {
+    /** The base ROM directory and the directory the copies go to. */
+    std::filesystem::path from, to;
+    /** The collection is arranged in the category folders of Daviinfo.cfg. */
+    bool dirs = false;
+    /** The SEP character the collection's names use in place of blanks (one UTF-8 character), or empty. */
+    std::string sep;
+    bool operator==(const CopyChoice&) const = default;
+};
+
 /**
  * The copy options dialog "Copy File He need": where your ROMs are, where the copies go, and
- * how your collection is arranged. It hands its choice to the comparison window's copy through
- * the state's `copyfrom`, `copyto`, `copydirs`, `copysep` and `copycancel`.
+ * how your collection is arranged. When it closes, `choice` holds what the user chose, or
+ * nothing after Cancel; the comparison window that opened it acts on that.
  *
  * The dialog lives for the whole run, so its choices stay from one copy to the next. Closing
  * it with the window's close box counts as Cancel.
  */
 class HeNeedCopyOptionLogic {
 public:
-    HeNeedCopyOptionLogic(curator& state, Desktop& desktop);
+    explicit HeNeedCopyOptionLogic(Desktop& desktop);
 
     static constexpr std::string_view caption = "Copy File He need";
 
@@ -57,23 +67,25 @@ public:
     void CheckBox2Click();
 
     /**
-     * A key typed into Edit1 (its text as UTF-8; "\b" for Backspace and Delete). Refused: the
-     * characters no file name may hold (\ / : * ? " < >), characters outside ASCII, which a
-     * single SEP byte cannot stand for, and control keys; Backspace empties the field. Any
-     * other character replaces the field's content.
+     * A key typed into Edit1 (its text as UTF-8; "\b" for Backspace and Delete). Refused: what
+     * the separator rule refuses (\ / : * ? " < > and control keys); Backspace empties the
+     * field. Any other character replaces the field's content.
      */
     void Edit1KeyPress(std::string_view key);
 
-    /** Copy Files: hands the choices to the state and closes; a directory that does not exist is named and keeps the dialog open. */
+    /** Copy Files: sets `choice` and closes; a directory that does not exist is named and keeps the dialog open. */
     void Button1Click();
-    /** Cancel: sets `copycancel` and closes. */
+    /** Cancel: no choice, and the dialog closes. */
     void Button2Click();
     /** The window's close box: the same as Cancel. */
     void FormClose();
 
+    /** What the last opening ended with: the choice of Copy Files, or nothing. */
+    const std::optional<CopyChoice>& choice() const { return m_choice; }
+
 private:
-    curator& m_state;
     Desktop& m_desktop;
+    std::optional<CopyChoice> m_choice;
 };
 
 }  // namespace sw

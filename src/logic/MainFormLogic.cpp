@@ -7,6 +7,7 @@
 #include "SettingsFile.h"
 #include "TextUtil.h"
 #include "ToolCommand.h"
+#include "ToolRequest.h"
 
 #include <cstdio>
 
@@ -38,17 +39,6 @@ std::string format(std::string_view pattern, std::string_view value) {
 }
 
 bool fileExists(const fs::path& p) { return !p.empty() && findFileIgnoreCase(p).has_value(); }
-
-/** The file to delete for a report path: the report whatever the case of its name. */
-void removeReport(const fs::path& p) {
-    if (p.empty()) return;
-    if (auto found = findFileIgnoreCase(p)) {
-        std::error_code ec;
-        fs::remove(*found, ec);
-    }
-}
-
-constexpr std::array<std::string_view, 7> kVerbs{"rename", "renamebad", "list", "move", "movebad", "scan", "scannew"};
 
 }  // namespace
 
@@ -283,14 +273,14 @@ void MainFormLogic::refreshworkdir() {
 }
 
 void MainFormLogic::buildreportpaths() {
-    const std::string s = m_state.currentRecord()->shortnameText();
+    const ReportNames names(m_state.currentRecord()->shortnameText());
     const fs::path& out = m_state.outdir;
-    m_state.havefile = out / (s + "Have.txt");
-    m_state.logfile = out / (s + "Log.txt");
-    m_state.scanfile = out / (s + "Scan.txt");
-    m_state.missfile = out / (s + "Miss.txt");
-    m_state.groupinfofile = out / (s + "Miss-groupinfo.txt");
-    m_state.dupesfile = out / (s + "Dupes.txt");
+    m_state.havefile = out / names.have;
+    m_state.logfile = out / names.log;
+    m_state.scanfile = out / names.scan;
+    m_state.missfile = out / names.miss;
+    m_state.groupinfofile = out / names.groupinfo;
+    m_state.dupesfile = out / names.dupes;
 }
 
 void MainFormLogic::chooseoutdir() {
@@ -339,202 +329,7 @@ void MainFormLogic::DriveComboBox1Change(const fs::path& volume) {
     setDirectory(volume);
 }
 
-// --- Operations and options -------------------------------------------------------------
-
-Control& MainFormLogic::operationControl(Operation op) {
-    switch (op) {
-        case Operation::rename: return rename;
-        case Operation::renamebad: return renamebad;
-        case Operation::list: return list;
-        case Operation::move: return move;
-        case Operation::movebad: return movebad;
-        case Operation::scan: return scan;
-        case Operation::scannew: return scannew;
-    }
-    return rename;
-}
-
-std::optional<Operation> MainFormLogic::selectedOperation() const {
-    const Control* ops[] = {&rename, &renamebad, &list, &move, &movebad, &scan, &scannew};
-    for (std::size_t i = 0; i < std::size(ops); ++i)
-        if (ops[i]->checked) return static_cast<Operation>(i);
-    return std::nullopt;
-}
-
-void MainFormLogic::checkOperation(Operation op) {
-    Control& chosen = operationControl(op);
-    if (chosen.checked) return;  // checking a checked button changes nothing and runs nothing
-    for (int i = 0; i < 7; ++i) operationControl(static_cast<Operation>(i)).checked = false;
-    chosen.checked = true;
-    switch (op) {
-        case Operation::rename: renameClick(); break;
-        case Operation::renamebad: renamebadClick(); break;
-        case Operation::list: listClick(); break;
-        case Operation::move: moveClick(); break;
-        case Operation::movebad: movebadClick(); break;
-        case Operation::scan: scanClick(); break;
-        case Operation::scannew: scannewClick(); break;
-    }
-}
-
-struct OptionRow {
-    bool dirs, recursive, renaming, deep;
-};
-
-namespace {
-
-// Rename and Rename Bad offer Changes, Changes New and the separator panel (Reverse then
-// follows the two boxes); List and the scans offer Recursive; the scans offer Deep; Move and
-// Move Bad offer nothing.
-constexpr OptionRow kRename{true, false, true, false};
-constexpr OptionRow kRenamebad{false, false, true, false};
-constexpr OptionRow kList{false, true, false, false};
-constexpr OptionRow kMove{false, false, false, false};
-constexpr OptionRow kScan{false, true, false, true};
-
-}  // namespace
-
-void MainFormLogic::applyoperation(const OptionRow& row) {
-    dirs.enabled = row.dirs;
-    recursive.enabled = row.recursive;
-    changes.enabled = row.renaming;
-    changesnew.enabled = row.renaming;
-    deep.enabled = row.deep;
-    reverse.enabled = row.renaming && (changes.checked || changesnew.checked);
-    spacepanel.visible = row.renaming;
-}
-
-void MainFormLogic::renameClick() {
-    applyoperation(kRename);
-    applydirsrule();
-    applyspacerule();
-}
-
-void MainFormLogic::renamebadClick() {
-    applyoperation(kRenamebad);
-    applyspacerule();
-}
-
-void MainFormLogic::listClick() { applyoperation(kList); }
-
-void MainFormLogic::moveClick() { applyoperation(kMove); }
-
-void MainFormLogic::movebadClick() { applyoperation(kMove); }
-
-void MainFormLogic::scanClick() {
-    applyoperation(kScan);
-    applydeeprule();
-}
-
-void MainFormLogic::scannewClick() { scanClick(); }
-
-void MainFormLogic::setChanges(bool checked) {
-    if (changes.checked == checked) return;
-    changes.checked = checked;
-    changesClick();
-}
-
-void MainFormLogic::setChangesnew(bool checked) {
-    if (changesnew.checked == checked) return;
-    changesnew.checked = checked;
-    changesnewClick();
-}
-
-void MainFormLogic::changesClick() {
-    if (changes.checked) {
-        setChangesnew(false);
-        reverse.enabled = true;
-    } else if (!changesnew.checked) {
-        reverse.enabled = false;
-    }
-}
-
-void MainFormLogic::changesnewClick() {
-    if (changesnew.checked) {
-        setChanges(false);
-        reverse.enabled = true;
-    } else if (!changes.checked) {
-        reverse.enabled = false;
-    }
-}
-
-void MainFormLogic::applyoptionrules() {
-    if ((rename.enabled && rename.checked) || (renamebad.enabled && renamebad.checked)) {
-        changes.enabled = true;
-        changesnew.enabled = true;
-        spacepanel.visible = true;
-        reverse.enabled = changes.checked || changesnew.checked;
-    } else {
-        changes.enabled = false;
-        changesnew.enabled = false;
-        spacepanel.visible = false;
-        reverse.enabled = false;
-    }
-    recursive.enabled =
-        (list.enabled && list.checked) || (scan.enabled && scan.checked) || (scannew.enabled && scannew.checked);
-    applyspacerule();
-}
-
-void MainFormLogic::applyspacerule() {
-    if (ComboBox1 == -1 || !m_state.currentRecord()) return;
-    if (toolIn(spaceExcludedTools(), m_state.currentRecord()->exeText())) spacepanel.visible = false;
-}
-
-void MainFormLogic::spacecharKeyPress(std::string_view key) {
-    if (key.empty()) return;
-    const auto first = static_cast<unsigned char>(key.front());
-    if (first < 0x20 || first == 0x7f) {
-        // Control keys would put an invisible byte into the tool's arguments; Backspace
-        // empties the field and the others are ignored.
-        if (first == '\b') spacechar.clear();
-        return;
-    }
-    if (std::string_view("\\/:*?\"<>").find(key.front()) != std::string_view::npos) return;
-    // One character: its UTF-8 sequence.
-    std::size_t len = 1;
-    if (first >= 0xf0) len = 4;
-    else if (first >= 0xe0) len = 3;
-    else if (first >= 0xc0) len = 2;
-    spacechar = std::string(key.substr(0, len));
-}
-
-void MainFormLogic::composeparams() {
-    std::string params;
-    if (const auto op = selectedOperation()) params = kVerbs[static_cast<std::size_t>(*op)];
-    if (recursive.checked && recursive.enabled) params += "d";
-    if (spacepanel.visible && !spacechar.empty()) params += " SEP" + spacechar;
-    if (changes.checked && changes.enabled) params += " changes";
-    if (changesnew.checked && changesnew.enabled) params += " changesnew";
-    if (reverse.checked && reverse.enabled) params += "-";
-    if (dirs.checked && dirs.enabled) params += " dirs";
-    if (deep.checked && deep.enabled) params += " deep";
-    m_state.params = params;
-}
-
 // --- Small commands ---------------------------------------------------------------------
-
-void MainFormLogic::deleteClick(int item) {
-    const SystemRecord* record = m_state.currentRecord();
-    const std::string s = record ? record->shortnameText() : std::string();
-    const fs::path dupes = m_state.outdir.empty() ? fs::path() : m_state.outdir / (s + "Dupes.txt");
-    const fs::path zip = m_state.outdir.empty() ? fs::path() : m_state.outdir / "Davi_ZIP.txt";
-    switch (item) {
-        case 1: removeReport(m_state.havefile); break;
-        case 2: removeReport(m_state.missfile); break;
-        case 3: removeReport(m_state.logfile); break;
-        case 4: removeReport(dupes); break;
-        case 5: removeReport(zip); break;
-        case 6: removeReport(m_state.groupinfofile); break;
-        case 7: removeReport(m_state.scanfile); break;
-        case 8:
-            for (const fs::path& p : {m_state.havefile, m_state.missfile, m_state.logfile, m_state.scanfile,
-                                      m_state.groupinfofile, dupes, zip})
-                removeReport(p);
-            break;
-        default: return;
-    }
-    enableviews();
-}
 
 void MainFormLogic::Button2Click() { m_desktop.exploreDirectory(dirtoscan); }
 
@@ -560,143 +355,6 @@ void MainFormLogic::legendClosed() { ShowLegend1.checked = false; }
 
 std::array<Control*, 6> MainFormLogic::viewButtons() {
     return {&panes.havetxt, &panes.logtxt, &panes.scantxt, &panes.misstxt, &panes.grouptxt, &panes.dupestxt};
-}
-
-}  // namespace sw
-
-namespace sw {
-
-// --- Running the tool -----------------------------------------------------------------------
-
-void MainFormLogic::runtool(const fs::path& tool, const std::string& params, const fs::path& workdir,
-                           std::function<void()> then) {
-    const std::string name = tool.filename().string();
-    statusbar.caption.clear();
-    auto command = toolCommand(tool, params, ShowDosWindows1.checked);
-    if (!command) {
-        m_desktop.error(command.error().message);
-        then();
-        return;
-    }
-    const std::string caption = m_state.currentRecord() ? m_state.currentRecord()->exeText() + " " + params : name;
-    m_desktop.runTool(*command, workdir, caption, [this, tool, name, then](const ToolOutcome& outcome) {
-        if (!outcome.started)
-            m_desktop.error("Cannot start " + tool.string() + ": " + outcome.error);
-        else if (outcome.crashed)
-            statusbar.caption = name + " was ended by a signal.";
-        else if (outcome.exitCode != 0)
-            statusbar.caption = name + " ended with status " + std::to_string(outcome.exitCode) + ".";
-        then();
-    });
-}
-
-void MainFormLogic::Button3Click() {
-    const SystemRecord* record = m_state.currentRecord();
-    if (!record) return;
-    clearpanes(false, true, true);
-    composeparams();
-    for (Control* v : viewButtons()) v->checked = false;
-    runtool(record->toolpathText(), m_state.params, m_state.workdir, [this] {
-        // The tool may have made folders and reports: read the directory again.
-        setDirectory(dirtoscan);
-        enableviews();
-    });
-}
-
-namespace {
-
-/** The files Generate works with, all derived from bin, the home directory and the system. */
-struct GeneratePaths {
-    fs::path homeMiss, missbak, homeHave, havebak, toolcopy, list, database, have, groupinfo;
-
-    GeneratePaths(const fs::path& bindir, const fs::path& home, const std::string& exe, const std::string& s)
-        : homeMiss(home / (s + "Miss.txt")),
-          missbak(home / "missbak"),
-          homeHave(home / (s + "Have.txt")),
-          havebak(home / "havebak"),
-          toolcopy(bindir / exe),
-          list(bindir / (s + "Miss.txt")),
-          database(bindir / ("Davi" + s + ".db")),
-          have(bindir / (s + "have.txt")),
-          groupinfo(bindir / "N64Miss-groupinfo.txt") {}
-};
-
-void moveReplacing(const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    if (fs::exists(from, ec)) fs::rename(from, to, ec);
-}
-
-}  // namespace
-
-void MainFormLogic::Button1Click() {
-    SystemRecord* record = m_state.currentRecord();
-    if (!record) return;
-    const GeneratePaths p(m_state.bindir, m_desktop.homeDirectory(), record->exeText(), record->shortnameText());
-    std::error_code ec;
-    fs::create_directories(m_state.bindir, ec);
-    moveReplacing(p.homeMiss, p.missbak);
-    moveReplacing(p.homeHave, p.havebak);
-    m_state.tempfile = m_state.bindir / "temp.txt";
-    for (const fs::path& f : {p.list, p.database, p.toolcopy, p.have}) removeReport(f);
-    // The copy keeps the tool's permissions, its run bit among them.
-    if (!fs::copy_file(record->toolpathText(), p.toolcopy, fs::copy_options::overwrite_existing, ec)) {
-        m_desktop.error("Cannot copy the tool " + record->toolpathText() + " to " + p.toolcopy.string() + ": " +
-                        ec.message());
-        generateCleanup();
-        return;
-    }
-    // A tool that reads its database from a file named after the system beside itself finds it
-    // beside the copy too; one that bin already holds is the user's and stays.
-    m_copieddb.clear();
-    if (const auto db = findFileIgnoreCase(fs::path(record->toolpathText()).parent_path(), record->shortnameText() + ".dat");
-        db && !findFileIgnoreCase(m_state.bindir, db->filename().string())) {
-        if (fs::copy_file(*db, m_state.bindir / db->filename(), ec)) m_copieddb = m_state.bindir / db->filename();
-    }
-    runtool(p.toolcopy, "rename", m_state.bindir, [this] { generateFinished(); });
-}
-
-void MainFormLogic::generateFinished() {
-    SystemRecord* record = m_state.currentRecord();
-    if (!record) return;
-    const GeneratePaths p(m_state.bindir, m_desktop.homeDirectory(), record->exeText(), record->shortnameText());
-    clearpanes(true, false, false);
-    const auto list = findFileIgnoreCase(p.list);
-    auto lines = list ? readLines(*list) : Result<Lines>(Error{"The tool wrote no list of known ROMs: " + p.list.string() + " is missing."});
-    if (!lines) {
-        m_desktop.error(lines.error().message);
-        generateCleanup();
-        return;
-    }
-    panes.RichEdit1.lines = std::move(*lines);
-    auto count = missingCountFile(*list);
-    if (!count) {
-        m_desktop.error(count.error().message);
-        generateCleanup();
-        return;
-    }
-    nokr.caption = "Number of Known Roms : " + std::to_string(*count);
-    auto& view = panes.RichEdit1.lines;
-    view.erase(view.begin(), view.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, view.size())));
-    if (equalsIgnoreCase(record->exeText(), "DaviN64.exe")) removeReport(p.groupinfo);
-    std::error_code ec;
-    fs::rename(*list, m_state.tempfile, ec);
-    if (ec) m_desktop.error("Cannot keep the list of known ROMs as " + m_state.tempfile.string() + ": " + ec.message());
-    generateCleanup();
-    panes.ResetFilClick(ResetMode::fromCode);
-}
-
-void MainFormLogic::generateCleanup() {
-    const SystemRecord* record = m_state.currentRecord();
-    if (!record) return;
-    const GeneratePaths p(m_state.bindir, m_desktop.homeDirectory(), record->exeText(), record->shortnameText());
-    for (const fs::path& f : {p.toolcopy, p.database, p.have}) removeReport(f);
-    if (!m_copieddb.empty()) {
-        std::error_code ec;
-        fs::remove(m_copieddb, ec);
-        m_copieddb.clear();
-    }
-    moveReplacing(p.missbak, p.homeMiss);
-    moveReplacing(p.havebak, p.homeHave);
 }
 
 }  // namespace sw

@@ -4,7 +4,11 @@
 #include "Desktop.h"
 #include "ReportPanes.h"
 
+#include "GenerateJob.h"
+
 #include "Curator.h"
+#include "SeparatorRule.h"
+#include "ToolRequest.h"
 
 #include <array>
 #include <filesystem>
@@ -18,14 +22,17 @@ namespace sw {
 /** What choosing an operation does to the option controls. */
 struct OptionRow;
 
-/** The seven audit operations, in the order of the "Options" group. */
-enum class Operation { rename, renamebad, list, move, movebad, scan, scannew };
+/** The seven audit operations, in the order of the "Options" group: the tool's verbs. */
+using Operation = ToolVerb;
 
 /**
  * The main window's rules as plain state and handlers: system selection, the working
  * directory and its report paths, the operation and option controls with the tool's parameter
  * string, the small file commands, and start-up and close. The report panes and their filter
- * commands live in `panes`.
+ * commands live in `panes`. The handlers are written in one file per job: MainFormLogic.cpp
+ * (start-up, system selection, working directory, small commands), MainFormOptions.cpp (the
+ * operation and option rules, the tool request), MainFormRun.cpp (Start Procedure and Generate)
+ * and MainFormDelete.cpp (the Delete menu).
  *
  * As in the window toolkit the rules were written for: checking a radio button from code runs
  * its handler, unchecking runs nothing, a check box's handler runs on every change of its state,
@@ -136,6 +143,10 @@ public:
     void applyspacerule();
     /** The key filter of the separator field; `key` is the typed character (UTF-8). */
     void spacecharKeyPress(std::string_view key);
+    /** The request the controls make; nothing when no operation is selected. */
+    std::optional<ToolRequest> toolrequest() const;
+    /** The characters the current tool can receive: Windows-1252 only for a Windows program. */
+    SeparatorCharset separatorCharset() const;
     /** Builds the tool's parameter string into the state's `params`. */
     void composeparams();
 
@@ -174,8 +185,8 @@ private:
                  std::function<void()> then);
     /** The second half of Generate, once the tool copy has ended. */
     void generateFinished();
-    /** Removes the tool copy and its files from bin and moves the backed-up reports back. */
-    void generateCleanup();
+    /** Ends Generate's job: removes the tool copy and its files, moves the backups back. */
+    void generateRestore();
     /** Sets the option controls as choosing an operation does. */
     void applyoperation(const OptionRow& row);
     void refreshsystem();
@@ -189,8 +200,8 @@ private:
     curator& m_state;
     Desktop& m_desktop;
     bool m_closeRequested = false;
-    /** The tool's database file that Generate copied into bin beside the tool copy. */
-    std::filesystem::path m_copieddb;
+    /** The file steps of the Generate under way. */
+    std::optional<GenerateJob> m_generate;
 };
 
 /** The message for a path that does not fit a fixed field of the settings files. */

@@ -63,6 +63,7 @@ void MissCompareLogic::openList(Side side) {
         (yours ? youmisslb : hemisslb).caption = std::to_string(list.missing);
         (yours ? youknown : heknown) = list.known;
         (yours ? youmiss : hemiss) = std::move(list.names);
+        ++revisions[yours ? 0 : 1];
         m_lastSystem = std::move(list.system);
         Button1.enabled = youknown == heknown && youknown != -1;
     };
@@ -72,11 +73,13 @@ void MissCompareLogic::openList(Side side) {
 void MissCompareLogic::Button1Click() {
     youneed.clear();
     heneed.clear();
+    ++revisions[2];
+    ++revisions[3];
     if (youknown != heknown) {
         m_desktop.message(kNotSameVersion);
         return;
     }
-    m_state.exportshort = m_lastSystem;
+    m_comparedSystem = m_lastSystem;
     ProgressBar1.position = 0;
     ProgressBar1.maximum = youmiss.size();
 
@@ -95,6 +98,8 @@ void MissCompareLogic::Button1Click() {
         ProgressBar1.position = ProgressBar1.maximum;
         youneed = std::move(result->youneed);
         heneed = std::move(result->heneed);
+        ++revisions[2];
+        ++revisions[3];
         youneedlb.caption = std::to_string(youneed.size());
         heneedlb.caption = std::to_string(heneed.size());
         SaveTheromsyouneedfromthemtxt1.enabled = !youneed.empty();
@@ -124,27 +129,29 @@ void MissCompareLogic::ExportaBulletProofFtpDownloadFile1Click() {
         m_desktop.error(written.error().message);
         return;
     }
-    m_state.exportfile = list;
-    if (showExport) showExport();
+    if (showExport) showExport(ExportSource{list, m_comparedSystem});
     std::error_code ec;
     fs::remove(list, ec);
 }
 
 void MissCompareLogic::CopytheFilesHeneedtoafolder1Click() {
-    if (showCopyOptions) showCopyOptions();
-    if (m_state.copycancel) return;
+    const auto choice = askCopyOptions ? askCopyOptions() : std::nullopt;
+    if (!choice) return;
 
     std::shared_ptr<const CategoryTable> table;
-    if (m_state.copydirs) {
+    if (choice->dirs) {
         // A failed load has its message, and the copy goes on with the table as it stands.
-        if (auto loaded = loadcategories(m_state, sectionname(m_lastSystem)); !loaded)
+        const SystemRecord* record = m_state.currentRecord();
+        if (auto loaded = loadcategories(m_state.categories, m_state.progdir, sectionname(m_lastSystem),
+                                         record ? record->exeText() : std::string(kUnknownTool));
+            !loaded)
             m_desktop.message(loaded.error().message);
         table = std::make_shared<const CategoryTable>(m_state.categories);
     }
     CopyOptions options;
-    options.from = m_state.copyfrom;
-    options.to = m_state.copyto;
-    options.sep = m_state.copysep;
+    options.from = choice->from;
+    options.to = choice->to;
+    options.sep = choice->sep;
 
     ProgressBar1.position = 0;
     ProgressBar1.maximum = heneed.size();
@@ -152,7 +159,7 @@ void MissCompareLogic::CopytheFilesHeneedtoafolder1Click() {
     LongWork work;
     work.run = [this, log, table, options](const Progress& progress) mutable {
         options.categories = table.get();
-        *log = copyneeded(heneed, options, progress);
+        *log = copyneeded(heneed, options, progress).log;
     };
     work.report = [this](std::size_t done, std::size_t total) {
         ProgressBar1.position = done;
@@ -161,6 +168,7 @@ void MissCompareLogic::CopytheFilesHeneedtoafolder1Click() {
     work.finish = [this, log] {
         ProgressBar1.position = ProgressBar1.maximum;
         heneed = std::move(*log);
+        ++revisions[3];
         endWork();
         CopytheFilesHeneedtoafolder1.enabled = false;
     };

@@ -5,10 +5,14 @@
 #include "WorkRunner.h"
 
 #include "Curator.h"
+#include "ExpBpftpLogic.h"
+#include "HeNeedCopyOptionLogic.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +41,8 @@ public:
     std::vector<std::string> youmiss, hemiss;
     /** The results: what you need from him, what he needs from you (or the copy's log). */
     std::vector<std::string> youneed, heneed;
+    /** Counts the replacements of youmiss, hemiss, youneed and heneed: a pane redraws when its count moved. */
+    std::array<std::uint64_t, 4> revisions{};
     Control youmisslb{true, false, true, "0", ""};
     Control hemisslb{true, false, true, "0", ""};
     Control youneedlb{true, false, true, "0", ""};
@@ -69,10 +75,10 @@ public:
     /** True while the window is open; Close clears it. */
     bool shown = false;
 
-    /** Shows the export dialog modally and returns when it closes; the window sets it. */
-    std::function<void()> showExport;
-    /** Shows the copy options dialog modally and returns when it closes; the window sets it. */
-    std::function<void()> showCopyOptions;
+    /** Opens the export dialog modally on a list and returns when it closes; the window sets it. */
+    std::function<void(const ExportSource&)> showExport;
+    /** Opens the copy options dialog modally; gives what the user chose, nothing on Cancel. The window sets it. */
+    std::function<std::optional<CopyChoice>()> askCopyOptions;
 
     /** The window opens. */
     void FormShow();
@@ -115,8 +121,10 @@ private:
     curator& m_state;
     Desktop& m_desktop;
     WorkRunner* m_runner = &immediateRunner();
-    /** The system of the list loaded last: the comparison's. */
+    /** The system of the list loaded last. */
     std::string m_lastSystem;
+    /** The system of the lists of the last comparison: the one its results are exported under. */
+    std::string m_comparedSystem;
 };
 
 }  // namespace sw

@@ -182,7 +182,7 @@ void AuditBench::put(std::string_view name, std::string_view bytes) {
     sw::test::writeBytes(file, bytes);
 }
 
-RunOutput AuditBench::run(const std::vector<std::string>& args, bool readOnly) {
+RunOutput AuditBench::run(const std::vector<std::string>& args, bool readOnly, bool writable) {
     RunOutput output;
     auto options = parseArguments(args);
     if (!options) {
@@ -198,6 +198,7 @@ RunOutput AuditBench::run(const std::vector<std::string>& args, bool readOnly) {
     DataEnvironment env{(m_dir.path() / "data").string(), (m_dir.path() / "shared").string(), home().string()};
     RunContext context{roms(), location, env, out, err};
     context.readOnly = [readOnly](const fs::path&) { return readOnly; };
+    context.writable = [writable](const fs::path&) { return writable; };
     output.status = runAudit(*options, *system, context);
     output.out = out.str();
     output.err = err.str();

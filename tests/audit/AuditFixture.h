@@ -87,7 +87,7 @@ public:
     void writeDatText(std::string_view text);
     void put(std::string_view name, std::string_view bytes);
 
-    RunOutput run(const std::vector<std::string>& args, bool readOnly = false);
+    RunOutput run(const std::vector<std::string>& args, bool readOnly = false, bool writable = true);
     std::string report(std::string_view suffix) const;
 
 private:

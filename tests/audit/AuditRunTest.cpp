@@ -156,6 +156,15 @@ TEST_F(NesCollection, ReadOnlyFolderGetsItsReportsInHomeAndNothingMoves) {
     EXPECT_TRUE(fs::exists(bench.home() / "NESHave.txt"));
 }
 
+TEST_F(NesCollection, FolderTheUserCannotWriteToIsAnErrorNamingIt) {
+    const auto before = romFiles();
+    const auto run = bench.run({"rename"}, /*readOnly=*/false, /*writable=*/false);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr("cannot write in " + bench.roms().string()));
+    EXPECT_EQ(romFiles(), before);
+    EXPECT_FALSE(fs::exists(bench.home() / "NESMiss.txt"));
+}
+
 TEST_F(NesCollection, ScanLogsEveryDumpAndScannewOnlyUnknownOnes) {
     ASSERT_EQ(bench.run({"scan", "deep"}).status, 0);
     const std::string scan = bench.report("Scan.txt");
@@ -201,8 +210,26 @@ TEST(AuditRun, DatNamesNeverReachOutsideTheTargetFolder) {
     for (std::size_t i = 0; i < games.size(); ++i) bench.put("f" + std::to_string(i) + ".nes", games[i].bytes);
     ASSERT_EQ(bench.run({"rename"}).status, 0);
     EXPECT_THAT(test::filesBelow(bench.roms().parent_path()),
-                ElementsAre("roms/NESHave.txt", "roms/NESMiss.txt", "roms/NESRen/...nes", "roms/NESRen/.._.._escaped.nes",
+                ElementsAre("roms/NESHave.txt", "roms/NESMiss.txt", "roms/NESRen/_..nes", "roms/NESRen/_._.._escaped.nes",
                             "roms/NESRen/sub_dir.nes", "tool/NES.dat"));
+}
+
+TEST(AuditRun, NamesStartingWithADotStayVisibleToTheNextRun) {
+    AuditBench bench;
+    const std::vector<GameSpec> games{{".hidden", test::romBytes(1, 64)}, {".", test::romBytes(2, 64)},
+                                      {"../x", test::romBytes(3, 64)}, {"In Hid (U)", test::romBytes(4, 64)}};
+    bench.writeDat(games);
+    sw::test::writeBytes(bench.tool() / "Daviinfo.cfg", "[Nes]\nHid:.hid\n");
+    for (std::size_t i = 0; i < games.size(); ++i) bench.put("f" + std::to_string(i) + ".nes", games[i].bytes);
+    auto run = bench.run({"rename", "dirs"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(test::filesBelow(bench.rom("NESRen")),
+                ElementsAre("_._x.nes", "_.nes", "_hid/In Hid (U).nes", "_hidden.nes"));
+    EXPECT_THAT(run.err, HasSubstr("\".hidden.nes\" is named \"_hidden.nes\""));
+    EXPECT_THAT(run.err, HasSubstr("the category folder \".hid/\" is made \"_hid/\""));
+    run = bench.run({"list"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(bench.report("Miss.txt"), HasSubstr(" You are missing 0 of 4 known"));
 }
 
 TEST(AuditRun, SnesKeepsHackedDumpsForRenamebad) {

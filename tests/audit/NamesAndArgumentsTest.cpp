@@ -14,37 +14,39 @@ namespace {
 TEST(ArgumentParser, ReadsTheParameterStrings) {
     struct Case {
         std::vector<std::string> args;
-        Verb verb;
+        ToolVerb verb;
         bool recursive;
-        std::optional<char> sep;
+        std::string sep;
         ChangeLog changes;
         bool reverse, dirs, deep;
     } cases[] = {
-        {{"rename", "SEP_", "changes-", "dirs"}, Verb::rename, false, '_', ChangeLog::all, true, true, false},
-        {{"rename SEP_ changes- dirs"}, Verb::rename, false, '_', ChangeLog::all, true, true, false},
-        {{"renamebad", "changesnew-"}, Verb::renamebad, false, std::nullopt, ChangeLog::changedOnly, true, false, false},
-        {{"listd"}, Verb::list, true, std::nullopt, ChangeLog::none, false, false, false},
-        {{"scannewd", "deep"}, Verb::scannew, true, std::nullopt, ChangeLog::none, false, false, true},
-        {{"scan"}, Verb::scan, false, std::nullopt, ChangeLog::none, false, false, false},
-        {{"movebad"}, Verb::movebad, false, std::nullopt, ChangeLog::none, false, false, false},
-        {{"rename", "SEP", "changesnew"}, Verb::rename, false, std::nullopt, ChangeLog::changedOnly, false, false, false},
+        {{"rename", "SEP_", "changes-", "dirs"}, ToolVerb::rename, false, "_", ChangeLog::all, true, true, false},
+        {{"rename SEP_ changes- dirs"}, ToolVerb::rename, false, "_", ChangeLog::all, true, true, false},
+        {{"renamebad", "changesnew-"}, ToolVerb::renamebad, false, "", ChangeLog::changedOnly, true, false, false},
+        {{"listd"}, ToolVerb::list, true, "", ChangeLog::none, false, false, false},
+        {{"scannewd", "deep"}, ToolVerb::scannew, true, "", ChangeLog::none, false, false, true},
+        {{"scan"}, ToolVerb::scan, false, "", ChangeLog::none, false, false, false},
+        {{"movebad"}, ToolVerb::movebad, false, "", ChangeLog::none, false, false, false},
+        {{"rename", "SEP", "changesnew"}, ToolVerb::rename, false, " ", ChangeLog::changedOnly, false, false, false},
+        {{"rename SEP\u00e9"}, ToolVerb::rename, false, "\u00e9", ChangeLog::none, false, false, false},
+        {{"rename", "SEP\u00b7", "dirs"}, ToolVerb::rename, false, "\u00b7", ChangeLog::none, false, true, false},
     };
     for (const Case& c : cases) {
         const auto options = parseArguments(c.args);
         ASSERT_TRUE(options.ok()) << c.args[0] << ": " << options.error().message;
-        EXPECT_EQ(options->verb, c.verb) << c.args[0];
-        EXPECT_EQ(options->recursive, c.recursive) << c.args[0];
-        EXPECT_EQ(options->separator, c.sep) << c.args[0];
-        EXPECT_EQ(options->changes, c.changes) << c.args[0];
-        EXPECT_EQ(options->reverse, c.reverse) << c.args[0];
-        EXPECT_EQ(options->dirs, c.dirs) << c.args[0];
-        EXPECT_EQ(options->deep, c.deep) << c.args[0];
+        EXPECT_EQ(options->request.verb, c.verb) << c.args[0];
+        EXPECT_EQ(options->request.recursive, c.recursive) << c.args[0];
+        EXPECT_EQ(options->request.separator, c.sep) << c.args[0];
+        EXPECT_EQ(options->request.changes, c.changes) << c.args[0];
+        EXPECT_EQ(options->request.reverse, c.reverse) << c.args[0];
+        EXPECT_EQ(options->request.dirs, c.dirs) << c.args[0];
+        EXPECT_EQ(options->request.deep, c.deep) << c.args[0];
     }
 }
 
 TEST(ArgumentParser, RefusesWrongWordsNamingThem) {
     const std::vector<std::vector<std::string>> wrong = {
-        {}, {"renamed"}, {"movebadd"}, {"list", "nonsense"}, {"rename", "SEP/"}, {"rename", "SEPab"},
+        {}, {"renamed"}, {"movebadd"}, {"list", "nonsense"}, {"rename", "SEP/"}, {"rename", "SEPab"}, {"rename", "SEP\u00e9x"}, {"rename", "SEP\x7f"}, {"rename", "SEP\xe9"},
         {"rename", "changes", "changesnew"}, {"--frobnicate"}, {"list", "--dat"},
     };
     for (const auto& args : wrong) EXPECT_FALSE(parseArguments(args).ok()) << (args.empty() ? "(none)" : args.back());
@@ -83,10 +85,12 @@ TEST(SystemNames, ProgramNameChoosesTheSystemIgnoringCase) {
 
 TEST(SafeName, NamesNeverLeaveTheirFolder) {
     EXPECT_EQ(safeFileName("Game (U) [!].nes"), "Game (U) [!].nes");
-    EXPECT_EQ(safeFileName("../../etc/passwd"), ".._.._etc_passwd");
+    EXPECT_EQ(safeFileName("../../etc/passwd"), "_._.._etc_passwd");
     EXPECT_EQ(safeFileName("a\\b\nc"), "a_b_c");
-    EXPECT_FALSE(safeFileName("..").has_value());
-    EXPECT_FALSE(safeFileName(".").has_value());
+    // A leading "." would hide the file from the next run.
+    EXPECT_EQ(safeFileName(".."), "_.");
+    EXPECT_EQ(safeFileName("."), "_");
+    EXPECT_EQ(safeFileName(".hidden.nes"), "_hidden.nes");
     EXPECT_FALSE(safeFileName("").has_value());
     EXPECT_FALSE(safeFileName(std::string(256, 'x')).has_value());
 
@@ -94,7 +98,8 @@ TEST(SafeName, NamesNeverLeaveTheirFolder) {
     EXPECT_EQ(safeSubdirectory("/abs//./x/"), "abs/x/");
     EXPECT_EQ(safeSubdirectory(""), "");
     EXPECT_FALSE(safeSubdirectory("a/../../b/").has_value());
-    EXPECT_EQ(withSeparator("A B  C", '_'), "A_B__C");
+    EXPECT_EQ(safeSubdirectory(".hid/x"), "_hid/x/");
+    EXPECT_EQ(withSeparator("A B  C", "_"), "A_B__C");
     EXPECT_EQ(reportLine("two\r\nlines"), "two  lines");
 }
 

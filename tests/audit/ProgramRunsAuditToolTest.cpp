@@ -5,6 +5,7 @@
 #include "MainFormFixture.h"
 
 #include "Categories.h"
+#include "ExpBpftpLogic.h"
 #include "FtpExport.h"
 #include "MissCompare.h"
 #include "MissList.h"
@@ -103,12 +104,14 @@ TEST_F(ProgramRunsAuditTool, RenameChangesFillsThePanesAndItsMissListServesCompa
     sw::test::writeBytes(prog / "Daviinfo.cfg", "[Nes]\r\nQuest:Adventure\r\n");
     auto system = misssystemFile(state.missfile);
     ASSERT_TRUE(system.ok()) << system.error().message;
-    state.exportshort = *system;
-    state.exportfile = state.missfile;
     const fs::path out = root / "Nesmissingsroms.txt";
-    const auto exported = writedownloadlist(state, "zip", "/roms/", "c:\\", true, false, 0, out, {}, "bpftp");
-    ASSERT_TRUE(exported.ok()) << exported.error().message;
-    EXPECT_EQ(exported->written, 3u);
+    ExpBpftpLogic exportDialog(state, desktop);
+    exportDialog.setSource(ExportSource{state.missfile, *system});
+    exportDialog.romsdir = "/roms/";
+    exportDialog.checkDirrd();
+    desktop.setNextSaveFile(out);
+    exportDialog.Button1Click();
+    EXPECT_THAT(desktop.errors, IsEmpty());
     EXPECT_EQ(sw::test::readBytes(out),
               "/roms/Wanted (U).zip\r\n/roms/Also Wanted (E) [b1].zip\r\n/roms/Adventure/Quest Wanted (U).zip\r\n");
 }

@@ -59,6 +59,24 @@ TEST(ToolEndToEnd, LinkNamedAfterTheToolAuditsItsSystemAndItsMissListServesCompa
     EXPECT_THAT(sw::test::readBytes(dir / "list.txt"), HasSubstr("Also Wanted (E)"));
 }
 
+TEST(ToolEndToEnd, SeparatorMayBeAnyUtf8CharacterAFileNameTakes) {
+    for (const std::string sep : {"\u00e9", "\u00b7"}) {
+        sw::test::TempDir dir;
+        const fs::path tool = dir / "tool", roms = dir / "roms";
+        fs::create_directories(tool);
+        fs::create_directories(roms);
+        fs::create_symlink(SW_AUDIT, tool / "DaviNES.exe");
+        const std::vector<test::GameSpec> games{{"Good Game (U) [!]", test::romBytes(1, 2048)}};
+        sw::test::writeBytes(tool / "NES.dat", test::datXml(games));
+        sw::test::writeBytes(roms / "a.nes", games[0].bytes);
+        // One parameter string, as the front end hands it over.
+        const auto run = runProgram(tool / "DaviNES.exe", {"rename", "SEP" + sep}, roms, dir.path());
+        ASSERT_EQ(run.status, 0) << sep << ": " << run.err;
+        EXPECT_THAT(test::filesBelow(roms), ElementsAre("NESHave.txt", "NESMiss.txt",
+                                                        "NESRen/Good" + sep + "Game" + sep + "(U)" + sep + "[!].nes"));
+    }
+}
+
 TEST(ToolEndToEnd, WithoutASystemNameTheToolSaysHowToGiveOne) {
     sw::test::TempDir dir;
     const auto run = runProgram(SW_AUDIT, {"list"}, dir.path(), dir.path());

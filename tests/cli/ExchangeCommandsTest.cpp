@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include <sys/resource.h>
+
 using namespace sw::test;
 
 namespace fs = std::filesystem;
@@ -16,6 +20,28 @@ std::string data(const char* name) { return dataFile(std::string("exchange/") + 
 const std::string kTotalWarning =
     "Since you haven't set all ROM directories and/or haven't installed all davixxx.exe files, the total number of "
     "known ROMs and the total number of missings ROMs will be reflected only by directories you have set.\n";
+
+/** A limit on the size of the files this process and its children write; writes beyond it fail with EFBIG. */
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = nullptr;
+};
 
 }  // namespace
 
@@ -116,17 +142,24 @@ TEST(ExchangeCommands, ExportWritesEitherClientsFile) {
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("--system"), std::string::npos);
 
-    // Categories that cannot be loaded leave an empty output file.
-    run = runCli({"export", "--client", "bpftp", "--server-dir", "/s/", "--categories", (dir / "none.cfg").string(),
-                  data("his.txt"), out});
-    EXPECT_EQ(run.status, 2);
-    EXPECT_NE(run.err.find("Please put the latest Daviinfo.cfg in the shelfwarden directory"), std::string::npos);
-    EXPECT_EQ(readBytes(out), "");
+    // Categories that cannot be loaded create an empty output file, but never touch an existing one.
+    const std::string fresh = (dir / "fresh").string();
+    for (const std::string& target : {out, fresh}) {
+        run = runCli({"export", "--client", "bpftp", "--server-dir", "/s/", "--categories", (dir / "none.cfg").string(),
+                      data("his.txt"), target});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find("Please put the latest Daviinfo.cfg in the shelfwarden directory"), std::string::npos);
+    }
+    EXPECT_EQ(readBytes(out), "1\x01/s/Karts/Kart Fever (E).7z\x01" "0\x01/home/me/Kart Fever (E).7z\r\n");
+    EXPECT_EQ(readBytes(fresh), "");
 
-    writeBytes(dir / "evil.txt", "Good\nBad\x01" "0\x01" "c:\\x\n");
+    writeBytes(dir / "evil.txt", "Good\nBad\x01" "0\x01" "c:\\x\n../../up\n");
     run = runCli({"export", "--client", "leapftp", "--server-dir", "/s/", (dir / "evil.txt").string(), out});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "left out, the name holds a control character: Bad\\x010\\x01c:\\x\n");
+    EXPECT_EQ(run.err, "left out, not a plain file name: Bad\\x010\\x01c:\\x\nleft out, not a plain file name: ../../up\n");
+    EXPECT_EQ(readBytes(out), "1\x01/s/Good.zip\x01" "0\x01" "c:\\Good.zip\r\n");
+    run = runCli({"export", "--client", "bpftp", "--server-dir", "/s/\r/", (dir / "evil.txt").string(), out});
+    EXPECT_EQ(run.status, 2);
     EXPECT_EQ(readBytes(out), "1\x01/s/Good.zip\x01" "0\x01" "c:\\Good.zip\r\n");
 
     for (const std::vector<std::string>& bad :
@@ -152,6 +185,43 @@ TEST(ExchangeCommands, CopyPrintsTheLog) {
     EXPECT_EQ(readBytes(dir / "out" / "Kart Fever (E).zip"), "kart");
     EXPECT_EQ(readBytes(dir / "out" / "Alpha Maze (U).zip"), "kept");
 
+    // A copy that fails for another reason (here a file size limit, as a full disk would) says
+    // why, and the status says so.
+    fs::remove(dir / "out" / "Kart Fever (E).zip");
+    writeBytes(dir / "roms" / "Racing" / "Kart Fever (E).zip", std::string(1 << 16, 'k'));
+    CliResult failed;
+    {
+        const FileSizeLimit limit(1 << 14);  // room for the log the test reads back
+        failed = runCli({"copy", "--from", (dir / "roms").string(), "--to", (dir / "out").string(), "--categories",
+                         data("Daviinfo.cfg"), "--system", "Nes", data("his.txt")});
+    }
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_NE(failed.out.find("Couldn't copy to " + (dir / "out" / "Kart Fever (E).zip").string() + " : File too large"),
+              std::string::npos) << failed.out;
+    EXPECT_FALSE(fs::exists(dir / "out" / "Kart Fever (E).zip"));
+
     EXPECT_EQ(runCli({"copy", "--from", (dir / "nowhere").string(), "--to", (dir / "out").string(), data("his.txt")}).status, 2);
     EXPECT_EQ(runCli({"copy", "--from", (dir / "roms").string(), "--to", (dir / "out").string(), "--sep", "/", data("his.txt")}).status, 2);
+}
+
+TEST(ExchangeCommands, SeparatorMayBeAnyUtf8Character) {
+    TempDir dir;
+    fs::create_directories(dir / "roms");
+    fs::create_directories(dir / "out");
+    writeBytes(dir / "list.txt", "Kart Fever (E)\n");
+    writeBytes(dir / "roms" / "Kart\u00e9Fever\u00e9(E).zip", "kart");
+    CliResult run = runCli({"copy", "--from", (dir / "roms").string(), "--to", (dir / "out").string(), "--sep",
+                            "\u00e9", (dir / "list.txt").string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readBytes(dir / "out" / "Kart\u00e9Fever\u00e9(E).zip"), "kart");
+
+    const std::string out = (dir / "list.out").string();
+    run = runCli({"export", "--client", "bpftp", "--server-dir", "/s/", "--sep", "\u00e9", (dir / "list.txt").string(), out});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readBytes(out), "/s/Kart\u00e9Fever\u00e9(E).zip\r\n");
+
+    for (const char* bad : {"\u00e9\u00e9", "\x7f", "\xe9"}) {
+        run = runCli({"export", "--client", "bpftp", "--server-dir", "/s/", "--sep", bad, (dir / "list.txt").string(), out});
+        EXPECT_EQ(run.status, 2) << bad;
+    }
 }

@@ -92,21 +92,19 @@ TEST(Categories, MissingFileAndMissingSectionGiveTheirMessages) {
 TEST(Categories, LoadFindsTheFileInAnyCaseAndAFailureKeepsTheTable) {
     TempDir dir;
     writeBytes(dir / "DAVIINFO.CFG", "[Nes]\nQuest:Adventure\n[SNES]\nKart:Racing\n");
-    curator state;
-    state.setProgdir(dir.path());
-    ASSERT_TRUE(loadcategories(state, "[Nes]").ok());
-    ASSERT_EQ(state.categories.size(), 1u);
-    auto failed = loadcategories(state, "[Jag]");
+    CategoryTable table;
+    ASSERT_TRUE(loadcategories(table, dir.path(), "[Nes]", kUnknownTool).ok());
+    ASSERT_EQ(table.size(), 1u);
+    auto failed = loadcategories(table, dir.path(), "[Jag]", kUnknownTool);
     ASSERT_FALSE(failed.ok());
-    EXPECT_NE(failed.error().message.find("for DaviXXX.exe or"), std::string::npos);  // no current system
-    state.current = 9;
-    failed = loadcategories(state, "[Jag]");
+    EXPECT_NE(failed.error().message.find("for DaviXXX.exe or"), std::string::npos);
+    failed = loadcategories(table, dir / "elsewhere", "[Nes]", "DaviNES.exe");
     ASSERT_FALSE(failed.ok());
-    EXPECT_NE(failed.error().message.find("for " + state.currentRecord()->exeText() + " or"), std::string::npos);
-    ASSERT_EQ(state.categories.size(), 1u);
-    EXPECT_EQ(state.categories[0].directory, "Adventure/");
-    ASSERT_TRUE(loadcategories(state, "[snes]").ok());
-    EXPECT_EQ(categoryof(state.categories, "Kart"), "Racing/");
+    EXPECT_EQ(failed.error().message, kNoCategoryFileMessage);
+    ASSERT_EQ(table.size(), 1u);
+    EXPECT_EQ(table[0].directory, "Adventure/");
+    ASSERT_TRUE(loadcategories(table, dir.path(), "[snes]", kUnknownTool).ok());
+    EXPECT_EQ(categoryof(table, "Kart"), "Racing/");
 }
 
 TEST(Categories, CategoryOfTakesTheFirstMatchingSlot) {

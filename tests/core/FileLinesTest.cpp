@@ -18,6 +18,7 @@ TEST(FileLines, SplitsAsTheLineReaderDoes) {
         "one\ntwo",
         "lone\rcr\r\n\r\n\n",
         "cr at the end\r",
+        "old\rmac\r\rlist",
         std::string("nul\0inside\r\n", 13),
         "\xFF\xFE\r\n\x80",
     };

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace sw;
 using sw::test::readBytes;
 using sw::test::TempDir;
 using sw::test::writeBytes;
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -48,7 +51,7 @@ TEST(FtpExport, SepReplacesBlanksBeforeTheCategoryLookup) {
               "/roms/gameboy/gbxren/Adventure/Maze/Blocky Quest (E) [!].zip\r\n"
               "/roms/gameboy/gbxren/.zip\r\n"
               "/roms/gameboy/gbxren/Sport/Race Day.zip\r\n");
-    options.sep = '_';
+    options.sep = "_";
     options.ext = "7z";
     EXPECT_EQ(exportOf(dir, kMissList, options, &table),
               "/roms/gameboy/gbxren/Adventure/Maze/Blocky_Quest_(E)_[!].7z\r\n"
@@ -63,13 +66,13 @@ TEST(FtpExport, CategoryLookupSeesTheFinalDot) {
               "/roms/gameboy/gbxren/EndsWithY/Day.zip\r\n/roms/gameboy/gbxren/Days.zip\r\n");
 }
 
-TEST(FtpExport, LeapQueueLinesAndControlCharactersLeftOut) {
+TEST(FtpExport, LeapQueueLinesKeepTheCategoryOutOfTheLocalPath) {
     TempDir dir;
     const CategoryTable table = {{"*Quest*", "Adventure/Maze/"}};
     DownloadListOptions options = bpftp();
     options.client = FtpClient::leapftp;
     options.localdir = "c:\\roms\\gameboy\\";
-    writeBytes(dir / "list.txt", "Blocky Quest (E) [!]\nEvil\x01" "0\x01" "c:\\x\nTab\there\n");
+    writeBytes(dir / "list.txt", "Blocky Quest (E) [!]\n");
     auto written = writedownloadlist(dir / "list.txt", options, &table, dir / "out.lqf");
     ASSERT_TRUE(written.ok());
     EXPECT_EQ(readBytes(dir / "out.lqf"),
@@ -77,34 +80,107 @@ TEST(FtpExport, LeapQueueLinesAndControlCharactersLeftOut) {
               "0\x01"
               "c:\\roms\\gameboy\\Blocky Quest (E) [!].zip\r\n");
     EXPECT_EQ(written->written, 1u);
-    EXPECT_EQ(written->leftout, (std::vector<std::string>{"Evil\x01" "0\x01" "c:\\x", "Tab\there"}));
-    // The options the user typed may not hold one either.
-    options.localdir = "c:\\\x01";
-    EXPECT_FALSE(writedownloadlist(dir / "list.txt", options, &table, dir / "out.lqf").ok());
 }
 
-TEST(FtpExport, TheCommandLeavesAnEmptyFileWhenCategoriesCannotBeLoaded) {
+TEST(FtpExport, NamesThatAreNotPlainFileNamesAreLeftOutOfBothLists) {
     TempDir dir;
-    writeBytes(dir / "NESMiss.txt", kMissList);
-    writeBytes(dir / "out.txt", "old content");
-    curator state;
-    state.setProgdir(dir.path());  // no category file there
-    state.exportfile = dir / "NESMiss.txt";
-    state.exportshort = "Nes";
-    auto written = writedownloadlist(state, "zip", "/r/", "c:\\", true, false, 0, dir / "out.txt", {}, "bpftp");
-    ASSERT_FALSE(written.ok());
-    EXPECT_EQ(written.error().message, kNoCategoryFileMessage);
-    EXPECT_EQ(readBytes(dir / "out.txt"), "");
+    const std::vector<std::string> names = {"Evil\x01" "0\x01" "c:\\x", "Tab\there", "Esc\x1b[2J", "..", ".",
+                                            "..\\..\\Windows\\System32\\evil", "../up", "a/b", "c\\d"};
+    std::string list = "Wait... What (U)\n";
+    for (const std::string& name : names) list += name + "\n";
+    list += "Fine (U)\n";
+    writeBytes(dir / "list.txt", list);
+    for (const FtpClient client : {FtpClient::bpftp, FtpClient::leapftp}) {
+        DownloadListOptions options = bpftp();
+        options.client = client;
+        auto written = writedownloadlist(dir / "list.txt", options, nullptr, dir / "out");
+        ASSERT_TRUE(written.ok()) << written.error().message;
+        EXPECT_EQ(written->written, 2u);
+        EXPECT_EQ(written->leftout, names);
+        std::string out = readBytes(dir / "out");
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\r'), 2);
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\\'), client == FtpClient::leapftp ? 2 : 0);
+        // The only dots in a row are those inside a word.
+        for (std::size_t at; (at = out.find("Wait... What")) != std::string::npos;) out.erase(at, 12);
+        EXPECT_EQ(out.find(".."), std::string::npos) << out;
+    }
+}
 
-    writeBytes(dir / "daviinfo.cfg", "[nes]\nQuest:Adventure\\Maze\n");
-    written = writedownloadlist(state, "zip", "/r/", "c:\\", true, true, '-', dir / "out.txt", {}, "bpftp");
-    ASSERT_TRUE(written.ok()) << written.error().message;
-    EXPECT_EQ(readBytes(dir / "out.txt"), "/r/Adventure/Maze/Blocky-Quest-(E)-[!].zip\r\n/r/.zip\r\n/r/Race-Day.zip\r\n");
-    // The SEP character counts only with the SEP flag, and the flat layout has no directories.
-    written = writedownloadlist(state, "zip", "/r/", "c:\\", false, false, '-', dir / "out.txt", {}, "bpftp");
+TEST(FtpExport, CategoryFoldersThatLeadOutsideAreLeftOut) {
+    TempDir dir;
+    const CategoryTable table = {{"*Up*", "../../"}, {"*Root*", "/etc/"}, {"*Hid*", ".hid/"}};
+    writeBytes(dir / "list.txt", "Up (U)\nRoot (U)\nHid (U)\n");
+    auto written = writedownloadlist(dir / "list.txt", bpftp(), &table, dir / "out.txt");
     ASSERT_TRUE(written.ok());
-    EXPECT_EQ(readBytes(dir / "out.txt"), "/r/Blocky Quest (E) [!].zip\r\n/r/.zip\r\n/r/Race Day.zip\r\n");
-    EXPECT_FALSE(writedownloadlist(state, "zip", "/r/", "c:\\", false, false, 0, dir / "out.txt", {}, "ftp").ok());
+    EXPECT_EQ(written->leftout, (std::vector<std::string>{"Up (U)"}));
+    // A leading "/" adds nothing to the server directory; a hidden folder is named as the audit tool names it.
+    EXPECT_EQ(readBytes(dir / "out.txt"), "/roms/gameboy/gbxren/etc/Root (U).zip\r\n/roms/gameboy/gbxren/_hid/Hid (U).zip\r\n");
+}
+
+TEST(FtpExport, OptionsThatWouldBreakALineOrLeaveTheDirectoryAreRefused) {
+    TempDir dir;
+    writeBytes(dir / "list.txt", "A\n");
+    writeBytes(dir / "out.txt", "old");
+    struct Case {
+        const char* what;
+        std::string DownloadListOptions::*field;
+        const char* value;
+    };
+    const Case cases[] = {
+        {"server CR", &DownloadListOptions::romsdir, "/roms/\r/"},
+        {"server up", &DownloadListOptions::romsdir, "/roms/../../"},
+        {"local control", &DownloadListOptions::localdir, "c:\\\x01"},
+        {"local up", &DownloadListOptions::localdir, "c:\\dl\\..\\..\\Windows\\"},
+        {"ext slash", &DownloadListOptions::ext, "zip/x"},
+        {"ext LF", &DownloadListOptions::ext, "zip\n"},
+        {"sep slash", &DownloadListOptions::sep, "/"},
+        {"sep control", &DownloadListOptions::sep, "\t"},
+    };
+    for (const FtpClient client : {FtpClient::bpftp, FtpClient::leapftp}) {
+        for (const Case& c : cases) {
+            DownloadListOptions options = bpftp();
+            options.client = client;
+            options.*c.field = c.value;
+            EXPECT_FALSE(writedownloadlist(dir / "list.txt", options, nullptr, dir / "out.txt").ok()) << c.what;
+        }
+    }
+    EXPECT_EQ(readBytes(dir / "out.txt"), "old");
+}
+
+TEST(FtpExport, ANameStartingWithADotIsTheFileTheAuditToolNames) {
+    TempDir dir;
+    writeBytes(dir / "list.txt", ".hidden\n");
+    DownloadListOptions options = bpftp();
+    options.client = FtpClient::leapftp;
+    ASSERT_TRUE(writedownloadlist(dir / "list.txt", options, nullptr, dir / "out.lqf").ok());
+    EXPECT_EQ(readBytes(dir / "out.lqf"), "1\x01/roms/gameboy/gbxren/_hidden.zip\x01" "0\x01" "c:\\_hidden.zip\r\n");
+}
+
+TEST(FtpExport, SepMayBeACharacterOfSeveralBytes) {
+    TempDir dir;
+    DownloadListOptions options = bpftp();
+    options.sep = "\xc3\xa9";
+    EXPECT_EQ(exportOf(dir, "Race Day (E)\n", options), "/roms/gameboy/gbxren/Race\xc3\xa9" "Day\xc3\xa9(E).zip\r\n");
+}
+
+TEST(FtpExport, CategoryFailureNeverTouchesAnExistingOutput) {
+    TempDir dir;
+    const Error loading{"Please put the latest Daviinfo.cfg in the shelfwarden directory"};
+    writeBytes(dir / "NESMiss.txt", kMissList);
+    fs::create_symlink(dir / "NESMiss.txt", dir / "link.txt");
+    // The output may be the very list, or a link to it: it stays as it was.
+    for (const char* existing : {"NESMiss.txt", "link.txt"}) {
+        EXPECT_EQ(categoriesNotLoaded(dir / existing, loading).message, loading.message);
+        EXPECT_EQ(readBytes(dir / existing), kMissList);
+    }
+    // A new output is created empty.
+    EXPECT_EQ(categoriesNotLoaded(dir / "new.txt", loading).message, loading.message);
+    EXPECT_TRUE(fs::is_regular_file(dir / "new.txt"));
+    EXPECT_EQ(readBytes(dir / "new.txt"), "");
+    // One that cannot be created adds its own reason to the message.
+    const std::string message = categoriesNotLoaded(dir / "no" / "new.txt", loading).message;
+    EXPECT_EQ(message.rfind(loading.message + "\n", 0), 0u);
+    EXPECT_NE(message.find("no/new.txt"), std::string::npos);
 }
 
 TEST(FtpExport, FailuresLeaveTheOutputAsItWas) {

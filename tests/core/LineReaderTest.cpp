@@ -29,8 +29,10 @@ TEST(LineReader, LineEndsAndBytes) {
         {"a\nb", {"a", "b"}},
         {"a\r\nb\r\n", {"a", "b"}},
         {"a\n\n", {"a", ""}},
-        {"a\rb\n", {"a\rb"}},  // a lone CR is an ordinary byte
-        {"x\r\r\n", {"x\r"}},
+        {"a\rb\n", {"a", "b"}},  // a lone CR ends a line too
+        {"x\r\r\n", {"x", ""}},
+        {"old\rmac\rlist\r", {"old", "mac", "list"}},
+        {"\r\r", {"", ""}},
         {std::string("n\0l\n\xff\xfe", 6), {std::string("n\0l", 3), "\xff\xfe"}},
         {"mixed\nends\r\nhere", {"mixed", "ends", "here"}},
     };
@@ -51,6 +53,8 @@ TEST(LineReader, CrLfSplitAcrossABufferBoundary) {
     // The CR is the last byte of the first 64 KiB chunk and the LF the first of the next.
     const std::string first((1 << 16) - 1, 'a');
     EXPECT_EQ(linesOf(first + "\r\nb"), (std::vector<std::string>{first, "b"}));
+    EXPECT_EQ(linesOf(first + "\rb"), (std::vector<std::string>{first, "b"}));
+    EXPECT_EQ(linesOf(first + "\r"), (std::vector<std::string>{first}));
 }
 
 TEST(LineReader, MissingFileOrDirectoryIsAnErrorNamingIt) {
@@ -71,6 +75,7 @@ TEST(ReadFirstLine, CutsToTheLimitAndDropsTheLineEnd) {
         {"", ""},
         {"abc", "abc"},
         {"abc\r\nrest", "abc"},
+        {"ab\rrest", "ab"},
         {"abcdef\n", "abcde"},
         {"abcde\r\n", "abcde"},
         {"abcdefghij", "abcde"},

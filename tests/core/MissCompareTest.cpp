@@ -42,6 +42,12 @@ TEST(MissCompare, LoadsASide) {
     EXPECT_EQ(side->known, 345);
     EXPECT_EQ(side->system, "Nes");
     EXPECT_EQ(side->names, (Names{"B", "a"}));
+    // Lines ended by a lone CR, as on old Macs, are the same list.
+    writeBytes(dir / "mac.txt", " You are missing 3 of 345 known NES/Famicom\r\rB\ra\r");
+    auto mac = loadmissside(dir / "mac.txt");
+    ASSERT_TRUE(mac.ok()) << mac.error().message;
+    EXPECT_EQ(mac->missing, 3);
+    EXPECT_EQ(mac->names, (Names{"B", "a"}));
 
     writeBytes(dir / "plain.txt", "You are missing 3 of 345 known NES/Famicom\n\nB\n");
     auto plain = loadmissside(dir / "plain.txt");

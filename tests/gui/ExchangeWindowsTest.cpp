@@ -81,7 +81,7 @@ private slots:
         fs::create_directories(m_state->bindir);
         m_main = std::make_unique<QWidget>();
         m_export = new Texpbpftp(*m_state, *m_desktop, m_main.get());
-        m_copy = new Theneedcopyoption(*m_state, *m_desktop, m_main.get());
+        m_copy = new Theneedcopyoption(*m_desktop, m_main.get());
         m_compare = new Tmisscompare(*m_state, *m_desktop, m_export, m_copy, m_main.get());
     }
 
@@ -215,7 +215,7 @@ private slots:
         // The close box cancels.
         whenShown(m_copy, [&] { m_copy->close(); });
         action("CopytheFilesHeneedtoafolder1")->trigger();
-        QVERIFY(m_state->copycancel);
+        QVERIFY(!m_copy->logic().choice().has_value());
         QVERIFY(action("CopytheFilesHeneedtoafolder1")->isEnabled());
 
         whenShown(m_copy, [&] {
@@ -249,7 +249,7 @@ private slots:
         m_export->sync();
         m_export->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_export));
-        m_state->exportfile = m_state->missfile;
+        m_export->logic().setSource(ExportSource{m_state->missfile, "Nes"});
         QVERIFY(find<QWidget>(m_export, "bpftppn")->isVisible());
         QVERIFY(!find<QWidget>(m_export, "localdirpn")->isVisible());
         click(find<QRadioButton>(m_export, "leapftprb"));
@@ -338,7 +338,7 @@ private slots:
                     m_compare->logic().heneed.size());
         QVERIFY(!m_compare->logic().youneed.empty());
 
-        m_state->exportfile = demo / "mine.txt";
+        m_export->logic().setSource(ExportSource{demo / "mine.txt", "Nes"});
         m_export->logic().FormShow();
         m_export->sync();
         m_export->show();

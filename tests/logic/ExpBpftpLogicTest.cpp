@@ -93,8 +93,8 @@ TEST_F(ExpBpftp, ClientButtonsSwitchPanelsAndTheSaveDialog) {
 TEST_F(ExpBpftp, MenuItemExportsTheCurrentMissList) {
     openFromMenu();
     EXPECT_TRUE(dialog.shown);
-    EXPECT_EQ(state.exportfile, state.missfile);
-    EXPECT_EQ(state.exportshort, "Nes");
+    EXPECT_EQ(dialog.source().file, state.missfile);
+    EXPECT_EQ(dialog.source().shortname, "Nes");
     struct Case {
         bool leap;
         const char* proposed;
@@ -107,7 +107,7 @@ TEST_F(ExpBpftp, MenuItemExportsTheCurrentMissList) {
         EXPECT_EQ(desktop.saveRequests.back().defaultExt, c.leap ? "lqf" : "txt");
     }
     dialog.checkBpftprb();
-    state.exportfile = dataFile("windows/plainlist.txt");
+    dialog.open(ExportSource{dataFile("windows/plainlist.txt"), "Nes"});
     EXPECT_EQ(dialog.proposedName(), "Comparemissingsroms.txt");
     dialog.Button2Click();
     EXPECT_FALSE(dialog.shown);
@@ -156,22 +156,40 @@ TEST_F(ExpBpftp, CancelWritesNothing) {
     EXPECT_TRUE(desktop.errors.empty());
 }
 
-TEST_F(ExpBpftp, MissingCategoryFileLeavesAnEmptyOutput) {
+TEST_F(ExpBpftp, MissingCategoryFileCreatesAnEmptyOutputButKeepsAnExistingOne) {
     openFromMenu();
-    writeBytes(out, "old list\r\n");
     dialog.checkDirrd();
     exportTo(out);
     EXPECT_EQ(desktop.messages, Lines{"Please put the latest Daviinfo.cfg in the shelfwarden directory"});
+    EXPECT_TRUE(fs::is_regular_file(out));
     EXPECT_EQ(readBytes(out), "");
+    // An existing file, the Miss list itself included, is left as it was.
+    const std::string list = readBytes(state.missfile);
+    writeBytes(out, "old list\r\n");
+    for (const fs::path& existing : {out, state.missfile}) exportTo(existing);
+    EXPECT_EQ(desktop.messages.size(), 3u);
+    EXPECT_EQ(readBytes(out), "old list\r\n");
+    EXPECT_EQ(readBytes(state.missfile), list);
+    EXPECT_TRUE(desktop.errors.empty());
+}
+
+TEST_F(ExpBpftp, SeparatorMayBeAnyUtf8Character) {
+    openFromMenu();
+    dialog.setCheckBox1(true);
+    dialog.spacechText = "\u00e9";
+    exportTo(out);
+    EXPECT_TRUE(desktop.errors.empty());
+    EXPECT_EQ(readBytes(out), "/Blocky\u00e9Quest\u00e9(E)\u00e9[!].zip\r\n/Alpha\u00e9Maze\u00e9(U).zip\r\n");
 }
 
 TEST_F(ExpBpftp, BadInputIsNamedAndNothingIsWritten) {
     openFromMenu();
     dialog.setCheckBox1(true);
-    dialog.spacechText = "\xc3\xa9";
+    dialog.spacechText = "*";
     exportTo(out);
     ASSERT_EQ(desktop.errors.size(), 1u);
-    EXPECT_NE(desktop.errors[0].find("ASCII"), std::string::npos);
+    EXPECT_NE(desktop.errors[0].find("'*'"), std::string::npos) << desktop.errors[0];
+    EXPECT_NE(desktop.errors[0].find(out.string()), std::string::npos) << desktop.errors[0];
     EXPECT_FALSE(fs::exists(out));
 
     dialog.setCheckBox1(false);
@@ -182,14 +200,20 @@ TEST_F(ExpBpftp, BadInputIsNamedAndNothingIsWritten) {
     EXPECT_FALSE(fs::exists(out));
 }
 
-TEST_F(ExpBpftp, QueueFileLeavesOutNamesWithControlCharactersAndSaysSo) {
+TEST_F(ExpBpftp, BothListsLeaveOutNamesThatAreNotPlainFileNamesAndSaySo) {
     openFromMenu();
-    writeBytes(state.missfile, " You are missing 2 of 120 known NES/Famicom\r\n\r\nTab\there\r\nFine (U)\r\n");
+    writeBytes(state.missfile, " You are missing 3 of 120 known NES/Famicom\r\n\r\nTab\there\r\n..\\..\\evil\r\nFine (U)\r\n");
     dialog.checkLeapftprb();
     exportTo(out);
     EXPECT_EQ(readBytes(out), "1\x01/Fine (U).zip\x01" "0\x01" "c:\\Fine (U).zip\r\n");
-    ASSERT_EQ(desktop.messages.size(), 1u);
-    EXPECT_NE(desktop.messages[0].find("Tab?here"), std::string::npos);
+    dialog.checkBpftprb();
+    exportTo(out);
+    EXPECT_EQ(readBytes(out), "/Fine (U).zip\r\n");
+    ASSERT_EQ(desktop.messages.size(), 2u);
+    for (const std::string& message : desktop.messages) {
+        EXPECT_NE(message.find("\nTab?here"), std::string::npos);
+        EXPECT_NE(message.find("\n..\\..\\evil"), std::string::npos);
+    }
 }
 
 TEST_F(ExpBpftp, UnreadableMissListOpensNoDialog) {

@@ -15,8 +15,7 @@ namespace {
 struct CopyOption : testing::Test {
     TempDir root;
     FakeDesktop desktop;
-    curator state;
-    HeNeedCopyOptionLogic dialog{state, desktop};
+    HeNeedCopyOptionLogic dialog{desktop};
     fs::path from = root / "roms";
     fs::path to = root / "out";
 
@@ -74,7 +73,8 @@ TEST_F(CopyOption, KeyFilterKeepsOneAcceptableCharacter) {
     const Case cases[] = {
         {{"_", nullptr}, "_"},        {{"_", "-", nullptr}, "-"},     {{"_", "\\", nullptr}, "_"},
         {{"/", ":", "*"}, ""},        {{"?", "\"", "<"}, ""},         {{">", nullptr}, ""},
-        {{"_", "\b", nullptr}, ""},   {{"_", "\t", nullptr}, "_"},    {{"_", "\xc3\xa9", nullptr}, "_"},
+        {{"_", "\b", nullptr}, ""},   {{"_", "\t", nullptr}, "_"},    {{"_", "\xc3\xa9", nullptr}, "\xc3\xa9"},
+        {{"_", "\xe9", nullptr}, "_"}, {{"_", "\xc2\x85", nullptr}, "_"},
     };
     for (const Case& c : cases) {
         dialog.Edit1Text.clear();
@@ -84,53 +84,50 @@ TEST_F(CopyOption, KeyFilterKeepsOneAcceptableCharacter) {
     }
 }
 
-TEST_F(CopyOption, CopyFilesHandsTheChoiceToTheState) {
+TEST_F(CopyOption, CopyFilesGivesTheChoice) {
     struct Case {
         bool dirs, sep;
         const char* field;
-        char copysep;
+        const char* chosenSep;
     };
-    const Case cases[] = {{false, false, "_", 0}, {true, true, "_", '_'}, {false, true, "", 0}};
+    const Case cases[] = {{false, false, "_", ""}, {true, true, "_", "_"}, {false, true, "", ""},
+                          {false, true, "\u00e9", "\u00e9"}};
     for (const Case& c : cases) {
         choose();
-        state.copycancel = true;
         dialog.setCheckBox1(c.dirs);
         dialog.setCheckBox2(c.sep);
         dialog.Edit1Text = c.field;
         dialog.Button1Click();
         EXPECT_FALSE(dialog.shown);
-        EXPECT_FALSE(state.copycancel);
-        EXPECT_EQ(state.copyfrom, from.string());
-        EXPECT_EQ(state.copyto, to.string());
-        EXPECT_EQ(state.copydirs, c.dirs);
-        EXPECT_EQ(state.copysep, c.copysep);
+        EXPECT_EQ(dialog.choice(), (CopyChoice{from, to, c.dirs, c.chosenSep}));
     }
 }
 
-TEST_F(CopyOption, CancelAndTheCloseBoxBothCancel) {
+TEST_F(CopyOption, CancelAndTheCloseBoxBothGiveNoChoice) {
     choose();
     dialog.Button2Click();
-    EXPECT_TRUE(state.copycancel);
+    EXPECT_FALSE(dialog.choice().has_value());
     EXPECT_FALSE(dialog.shown);
 
-    state.copycancel = false;
     choose();
     dialog.FormClose();
-    EXPECT_TRUE(state.copycancel);
+    EXPECT_FALSE(dialog.choice().has_value());
 
     choose();
     dialog.Button1Click();
     dialog.FormClose();  // the close that follows Copy Files is no cancel
-    EXPECT_FALSE(state.copycancel);
+    EXPECT_TRUE(dialog.choice().has_value());
+    choose();  // a new opening starts with no choice
+    EXPECT_FALSE(dialog.choice().has_value());
 }
 
 TEST_F(CopyOption, MissingDirectoryIsNamedAndTheDialogStays) {
     choose();
     dialog.DirectoryListBox2Change(root / "gone");
-    state.copyto = "before";
     dialog.Button1Click();
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_NE(desktop.messages[0].find((root / "gone").string()), std::string::npos);
     EXPECT_TRUE(dialog.shown);
-    EXPECT_EQ(state.copyto, "before");
+    EXPECT_FALSE(dialog.choice().has_value());
 }
+

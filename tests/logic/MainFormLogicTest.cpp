@@ -1,6 +1,8 @@
 #include "MainFormLogic.h"
 
 #include "MainFormFixture.h"
+#include "ToolCommand.h"
+#include "ToolRequest.h"
 
 #include "SettingsFile.h"
 
@@ -372,6 +374,41 @@ TEST_F(MainForm, ParameterStrings) {
     EXPECT_EQ(params(), "renamebad changesnew-");
 }
 
+TEST_F(MainForm, EveryReachableOptionStateReadsBackAsTheSameRequest) {
+    form.FormCreate(prog);
+    std::size_t checked = 0;
+    for (int position = 0; position < kSystemCount; ++position) {
+        choose(position);
+        for (int op = 0; op < 7; ++op) {
+            const auto operation = static_cast<Operation>(op);
+            for (int bits = 0; bits < 48; ++bits) {
+                for (const std::string sep : {"", "_", " ", "\u00e9"}) {
+                    form.spacechar = sep;
+                    // Changes and Changes New go through their handlers, as clicks do.
+                    form.setChanges(bits % 3 == 1);
+                    form.setChangesnew(bits % 3 == 2);
+                    form.recursive.checked = (bits / 3) & 1;
+                    form.reverse.checked = (bits / 3) & 2;
+                    form.dirs.checked = (bits / 3) & 4;
+                    form.deep.checked = (bits / 3) & 8;
+                    form.checkOperation(operation == Operation::list ? Operation::move : Operation::list);
+                    form.checkOperation(operation);
+                    if (!form.operationControl(operation).enabled) continue;
+                    const auto request = form.toolrequest();
+                    ASSERT_TRUE(request.has_value());
+                    const std::string composed = params();
+                    const auto parsed = parseToolRequest(splitParams(composed));
+                    ASSERT_TRUE(parsed.ok()) << composed << ": " << parsed.error().message;
+                    EXPECT_EQ(*parsed, *request) << composed;
+                    EXPECT_EQ(parsed->params(), composed);
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0u);
+}
+
 TEST_F(MainForm, ScanChosenThenADirectoryChangeKeepsThePanelHidden) {
     startWith(kNes);
     form.checkOperation(Operation::scan);
@@ -392,12 +429,39 @@ TEST_F(MainForm, SeparatorKeyFilter) {
         {{"-", "\x01"}, "-"},  // other control keys are ignored
         {{"\xc3\xa9"}, "\xc3\xa9"},
         {{"a", "\\", "/", ":", "\"", "<", ">"}, "a"},
+        {{"\u00b7"}, "\u00b7"},
+        {{"\u4e2d\u6587"}, "\u4e2d"},  // one character of what an input method hands over
+        {{"a", "\xe9"}, "a"},           // not UTF-8
+        {{"a", "\u0085"}, "a"},         // a control character outside ASCII
     };
     for (const auto& c : cases) {
         form.spacechar.clear();
         for (const auto& k : c.keys) form.spacecharKeyPress(k);
         EXPECT_EQ(form.spacechar, c.field) << testing::PrintToString(c.keys);
     }
+}
+
+TEST_F(MainForm, WindowsToolTakesOnlyWindows1252Separators) {
+    startWith(kNes);  // the fixture's tool file starts with "MZ"
+    ASSERT_EQ(form.separatorCharset(), SeparatorCharset::windows1252);
+    form.spacecharKeyPress("\u00e9");
+    form.spacecharKeyPress("\u4e2d");
+    EXPECT_EQ(form.spacechar, "\u00e9");
+    form.spacecharKeyPress("\u20ac");
+    EXPECT_EQ(form.spacechar, "\u20ac");
+
+    writeBytes(state.currentRecord()->toolpathText(), "#!/bin/sh\n");
+    ASSERT_EQ(form.separatorCharset(), SeparatorCharset::utf8);
+    form.spacecharKeyPress("\u4e2d");
+    EXPECT_EQ(params(), "rename SEP\u4e2d");
+
+    // A character typed for a native tool is not handed to a Windows one.
+    writeBytes(state.currentRecord()->toolpathText(), "MZ");
+    const auto runs = desktop.toolRuns.size();
+    form.Button3Click();
+    ASSERT_EQ(desktop.errors.size(), 1u);
+    EXPECT_NE(desktop.errors[0].find("Windows-1252"), std::string::npos) << desktop.errors[0];
+    EXPECT_EQ(desktop.toolRuns.size(), runs);
 }
 
 // --- Small commands -------------------------------------------------------------------------

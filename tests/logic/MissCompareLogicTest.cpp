@@ -143,7 +143,6 @@ TEST_F(MissCompare, ComparisonGivesBothSetsInCollationOrder) {
     EXPECT_EQ(window.youneedlb.caption, "2");
     EXPECT_EQ(window.heneedlb.caption, "1");
     EXPECT_EQ(resultCommands(), (std::array<bool, 4>{true, true, true, true}));
-    EXPECT_EQ(state.exportshort, "Nes");
     EXPECT_EQ(window.ProgressBar1.position, window.ProgressBar1.maximum);
     EXPECT_GT(window.ProgressBar1.maximum, 0u);
 }
@@ -196,12 +195,10 @@ TEST_F(MissCompare, DifferentVersionsEmptyTheResultsAndCancel) {
     window.Button1Click();
     open(false, dataFile("windows/newer.txt"));
     EXPECT_EQ(window.youneed.size(), 2u);  // opening touches no result
-    state.exportshort = "kept";
     window.Button1Click();
     EXPECT_EQ(desktop.messages, Lines{std::string(kNotSameVersion)});
     EXPECT_TRUE(window.youneed.empty());
     EXPECT_TRUE(window.heneed.empty());
-    EXPECT_EQ(state.exportshort, "kept");
     EXPECT_TRUE(window.Button1.visible);
 }
 
@@ -244,26 +241,53 @@ TEST_F(MissCompare, ExportReadsATemporaryListThatSparesTheKnownRomList) {
     ExpBpftpLogic exporter(state, desktop);
     const fs::path out = root / "list.txt";
     std::string seen;
-    window.showExport = [&] {
-        seen = readBytes(state.exportfile);
+    ExportSource shown;
+    exporter.showModal = [&] {
+        seen = readBytes(exporter.source().file);
         desktop.setNextSaveFile(out);
         exporter.Button1Click();
     };
+    window.showExport = [&](const ExportSource& source) {
+        shown = source;
+        exporter.open(source);
+    };
     window.ExportaBulletProofFtpDownloadFile1Click();
     EXPECT_EQ(seen, "Blocky Quest (E) [!]\r\nZeta Run (U)\r\n");
-    EXPECT_NE(state.exportfile, state.tempfile);
-    EXPECT_EQ(state.exportfile.parent_path(), state.bindir);
-    EXPECT_FALSE(fs::exists(state.exportfile));
+    EXPECT_EQ(shown.shortname, "Nes");
+    EXPECT_NE(shown.file, state.tempfile);
+    EXPECT_EQ(shown.file.parent_path(), state.bindir);
+    EXPECT_FALSE(fs::exists(shown.file));
     EXPECT_EQ(readBytes(state.tempfile), "Known Rom (U)\r\n");
     EXPECT_EQ(desktop.saveRequests.back().initialName, "Comparemissingsroms.txt");
     // Every line of the list, the first included.
     EXPECT_EQ(readBytes(out), "/Blocky Quest (E) [!].zip\r\n/Zeta Run (U).zip\r\n");
 }
 
+TEST_F(MissCompare, ExportOfTheComparisonUsesItsOwnSystemAfterAnotherExport) {
+    fs::copy_file(dataFile("windows/Daviinfo.cfg"), state.progdir / "Daviinfo.cfg");
+    openBoth();
+    window.Button1Click();
+
+    ExpBpftpLogic exporter(state, desktop);
+    exporter.checkDirrd();
+    // The main window's export of another system's list comes in between.
+    exporter.open(ExportSource{dataFile("windows/plainlist.txt"), "SNES"});
+    const fs::path out = root / "list.txt";
+    exporter.showModal = [&] {
+        desktop.setNextSaveFile(out);
+        exporter.Button1Click();
+    };
+    window.showExport = [&](const ExportSource& source) { exporter.open(source); };
+    window.ExportaBulletProofFtpDownloadFile1Click();
+    ASSERT_TRUE(desktop.messages.empty()) << desktop.messages[0];
+    // The NES section files the quest under its category folder.
+    EXPECT_NE(readBytes(out).find("Maze/Blocky Quest (E) [!].zip"), std::string::npos) << readBytes(out);
+}
+
 namespace {
 
 struct MissCompareCopy : MissCompare {
-    HeNeedCopyOptionLogic options{state, desktop};
+    HeNeedCopyOptionLogic options{desktop};
     fs::path from = root / "roms";
     fs::path to = root / "out";
 
@@ -272,7 +296,11 @@ struct MissCompareCopy : MissCompare {
         fs::create_directories(to);
         options.DirectoryListBox1Change(from);
         options.DirectoryListBox2Change(to);
-        window.showCopyOptions = [this] { options.Button1Click(); };
+        window.askCopyOptions = [this] {
+            options.FormShow();
+            options.Button1Click();
+            return options.choice();
+        };
     }
 };
 
@@ -299,8 +327,11 @@ TEST_F(MissCompareCopy, CancelledDialogCopiesNothing) {
     openBoth();
     window.Button1Click();
     writeBytes(from / "Alpha Maze (U).zip", "rom");
-    window.showCopyOptions = [this] { options.FormClose(); };
-    options.FormShow();
+    window.askCopyOptions = [this] {
+        options.FormShow();
+        options.FormClose();
+        return options.choice();
+    };
     window.CopytheFilesHeneedtoafolder1Click();
     EXPECT_FALSE(fs::exists(to / "Alpha Maze (U).zip"));
     EXPECT_EQ(window.heneed, Lines{"Alpha Maze (U)"});

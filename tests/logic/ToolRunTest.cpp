@@ -147,6 +147,36 @@ TEST_F(ToolRun, GenerateListsEveryKnownRomAndCleansUp) {
     EXPECT_EQ(form.panes.RichEdit1.lines.size(), 7u);
 }
 
+TEST_F(ToolRun, GenerateKeepsBackupsLeftByARunThatDied) {
+    choose(kNes);
+    // A run that died during a Generate left its backups; the user's report is there again.
+    writeBytes(desktop.home / "missbak", "the list a dead run saved");
+    writeBytes(desktop.home / "havebak", "the have list a dead run saved");
+    writeBytes(desktop.home / "NESMiss.txt", "the collector's own report");
+    form.Button1Click();
+
+    ASSERT_TRUE(desktop.errors.empty()) << desktop.errors[0];
+    EXPECT_EQ(form.nokr.caption, "Number of Known Roms : 7");
+    EXPECT_EQ(readBytes(desktop.home / "missbak"), "the list a dead run saved");
+    EXPECT_EQ(readBytes(desktop.home / "havebak"), "the have list a dead run saved");
+    EXPECT_EQ(readBytes(desktop.home / "NESMiss.txt"), "the collector's own report");
+    EXPECT_FALSE(fs::exists(desktop.home / "missbak.1"));
+    EXPECT_FALSE(fs::exists(desktop.home / "NESHave.txt"));
+}
+
+TEST_F(ToolRun, FailedGenerateNamesTheFileAndStillRestores) {
+    const fs::path tool = choose(kNes);
+    writeBytes(desktop.home / "NESMiss.txt", "the collector's own report");
+    fs::remove(tool);
+    form.Button1Click();
+
+    ASSERT_EQ(desktop.errors.size(), 1u);
+    EXPECT_NE(desktop.errors[0].find("Cannot copy the tool " + tool.string()), std::string::npos) << desktop.errors[0];
+    EXPECT_EQ(readBytes(desktop.home / "NESMiss.txt"), "the collector's own report");
+    EXPECT_FALSE(fs::exists(desktop.home / "missbak"));
+    EXPECT_TRUE(desktop.toolRuns.empty());
+}
+
 TEST_F(ToolRun, GenerateTakesTheToolsDatabaseAlongAndLeavesBinsOwn) {
     const fs::path tool = choose(kNes);
     writeBytes(tool.parent_path() / "nes.dat", "<datafile/>");

@@ -1,0 +1,99 @@
+// Running the tool: "&Start Procedure" in the working directory, and Generate's run of a copy
+// of the tool in bin (its file steps are GenerateJob's).
+#include "MainFormLogic.h"
+
+#include "SeparatorRule.h"
+#include "ToolCommand.h"
+
+namespace sw {
+
+namespace fs = std::filesystem;
+
+void MainFormLogic::runtool(const fs::path& tool, const std::string& params, const fs::path& workdir,
+                           std::function<void()> then) {
+    const std::string name = tool.filename().string();
+    statusbar.caption.clear();
+    auto command = toolCommand(tool, params, ShowDosWindows1.checked);
+    if (!command) {
+        m_desktop.error(command.error().message);
+        then();
+        return;
+    }
+    const std::string caption = m_state.currentRecord() ? m_state.currentRecord()->exeText() + " " + params : name;
+    m_desktop.runTool(*command, workdir, caption, [this, tool, name, then](const ToolOutcome& outcome) {
+        if (!outcome.started)
+            m_desktop.error("Cannot start " + tool.string() + ": " + outcome.error);
+        else if (outcome.crashed)
+            statusbar.caption = name + " was ended by a signal.";
+        else if (outcome.exitCode != 0)
+            statusbar.caption = name + " ended with status " + std::to_string(outcome.exitCode) + ".";
+        then();
+    });
+}
+
+void MainFormLogic::Button3Click() {
+    const SystemRecord* record = m_state.currentRecord();
+    if (!record) return;
+    clearpanes(false, true, true);
+    composeparams();
+    for (Control* v : viewButtons()) v->checked = false;
+    // A character typed for one tool may not reach another: a Windows tool gets its arguments
+    // in the ANSI code page.
+    if (const auto request = toolrequest(); request && !request->separator.empty()) {
+        if (auto why = separatorRefusal(request->separator, separatorCharset())) {
+            m_desktop.error("The character \"" + request->separator + "\" cannot be given to " + record->toolpathText() +
+                            ": it is " + *why + ".");
+            return;
+        }
+    }
+    runtool(record->toolpathText(), m_state.params, m_state.workdir, [this] {
+        // The tool may have made folders and reports: read the directory again.
+        setDirectory(dirtoscan);
+        enableviews();
+    });
+}
+
+void MainFormLogic::Button1Click() {
+    SystemRecord* record = m_state.currentRecord();
+    if (!record) return;
+    m_generate.emplace(m_state.bindir, m_desktop.homeDirectory(), record->exeText(), record->shortnameText(),
+                       record->toolpathText());
+    m_state.tempfile = m_state.bindir / "temp.txt";
+    if (auto prepared = m_generate->prepare(); !prepared) {
+        m_desktop.error(prepared.error().message);
+        generateRestore();
+        return;
+    }
+    runtool(m_generate->paths().toolcopy, "rename", m_state.bindir, [this] { generateFinished(); });
+}
+
+void MainFormLogic::generateFinished() {
+    if (!m_generate) return;
+    clearpanes(true, false, false);
+    auto lines = m_generate->readList();
+    if (!lines) {
+        m_desktop.error(lines.error().message);
+        generateRestore();
+        return;
+    }
+    panes.RichEdit1.lines = std::move(*lines);
+    auto count = m_generate->keepList(m_state.tempfile);
+    if (!count) {
+        m_desktop.error(count.error().message);
+        generateRestore();
+        return;
+    }
+    nokr.caption = "Number of Known Roms : " + std::to_string(*count);
+    auto& view = panes.RichEdit1.lines;
+    view.erase(view.begin(), view.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, view.size())));
+    generateRestore();
+    panes.ResetFilClick(ResetMode::fromCode);
+}
+
+void MainFormLogic::generateRestore() {
+    if (!m_generate) return;
+    for (const std::string& error : m_generate->restore()) m_desktop.error(error);
+    m_generate.reset();
+}
+
+}  // namespace sw
