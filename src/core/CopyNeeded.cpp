@@ -1,6 +1,7 @@
 #include "CopyNeeded.h"
 
 #include "FileHandle.h"
+#include "TemporaryName.h"
 
 #include "TextUtil.h"
 
@@ -20,6 +21,8 @@ namespace sw {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kPartKind = ".part-";
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -109,11 +112,11 @@ int copyNoReplace(const fs::path& source, const fs::path& dest) {
     struct stat st {};
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return EINVAL;
-    const fs::path dir = dest.has_parent_path() ? dest.parent_path() : fs::path(".");
+    sweepTemporaries(dest, kPartKind);
     fs::path temp;
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temp = dir / ("." + dest.filename().string() + ".part-" + randomSuffix());
+        temp = temporaryFor(dest, kPartKind);
         raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
         if (raw < 0 && errno != EEXIST) return errno;
     }
