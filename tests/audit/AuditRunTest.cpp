@@ -113,6 +113,28 @@ TEST_F(NesCollection, SeparatorReplacesBlanksAndNamedFilesAreRecognised) {
                                                      "    copy: later copy.nes\r\n"));
 }
 
+TEST_F(NesCollection, MovesAreInTheLogEvenWhenAReportCannotBeWritten) {
+    // A folder where the Miss list goes: the report fails after the files have moved.
+    std::filesystem::create_directories(bench.rom("NESMiss.txt"));
+    auto run = bench.run({"rename"});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("4 files were moved, but a report could not be written; the moves are in"));
+    EXPECT_EQ(bench.report("Log.txt"),
+              "alpha.nes -> NESRen/Alpha Quest (U) [!].nes\r\n"
+              "beta with header.nes -> NESRen/Beta Run (J).nes\r\n"
+              "delta.zip -> NESRen/Delta (U).zip\r\n"
+              "hack.nes -> NESRen/Gamma (E) [h1].nes\r\n");
+    // A run that writes its reports and no Log leaves none behind.
+    std::filesystem::remove(bench.rom("NESMiss.txt"));
+    std::filesystem::remove(bench.rom("NESLog.txt"));
+    std::filesystem::rename(bench.rom("NESRen/Delta (U).zip"), bench.rom("delta.zip"));
+    run = bench.run({"rename"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(bench.rom("NESLog.txt")));
+    EXPECT_TRUE(std::filesystem::exists(bench.rom("NESRen/Delta (U).zip")));
+    EXPECT_THAT(usageText("DaviNES.exe"), HasSubstr("  3  files were moved, but a report could not be written"));
+}
+
 TEST_F(NesCollection, MoveKeepsNames) {
     ASSERT_EQ(bench.run({"move"}).status, 0);
     EXPECT_TRUE(fs::exists(bench.rom("NESRen/alpha.nes")));
