@@ -163,6 +163,11 @@ LogEntry Run::moveOne(AuditedFile& file, const fs::path& to) {
         }
         return entry;
     }
+    if (const auto link = linkOnTheWay(m_context.workdir, to)) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = *link;
+        return entry;
+    }
     const MoveResult result = moveNoReplace(m_context.workdir / file.file.rel, m_context.workdir / to);
     if (result.outcome == MoveOutcome::moved) {
         file.file.rel = to;
