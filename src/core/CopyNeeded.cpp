@@ -112,7 +112,6 @@ int copyNoReplace(const fs::path& source, const fs::path& dest) {
     struct stat st {};
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return EINVAL;
-    sweepTemporaries(dest, kPartKind);
     fs::path temp;
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
@@ -169,6 +168,8 @@ CopyReport copyneeded(const std::vector<std::string>& names, const CopyOptions& 
         copies.emplace_back(dir / *file, options.to / *file);
     }
 
+    // Once for the whole destination, not once per file: what killed copies left there goes.
+    if (!copies.empty()) sweepTemporariesIn(options.to, kPartKind);
     ProgressThrottle ticks(progress, copies.size());
     for (const auto& [source, dest] : copies) {
         const int err = copyNoReplace(source, dest);

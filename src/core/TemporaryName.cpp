@@ -59,15 +59,24 @@ fs::path temporaryFor(const fs::path& target, std::string_view kind) {
                                   "-" + randomSuffix());
 }
 
-void sweepTemporaries(const fs::path& target, std::string_view kind) {
+namespace {
+
+/** Sweeps the names in `dir` that start with "." and hold `kind` after `prefix` (any target when empty). */
+void sweep(const fs::path& dir, std::string_view kind, const std::string& prefix) {
     // Without /proc no writer can be told alive: better keep every temporary.
     if (!processStartTime(::getpid())) return;
-    const std::string prefix = prefixOf(target, kind);
     std::error_code ec;
-    for (fs::directory_iterator it(directoryOf(target), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (!name.starts_with(prefix)) continue;
-        const auto writer = writerOf(std::string_view(name).substr(prefix.size()));
+        std::size_t at = std::string::npos;
+        if (!prefix.empty()) {
+            if (name.starts_with(prefix)) at = prefix.size();
+        } else if (name.starts_with('.')) {
+            const auto k = name.rfind(kind);
+            if (k != std::string::npos && k > 0) at = k + kind.size();
+        }
+        if (at == std::string::npos) continue;
+        const auto writer = writerOf(std::string_view(name).substr(at));
         if (!writer) continue;
         const auto [pid, start] = *writer;
         const auto running = processStartTime(pid);
@@ -76,5 +85,11 @@ void sweepTemporaries(const fs::path& target, std::string_view kind) {
         if (it->is_regular_file(removeError) && !it->is_symlink(removeError)) fs::remove(it->path(), removeError);
     }
 }
+
+}  // namespace
+
+void sweepTemporaries(const fs::path& target, std::string_view kind) { sweep(directoryOf(target), kind, prefixOf(target, kind)); }
+
+void sweepTemporariesIn(const fs::path& dir, std::string_view kind) { sweep(dir, kind, std::string()); }
 
 }  // namespace sw

@@ -24,6 +24,9 @@ std::filesystem::path temporaryFor(const std::filesystem::path& target, std::str
  */
 void sweepTemporaries(const std::filesystem::path& target, std::string_view kind);
 
+/** sweepTemporaries for every target in `dir` at once: for a job that writes many files there. */
+void sweepTemporariesIn(const std::filesystem::path& dir, std::string_view kind);
+
 /** The start time of a running process (clock ticks after boot), or nothing when there is none. */
 std::optional<unsigned long long> processStartTime(pid_t pid);
 

@@ -96,7 +96,7 @@ TEST(AtomicFile, TemporariesOfEndedWritersAreSweptAndLiveOnesKept) {
     for (const Case& c : cases) EXPECT_EQ(fs::exists(dir / c.name), c.kept) << c.name;
     EXPECT_EQ(readBytes(dir / "out.txt"), "whole");
 
-    // A copy sweeps what a killed copy to the same file left.
+    // A copy sweeps what killed copies left in its destination.
     fs::create_directories(dir / "roms");
     writeBytes(dir / "roms" / "A.zip", "A");
     CopyOptions options;
@@ -105,7 +105,8 @@ TEST(AtomicFile, TemporariesOfEndedWritersAreSweptAndLiveOnesKept) {
     writeBytes(dir / (".A.zip.part-" + ended + "-1-x"), "partial");
     EXPECT_EQ(copyneeded({"A"}, options).log, std::vector<std::string>{"No error"});
     EXPECT_FALSE(fs::exists(dir / (".A.zip.part-" + ended + "-1-x")));
-    EXPECT_TRUE(fs::exists(dir / (".out.txt.part-" + ended + "-1-x")));
+    EXPECT_FALSE(fs::exists(dir / (".out.txt.part-" + ended + "-1-x")));
+    EXPECT_TRUE(fs::exists(dir / (".out.txt.tmp-" + self + "-" + start + "-livewrite")));
 }
 
 TEST(AtomicFile, TemporaryNamesCarryTheWriter) {
