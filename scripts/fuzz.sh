@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each one for a short while.
-# Usage: scripts/fuzz.sh [SECONDS]   (default 30 per target)
+# Usage: scripts/fuzz.sh [SECONDS]   (default 30 per target; CI uses 20 to stay short)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh

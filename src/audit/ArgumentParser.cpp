@@ -83,7 +83,13 @@ std::string usageText(std::string_view program) {
            "              is not one of the tool names (DaviNES.exe...)\n"
            "  --dat       the DAT file to use instead of SHORT.dat\n"
            "  --make-demo make a demo for the desktop program in DIR, a new or empty folder:\n"
-           "              made-up DATs and collections, with the tools located\n";
+           "              made-up DATs and collections, with the tools located\n"
+           "Exit status:\n"
+           "  0  done (names that were taken or refused are in SHORTLog.txt)\n"
+           "  1  error; nothing was moved\n"
+           "  2  bad arguments\n"
+           "  3  files were moved, but a report could not be written; every move is in\n"
+           "     SHORTLog.txt (or on standard error when even that could not be written)\n";
 }
 
 }  // namespace sw::audit

@@ -5,6 +5,7 @@
 #include "Dat.h"
 #include "FileMover.h"
 #include "Matcher.h"
+#include "MoveJournal.h"
 #include "ReportWriter.h"
 #include "SafeName.h"
 #include "ScanProgress.h"
@@ -56,7 +57,7 @@ private:
     Destination destination(const AuditedFile& file, const DatGame& game, const DatRom& rom) const;
     std::vector<LogEntry> moveFiles();
     LogEntry moveOne(AuditedFile& file, const fs::path& to);
-    bool writeReports(const fs::path& outdir, const std::vector<LogEntry>& log);
+    bool writeReports(const fs::path& outdir, const std::vector<LogEntry>& log, bool& logWritten);
     void noteDatSystem(const fs::path& datFile);
 
     const AuditOptions& m_options;
@@ -64,6 +65,8 @@ private:
     const RunContext& m_context;
     ReportNames m_names;
     bool m_moving = false;
+    /** Where each move is recorded as it is made, while files move. */
+    MoveJournal* m_journal = nullptr;
     std::optional<Dat> m_dat;
     std::optional<CategoryTable> m_categoryTable;
     std::optional<CategoryMatcher> m_categories;
@@ -163,8 +166,18 @@ LogEntry Run::moveOne(AuditedFile& file, const fs::path& to) {
         }
         return entry;
     }
+    if (const auto link = linkOnTheWay(m_context.workdir, to)) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = *link;
+        return entry;
+    }
     const MoveResult result = moveNoReplace(m_context.workdir / file.file.rel, m_context.workdir / to);
-    if (result.outcome == MoveOutcome::moved) file.file.rel = to;
+    if (result.outcome == MoveOutcome::moved) {
+        file.file.rel = to;
+        if (m_journal && !m_journal->append(moveLine(entry, m_options.reverse)))
+            m_context.err << m_system.exe() << ": " << m_journal->error() << "; moved " << reportLine(entry.from) << " -> "
+                          << reportLine(entry.to) << "\n";
+    }
     if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
     if (result.outcome == MoveOutcome::failed) {
         entry.kind = LogEntry::Kind::failed;
@@ -201,7 +214,7 @@ std::vector<LogEntry> Run::moveFiles() {
     return log;
 }
 
-bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log) {
+bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log, bool& logWritten) {
     std::vector<std::pair<std::string, std::string>> reports;
     reports.emplace_back(m_names.have, haveText(*m_dat, m_audit, m_system.listname));
     reports.emplace_back(m_names.miss, missText(*m_dat, m_audit, m_system.listname));
@@ -224,6 +237,8 @@ bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log)
         if (!written) {
             fail(written.error().message);
             ok = false;
+        } else if (name == m_names.log) {
+            logWritten = true;
         }
     }
     return ok;
@@ -286,7 +301,13 @@ int Run::run() {
     m_notes.insert(m_notes.end(), m_audit.notes.begin(), m_audit.notes.end());
     for (const std::string& note : m_notes) m_context.err << m_system.exe() << ": " << note << "\n";
 
+    std::optional<MoveJournal> journal;
+    if (m_moving && !m_options.dryRun) {
+        journal.emplace(outdir / m_names.log);
+        m_journal = &*journal;
+    }
     const std::vector<LogEntry> log = m_moving ? moveFiles() : std::vector<LogEntry>{};
+    m_journal = nullptr;
     std::size_t moved = 0, stayed = 0;
     for (const LogEntry& e : log) {
         if (e.kind == LogEntry::Kind::moved) ++moved;
@@ -296,7 +317,15 @@ int Run::run() {
         m_context.out << "dry run: " << moved << " files would move; nothing was changed\n";
         return 0;
     }
-    if (!writeReports(outdir, log)) return 1;
+    bool logWritten = false;
+    if (!writeReports(outdir, log, logWritten)) {
+        if (moved == 0) return 1;
+        fail(std::to_string(moved) + " files were moved, but a report could not be written; the moves are in " +
+             (journal && journal->error().empty() ? journal->path().string() : std::string("the lines above")));
+        return kMovedButReportsFailed;
+    }
+    // The Log is written in full, or not at all for this run: the journal's lines are not needed.
+    if (journal && !logWritten) journal->discard();
     m_context.out << m_system.exe() << ": " << m_audit.haveCount() << " of " << m_dat->games().size() << " known games found, "
                   << m_dat->games().size() - m_audit.haveCount() << " missing";
     if (m_moving) {

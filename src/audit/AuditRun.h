@@ -26,13 +26,18 @@ struct RunContext {
     std::function<bool(const std::filesystem::path&)> writable = isWritableFolder;
 };
 
+/** The exit status of a run that moved files but could not write every report. */
+inline constexpr int kMovedButReportsFailed = 3;
+
 /**
  * One run of the tool in the working directory: finds and reads the DAT, lists and matches
  * the collection, renames or moves what the verb asks for, and writes the reports (into the
  * home directory when the working directory is on a read-only medium; a folder that is merely
- * not writable is an error naming it). Gives the exit status: 0 when the
- * run was done (clashes included; they are in the Log), 1 when it could not be done, in which
- * case nothing was moved and no report written.
+ * not writable is an error naming it). Each move is appended to the Log
+ * the moment it is made. Gives the exit status: 0 when the run was done (clashes included;
+ * they are in the Log), 1 when it could not be done and nothing was moved,
+ * kMovedButReportsFailed when files were moved but a report could not be written (the Log
+ * then holds every move, or standard error does when even the Log could not be written).
  */
 int runAudit(const AuditOptions& options, const AuditSystem& system, const RunContext& context);
 

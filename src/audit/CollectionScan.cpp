@@ -14,6 +14,15 @@ bool inList(const std::vector<std::string>& names, const std::string& name) {
     return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return equalsIgnoreCase(n, name); });
 }
 
+/** True when `file` (a canonical path) lies below the folder `root`. */
+bool isInside(const fs::path& file, const fs::path& root) {
+    std::error_code ec;
+    const fs::path base = fs::canonical(root, ec);
+    if (ec) return false;
+    const fs::path rel = file.lexically_relative(base);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
 void walk(const fs::path& root, const fs::path& rel, bool recursive, const ScanRules& rules, CollectionListing& out) {
     std::error_code ec;
     fs::directory_iterator it(root / rel, fs::directory_options::none, ec);
@@ -36,6 +45,15 @@ void walk(const fs::path& root, const fs::path& rel, bool recursive, const ScanR
         }
         if (!entry.is_regular_file(sec)) continue;
         if (top && inList(rules.skipNames, name)) continue;
+        if (entry.is_symlink(sec)) {
+            // A link may name any file on the system: only one that stays in the collection counts.
+            const fs::path target = fs::canonical(entry.path(), sec);
+            if (sec || !isInside(target, root)) {
+                out.problems.push_back(entry.path().string() + ": a symbolic link to a file outside the folder (" +
+                                       (sec ? sec.message() : target.string()) + "); left out");
+                continue;
+            }
+        }
         const std::uintmax_t size = entry.file_size(sec);
         if (sec) {
             out.problems.push_back(entry.path().string() + ": " + sec.message());

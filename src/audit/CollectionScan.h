@@ -35,7 +35,8 @@ struct CollectionListing {
 
 /**
  * The regular files of the collection in `root`. Hidden names (".x") are left out, as are
- * symbolic links to folders (they could lead in circles or out of the collection).
+ * symbolic links to folders (they could lead in circles or out of the collection); a
+ * symbolic link to a file outside `root` is left out and named in `problems`.
  */
 CollectionListing listCollection(const std::filesystem::path& root, const ScanRules& rules);
 

@@ -58,4 +58,15 @@ MoveResult moveNoReplace(const fs::path& from, const fs::path& to) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? moved() : failed(errno);
 }
 
+std::optional<std::string> linkOnTheWay(const fs::path& root, const fs::path& rel) {
+    fs::path folder = root;
+    for (const fs::path& part : rel.parent_path()) {
+        folder /= part;
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0) return std::nullopt;  // made as a real folder when needed
+        if (S_ISLNK(st.st_mode)) return "the folder " + folder.string() + " is a symbolic link; nothing is moved through it";
+    }
+    return std::nullopt;
+}
+
 }  // namespace sw::audit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace sw::audit {
@@ -20,5 +21,12 @@ struct MoveResult {
  * so no other process can slip a file in between.
  */
 MoveResult moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/**
+ * Why a file may not be moved to `rel` below `root`: a folder on the way ("NESRen", a
+ * category folder) that is a symbolic link would carry it out of the collection, where later
+ * runs never look. Nothing when every folder on the way is a real one or does not exist yet.
+ */
+std::optional<std::string> linkOnTheWay(const std::filesystem::path& root, const std::filesystem::path& rel);
 
 }  // namespace sw::audit

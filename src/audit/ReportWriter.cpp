@@ -53,6 +53,12 @@ std::string missText(const Dat& dat, const Audit& audit, std::string_view listna
                         " known " + std::string(listname));
 }
 
+std::string moveLine(const LogEntry& entry, bool reverse) {
+    std::string line;
+    appendLine(line, reportLine(reverse ? entry.to + " <- " + entry.from : entry.from + " -> " + entry.to));
+    return line;
+}
+
 std::string logText(const std::vector<LogEntry>& entries, ChangeLog changes, bool reverse) {
     std::vector<const LogEntry*> handled, stayed;
     std::size_t moved = 0;
@@ -71,8 +77,7 @@ std::string logText(const std::vector<LogEntry>& entries, ChangeLog changes, boo
     appendLine(text, " " + std::to_string(moved) + " files renamed or moved, " + std::to_string(stayed.size()) +
                          " left where they are");
     appendLine(text, "");
-    for (const LogEntry* e : handled)
-        appendLine(text, reportLine(reverse ? e->to + " <- " + e->from : e->from + " -> " + e->to));
+    for (const LogEntry* e : handled) text += moveLine(*e, reverse);
     for (const LogEntry* e : stayed) {
         switch (e->kind) {
             case LogEntry::Kind::clash:

@@ -29,6 +29,9 @@ std::string haveText(const Dat& dat, const Audit& audit, std::string_view listna
 /** " You are missing N of M known NAME", an empty line, then one missing game per line. */
 std::string missText(const Dat& dat, const Audit& audit, std::string_view listname);
 
+/** The Log's line for a file that moved ("old -> new", with `reverse` "new <- old"), line end included. */
+std::string moveLine(const LogEntry& entry, bool reverse);
+
 /**
  * The Log of a rename or move: a count line and an empty line, then the files handled as
  * "old -> new" (with `reverse`: "new <- old", ordered by the new name), all of them or only

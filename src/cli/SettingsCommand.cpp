@@ -1,3 +1,4 @@
+#include "CliSupport.h"
 #include "Command.h"
 
 #include "Curator.h"
@@ -29,8 +30,8 @@ int run(std::span<const std::string> args, Io io) {
     }
     for (int i = 0; i < kSystemCount; ++i) {
         const SystemRecord& r = image->systems[static_cast<std::size_t>(i)];
-        io.out << i << '\t' << r.exeText() << '\t' << r.shortnameText() << '\t' << r.toolpathText() << '\t'
-               << r.romdirText() << '\n';
+        io.out << i << '\t' << printable(r.exeText()) << '\t' << printable(r.shortnameText()) << '\t'
+               << printable(r.toolpathText()) << '\t' << printable(r.romdirText()) << '\n';
     }
     return kOk;
 }
@@ -39,7 +40,8 @@ const Command kSettings{"settings", "print the system records of a settings.ini"
                         "Usage: shelfwarden-cli settings [DIR]\n\n"
                         "Reads DIR/settings.ini (DIR defaults to the current directory) without changing\n"
                         "it and prints one line per system record in record order: index, tool file,\n"
-                        "short name, tool path and ROM directory, separated by tabs.\n",
+                        "short name, tool path and ROM directory, separated by tabs. Control characters\n"
+                        "in a field (a tab, a line feed, an escape...) are written as \\xNN.\n",
                         &run};
 const Registration kRegistration{kSettings};
 

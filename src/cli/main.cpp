@@ -1,3 +1,4 @@
+#include "CliSupport.h"
 #include "Command.h"
 
 #include <algorithm>
@@ -52,9 +53,14 @@ int main(int argc, char** argv) {
             std::cout << c->usage;
             return kOk;
         }
-        const int status = c->run(args, Io{std::cout, std::cerr});
+        // Whatever a command prints from a file reaches the terminal with its control bytes escaped.
+        EscapingBuffer outBuffer(std::cout.rdbuf()), errBuffer(std::cerr.rdbuf());
+        std::ostream out(&outBuffer), err(&errBuffer);
+        const int status = c->run(args, Io{out, err});
+        out.flush();
+        err.flush();
         std::cout.flush();
-        return std::cout.fail() ? kFailed : status;
+        return out.fail() || std::cout.fail() ? kFailed : status;
     }
     std::cerr << "shelfwarden-cli: unknown command '" << name << "'\n\n";
     printUsage(std::cerr);

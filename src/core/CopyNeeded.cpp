@@ -1,6 +1,7 @@
 #include "CopyNeeded.h"
 
 #include "FileHandle.h"
+#include "TemporaryName.h"
 
 #include "TextUtil.h"
 
@@ -20,6 +21,8 @@ namespace sw {
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr std::string_view kPartKind = ".part-";
 
 char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -109,11 +112,10 @@ int copyNoReplace(const fs::path& source, const fs::path& dest) {
     struct stat st {};
     if (in.get() < 0 || ::fstat(in.get(), &st) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return EINVAL;
-    const fs::path dir = dest.has_parent_path() ? dest.parent_path() : fs::path(".");
     fs::path temp;
     int raw = -1;
     for (int attempt = 0; attempt < 100 && raw < 0; ++attempt) {
-        temp = dir / ("." + dest.filename().string() + ".part-" + randomSuffix());
+        temp = temporaryFor(dest, kPartKind);
         raw = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, st.st_mode & 0777);
         if (raw < 0 && errno != EEXIST) return errno;
     }
@@ -166,6 +168,8 @@ CopyReport copyneeded(const std::vector<std::string>& names, const CopyOptions& 
         copies.emplace_back(dir / *file, options.to / *file);
     }
 
+    // Once for the whole destination, not once per file: what killed copies left there goes.
+    if (!copies.empty()) sweepTemporariesIn(options.to, kPartKind);
     ProgressThrottle ticks(progress, copies.size());
     for (const auto& [source, dest] : copies) {
         const int err = copyNoReplace(source, dest);

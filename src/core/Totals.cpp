@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <memory>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace sw {
 
 namespace fs = std::filesystem;
@@ -16,10 +20,12 @@ std::optional<fs::path> missreport(const SystemRecord& record, const fs::path& b
     const std::string romdir = record.romdirText();
     if (romdir.empty() || romdir == kUnset) return std::nullopt;
     const fs::path dir = base / fs::path(romdir);
-    auto found = findFileIgnoreCase(dir, record.shortnameText() + "miss.txt");
+    return findFileIgnoreCase(dir, record.shortnameText() + "miss.txt");
+}
+
+bool isRegularReport(const fs::path& report) {
     std::error_code ec;
-    if (!found || fs::is_directory(*found, ec)) return std::nullopt;
-    return found;
+    return fs::is_regular_file(report, ec);
 }
 
 Result<MissTotals> collecttotals(const SystemRecords& systems, const fs::path& base, TotalsCommand command,
@@ -28,6 +34,11 @@ Result<MissTotals> collecttotals(const SystemRecords& systems, const fs::path& b
     bool warned = false;
     for (const SystemRecord& record : systems) {
         auto report = missreport(record, base);
+        if (report && !isRegularReport(*report)) {
+            // A FIFO would block the reading forever, a device could give anything.
+            notice.warning(report->string() + " is not a regular file; it was left out");
+            report.reset();
+        }
         if (!report) {
             if (!warned) notice.warning(command == TotalsCommand::total ? kTotalWarning : kListingWarning);
             warned = true;
@@ -59,8 +70,20 @@ Status writelisting(const MissTotals& totals, const fs::path& out) {
         std::error_code ec;
         if (!fs::exists(report, ec)) continue;
         errno = 0;
-        std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(report.c_str(), "rb"), &std::fclose);
-        if (!in) return openError(report);
+        // Not blocking at the open, and only a regular file: a FIFO put in the report's place
+        // since the sums were taken must not hang the listing.
+        const int fd = ::open(report.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) return openError(report);
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return Error{"cannot read " + report.string() + ": not a regular file"};
+        }
+        std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(::fdopen(fd, "rb"), &std::fclose);
+        if (!in) {
+            ::close(fd);
+            return openError(report);
+        }
         std::size_t got;
         while ((got = std::fread(chunk.data(), 1, chunk.size(), in.get())) > 0) writer->write({chunk.data(), got});
         if (std::ferror(in.get())) return openError(report, "cannot read");

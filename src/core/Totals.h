@@ -40,13 +40,19 @@ struct MissTotals {
 /**
  * The Miss report of a record: "<short name>miss.txt" in its ROM directory, whatever the case
  * of the name. A relative ROM directory is taken from `base`. Nothing when the directory was
- * never set ("unset" or empty) or holds no such file.
+ * never set ("unset" or empty) or holds no such name. What is found may be something other
+ * than a regular file (a folder, a FIFO...); collecttotals leaves those out.
  */
 std::optional<std::filesystem::path> missreport(const SystemRecord& record, const std::filesystem::path& base);
+
+/** True when the report is a regular file (or a link to one): the only kind read as a report. */
+bool isRegularReport(const std::filesystem::path& report);
 
 /**
  * Adds up the missing and known counts of every record's Miss report, in record order. The
  * command's warning goes to `notice` once, at the first record without a report. A report
+ * that is not a regular file is never opened (a FIFO would block forever): `notice` says it
+ * was left out, and the record counts as one without a report. A report
  * whose counts cannot be read ends the collection with an error naming it.
  */
 Result<MissTotals> collecttotals(const SystemRecords& systems, const std::filesystem::path& base, TotalsCommand command,
@@ -58,7 +64,8 @@ std::string totalsmessage(const MissTotals& totals);
 /**
  * Writes the combined listing: "You are missing N of M known roms", an empty line, then each
  * report of `totals` byte for byte followed by two line ends (CR LF). A report that has gone
- * since the sums were taken is left out; one that cannot be read fails the whole write, and
+ * since the sums were taken is left out; one that cannot be read (or is no longer a regular
+ * file) fails the whole write, and
  * the output file is then left as it was.
  */
 Status writelisting(const MissTotals& totals, const std::filesystem::path& out);

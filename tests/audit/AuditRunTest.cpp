@@ -113,6 +113,62 @@ TEST_F(NesCollection, SeparatorReplacesBlanksAndNamedFilesAreRecognised) {
                                                      "    copy: later copy.nes\r\n"));
 }
 
+TEST_F(NesCollection, MovesAreInTheLogEvenWhenAReportCannotBeWritten) {
+    // A folder where the Miss list goes: the report fails after the files have moved.
+    std::filesystem::create_directories(bench.rom("NESMiss.txt"));
+    auto run = bench.run({"rename"});
+    EXPECT_EQ(run.status, 3) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("4 files were moved, but a report could not be written; the moves are in"));
+    EXPECT_EQ(bench.report("Log.txt"),
+              "alpha.nes -> NESRen/Alpha Quest (U) [!].nes\r\n"
+              "beta with header.nes -> NESRen/Beta Run (J).nes\r\n"
+              "delta.zip -> NESRen/Delta (U).zip\r\n"
+              "hack.nes -> NESRen/Gamma (E) [h1].nes\r\n");
+    // A run that writes its reports and no Log leaves none behind.
+    std::filesystem::remove(bench.rom("NESMiss.txt"));
+    std::filesystem::remove(bench.rom("NESLog.txt"));
+    std::filesystem::rename(bench.rom("NESRen/Delta (U).zip"), bench.rom("delta.zip"));
+    run = bench.run({"rename"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(bench.rom("NESLog.txt")));
+    EXPECT_TRUE(std::filesystem::exists(bench.rom("NESRen/Delta (U).zip")));
+    EXPECT_THAT(usageText("DaviNES.exe"), HasSubstr("  3  files were moved, but a report could not be written"));
+}
+
+TEST_F(NesCollection, NothingMovesThroughAFolderThatIsASymbolicLink) {
+    const fs::path outside = bench.home() / "elsewhere";
+    fs::create_directories(outside / "Maze");
+    sw::test::writeBytes(bench.tool() / "Daviinfo.cfg", "[Nes]\nRun:Adventure\n");
+    fs::create_directories(bench.rom("NESRen"));
+    fs::create_directory_symlink(outside / "Maze", bench.rom("NESRen/Adventure"));  // a category folder
+    auto run = bench.run({"rename", "dirs"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_empty(outside / "Maze"));
+    EXPECT_TRUE(fs::exists(bench.rom("beta with header.nes")));
+    EXPECT_THAT(bench.report("Log.txt"), HasSubstr("Adventure is a symbolic link; nothing is moved through it"));
+
+    fs::remove(bench.rom("NESRen/Adventure"));
+    fs::rename(bench.rom("NESRen"), bench.rom("old"));
+    fs::create_directory_symlink(outside, bench.rom("NESRen"));  // the tool's own folder
+    run = bench.run({"rename"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_empty(outside / "Maze"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
+    EXPECT_THAT(bench.report("Log.txt"), HasSubstr("NESRen is a symbolic link"));
+}
+
+TEST(AuditRun, ARomThatLinksOutsideIsReportedNotHashed) {
+    AuditBench bench;
+    const GameSpec game{"Linked (U)", test::romBytes(1, 64)};
+    bench.writeDat({game});
+    sw::test::writeBytes(bench.home() / "secret.nes", game.bytes);
+    fs::create_symlink(bench.home() / "secret.nes", bench.rom("link.nes"));
+    const auto run = bench.run({"list"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("link.nes: a symbolic link to a file outside the folder"));
+    EXPECT_THAT(bench.report("Miss.txt"), HasSubstr("Linked (U)"));
+}
+
 TEST_F(NesCollection, MoveKeepsNames) {
     ASSERT_EQ(bench.run({"move"}).status, 0);
     EXPECT_TRUE(fs::exists(bench.rom("NESRen/alpha.nes")));

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace sw;
 using namespace sw::test;
 
@@ -48,6 +50,22 @@ TEST(SettingsCommand, PrintsTheRecordsWithoutChangingTheFile) {
 
     // The default directory is the current one.
     EXPECT_EQ(runCli({"settings"}, dir.path()).out, run.out);
+}
+
+TEST(SettingsCommand, ControlCharactersFromTheFileAreEscaped) {
+    TempDir dir;
+    curator state;
+    state.setProgdir(dir.path());
+    ASSERT_TRUE(state.systems[0].setToolpath("/t\x1b]0;owned\x07\x1b[2J"));
+    ASSERT_TRUE(state.systems[1].setRomdir("/r\n18\tDaviINTV.exe\tINTV\tforged\rline"));
+    ASSERT_TRUE(savesettings(state).ok());
+    const CliResult run = runCli({"settings", dir.path().string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 19);
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\t'), 19 * 4);
+    EXPECT_EQ(run.out.find_first_of("\x1b\x07\r"), std::string::npos);
+    EXPECT_NE(run.out.find("0\tDaviCPC.exe\tCPC\t/t\\x1B]0;owned\\x07\\x1B[2J\tunset\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\t/r\\x0A18\\x09DaviINTV.exe\\x09INTV\\x09forged\\x0Dline\n"), std::string::npos) << run.out;
 }
 
 TEST(SettingsCommand, MissingOrForeignFileIsBadInputAndLeftAlone) {

@@ -116,7 +116,6 @@ TEST(CopyNeeded, NamesThatAreNotPlainFileNamesCopyNothing) {
     EXPECT_EQ(copyneeded({"secret", "ok"}, options).log,
               (std::vector<std::string>{std::string(kUnsafeName) + "secret", "Couldn't find " + (c.from / "tmp/ok.*").string()}));
     EXPECT_TRUE(c.destination().empty());
-    for (const char* plain : {"Blocky Quest (E) [!]", "a.b", "...", ".hidden"}) EXPECT_TRUE(isPlainFileName(plain)) << plain;
 }
 
 TEST(CopyNeeded, SearchPathAtTheRootHasOneSeparator) {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace sw;
 using sw::test::readBytes;
 using sw::test::TempDir;
@@ -130,4 +132,31 @@ TEST(Totals, AListingThatCannotBeWrittenLeavesTheOldFile) {
     EXPECT_FALSE(writelisting(totals, dir / "out.txt").ok());
     EXPECT_EQ(readBytes(dir / "out.txt"), "old");
     EXPECT_FALSE(writelisting(MissTotals{}, dir / "no" / "out.txt").ok());
+}
+
+TEST(Totals, AReportThatIsNotARegularFileIsLeftOutAndNamed) {
+    TempDir dir;
+    for (const char* sub : {"nes", "gb"}) std::filesystem::create_directories(dir / sub);
+    writeBytes(dir / "nes" / "NESMiss.txt", " You are missing 12 of 345 known NES/Famicom\r\n\r\nBlocky Quest (E)\r\n");
+    ASSERT_EQ(::mkfifo((dir / "gb" / "GBxMiss.txt").c_str(), 0600), 0);  // opened, it would block forever
+    SystemRecords systems = defaults();
+    setRomdir(systems, kGbx, dir / "gb");
+    setRomdir(systems, kNes, dir / "nes");
+    RecordingNotice notice;
+    auto totals = collecttotals(systems, dir.path(), TotalsCommand::listing, notice);
+    ASSERT_TRUE(totals.ok()) << totals.error().message;
+    EXPECT_EQ(totals->missing, 12);
+    ASSERT_EQ(notice.warnings.size(), 2u);
+    EXPECT_EQ(notice.warnings[0], kListingWarning);  // record 0 has no ROM directory
+    EXPECT_EQ(notice.warnings[1], (dir / "gb" / "GBxMiss.txt").string() + " is not a regular file; it was left out");
+    ASSERT_TRUE(writelisting(*totals, dir / "DaviMiss.txt").ok());
+
+    // One put in a report's place after the sums were taken fails the listing, and the old one stays.
+    std::filesystem::remove(dir / "nes" / "NESMiss.txt");
+    ASSERT_EQ(::mkfifo((dir / "nes" / "NESMiss.txt").c_str(), 0600), 0);
+    const std::string old = readBytes(dir / "DaviMiss.txt");
+    const auto written = writelisting(*totals, dir / "DaviMiss.txt");
+    ASSERT_FALSE(written.ok());
+    EXPECT_NE(written.error().message.find("NESMiss.txt: not a regular file"), std::string::npos);
+    EXPECT_EQ(readBytes(dir / "DaviMiss.txt"), old);
 }

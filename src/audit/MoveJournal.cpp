@@ -1,0 +1,47 @@
+#include "MoveJournal.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sw::audit {
+
+MoveJournal::MoveJournal(std::filesystem::path log) : m_log(std::move(log)) {}
+
+MoveJournal::~MoveJournal() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+bool MoveJournal::append(std::string_view line) {
+    if (!m_opened) {
+        m_opened = true;
+        struct stat st {};
+        if (::lstat(m_log.c_str(), &st) == 0 && S_ISREG(st.st_mode)) m_oldSize = st.st_size;
+        m_fd = ::open(m_log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (m_fd < 0) m_error = std::string("cannot open ") + m_log.string() + ": " + std::strerror(errno);
+    }
+    if (m_fd < 0) return false;
+    while (!line.empty()) {
+        const ssize_t n = ::write(m_fd, line.data(), line.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            m_error = std::string("cannot write ") + m_log.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        line.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void MoveJournal::discard() {
+    if (m_fd < 0) return;
+    if (m_oldSize) (void)::ftruncate(m_fd, *m_oldSize);
+    else ::unlink(m_log.c_str());
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+}  // namespace sw::audit
