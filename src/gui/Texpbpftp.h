@@ -52,6 +52,8 @@ private:
     std::vector<std::pair<QLineEdit*, std::string*>> m_edits;
     QLineEdit* m_spacech = nullptr;
     QProgressBar* m_progress = nullptr;
+    /** The main window, which opens the dialog from its File menu. */
+    QWidget* m_home;
 };
 
 }  // namespace sw

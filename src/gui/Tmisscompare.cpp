@@ -1,5 +1,6 @@
 #include "Tmisscompare.h"
 
+#include "DialogOwner.h"
 #include "GuiText.h"
 #include "QtWorkRunner.h"
 #include "ReportView.h"
@@ -33,8 +34,16 @@ Tmisscompare::Tmisscompare(curator& state, Desktop& desktop, Texpbpftp* exporter
     setWindowTitle(qs(MissCompareLogic::caption));
     setModal(true);
     m_logic.setRunner(*m_runner);
-    if (exporter) m_logic.showExport = [exporter] { exporter->showModal(); };
-    if (copyOptions) m_logic.showCopyOptions = [copyOptions] { copyOptions->showModal(); };
+    if (exporter)
+        m_logic.showExport = [this, exporter] {
+            belongTo(exporter, this);
+            exporter->showModal();
+        };
+    if (copyOptions)
+        m_logic.showCopyOptions = [this, copyOptions] {
+            belongTo(copyOptions, this);
+            copyOptions->showModal();
+        };
     m_runner->onProgress = [this] { showProgress(m_progress, m_logic.ProgressBar1); };
     m_runner->onFinished = [this] {
         m_shownLines = {};  // work may have put new lines where the old ones were

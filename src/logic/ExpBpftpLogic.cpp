@@ -44,7 +44,11 @@ void ExpBpftpLogic::BPFTPDownloadFile1Click() {
     if (showModal) showModal();
 }
 
-void ExpBpftpLogic::FormShow() { shown = true; }
+void ExpBpftpLogic::FormShow() {
+    shown = true;
+    // A new opening starts with an empty bar, not the last export's full one.
+    ProgressBar1.position = 0;
+}
 
 void ExpBpftpLogic::checkBpftprb() {
     leapftprb.checked = false;
