@@ -68,6 +68,7 @@ private slots:
     }
 
     void busyWindowCoversTheRun() {
+        fs::create_directories(SW_SCREENSHOTS);
         ::setenv("STANDIN_SLEEP_MS", "400", 1);
         Tanimation* busy = m_window->busyWindow();
         auto* misstxt = m_window->findChild<QRadioButton*>(QStringLiteral("misstxt"));
