@@ -78,6 +78,13 @@ DirectoryChooser::DirectoryChooser(const char* volumeName, const char* treeName,
     connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
         if (m_following && !m_shownDir.empty() && isWithin(qpath(m_shownDir), loaded)) reveal();
     });
+    // The model adds and sorts a folder's rows a moment after reading it.
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (m_following) reveal();
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+        if (m_following && !m_shownDir.empty() && isWithin(qpath(m_shownDir), m_model->filePath(parent))) reveal();
+    });
     connect(m_tree, &QTreeView::clicked, this, &DirectoryChooser::choose);
     connect(m_tree, &QTreeView::activated, this, &DirectoryChooser::choose);
     for (QObject* part : std::initializer_list<QObject*>{m_tree, m_tree->viewport(), m_tree->verticalScrollBar(),
