@@ -282,6 +282,8 @@ private slots:
             miss += std::string(name) + "\r\n";
         test::writeBytes(roms / "NESMiss.txt", miss);
         test::writeBytes(roms / "NESHave.txt", "Blaster Soccer (U) [!]\r\nMario Golf (E)\r\n");
+        m_desktop->volumes = {root()};  // the tree then starts at the test's directory
+        m_window->logic().DriveComboBox1Change(root());
         m_window->logic().setDirectory(roms);
         m_window->sync();
         click(find<QRadioButton>("misstxt"));
