@@ -69,6 +69,7 @@ Result<ToolCommand> toolCommand(const fs::path& tool, std::string_view params, b
             command.arguments.insert(command.arguments.begin(), command.program.string());
             command.arguments.insert(command.arguments.begin(), "-e");
             command.program = *terminal;
+            command.inTerminal = true;
         }
     }
     return command;

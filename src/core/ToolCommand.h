@@ -15,6 +15,8 @@ namespace sw {
 struct ToolCommand {
     std::filesystem::path program;
     std::vector<std::string> arguments;
+    /** Runs inside a terminal window, which shows the tool's output to the user. */
+    bool inTerminal = false;
 };
 
 /** Finds an executable by name on the search path; nothing when there is none. */

@@ -1,8 +1,13 @@
 #include "DirectoryChooser.h"
 
+#include "PlainIconProvider.h"
+
 #include <QComboBox>
+#include <QEvent>
 #include <QFileSystemModel>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStorageInfo>
 #include <QTreeView>
@@ -25,12 +30,33 @@ bool isPseudoFileSystem(const QByteArray& type) {
     return kPseudo.contains(type);
 }
 
+/** True when `dir` is `ancestor` or lies below it. */
+bool isWithin(const QString& dir, const QString& ancestor) {
+    if (dir == ancestor) return true;
+    const QString prefix = ancestor.endsWith(QLatin1Char('/')) ? ancestor : ancestor + QLatin1Char('/');
+    return dir.startsWith(prefix);
+}
+
+bool isUserTouch(QEvent::Type type) {
+    switch (type) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::KeyPress:
+        case QEvent::Wheel:
+            return true;
+        default:
+            return false;
+    }
+}
+
 }  // namespace
 
 DirectoryChooser::DirectoryChooser(const char* volumeName, const char* treeName, QWidget* parent)
     : QWidget(parent), m_volumes(new QComboBox(this)), m_tree(new QTreeView(this)), m_model(new QFileSystemModel(this)) {
     m_volumes->setObjectName(QString::fromLatin1(volumeName));
     m_tree->setObjectName(QString::fromLatin1(treeName));
+    m_model->setIconProvider(&PlainIconProvider::instance());
+    m_model->setOption(QFileSystemModel::DontUseCustomDirectoryIcons);
     m_model->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
     m_model->setReadOnly(true);
     m_tree->setModel(m_model);
@@ -47,15 +73,44 @@ DirectoryChooser::DirectoryChooser(const char* volumeName, const char* treeName,
     connect(m_volumes, &QComboBox::activated, this, [this](int index) {
         if (volumeChosen) volumeChosen(m_volumes->itemData(index).toString().toStdString());
     });
-    // The model reads directories in the background: once the shown directory's parents are
-    // read, select it.
-    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString&) { reveal(); });
-    auto choose = [this](const QModelIndex& index) {
-        if (m_syncing || !index.isValid() || !directoryChosen) return;
-        directoryChosen(m_model->filePath(index).toStdString());
-    };
-    connect(m_tree, &QTreeView::clicked, this, choose);
-    connect(m_tree, &QTreeView::activated, this, choose);
+    // Only a folder on the way to a newly shown directory brings it back into view, and only
+    // until the user takes over.
+    connect(m_model, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+        if (m_following && !m_shownDir.empty() && isWithin(qpath(m_shownDir), loaded)) reveal();
+    });
+    // The model adds and sorts a folder's rows a moment after reading it.
+    connect(m_model, &QAbstractItemModel::layoutChanged, this, [this] {
+        if (m_following) reveal();
+    });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+        if (m_following && !m_shownDir.empty() && isWithin(qpath(m_shownDir), m_model->filePath(parent))) reveal();
+    });
+    connect(m_tree, &QTreeView::clicked, this, &DirectoryChooser::choose);
+    connect(m_tree, &QTreeView::activated, this, &DirectoryChooser::choose);
+    for (QObject* part : std::initializer_list<QObject*>{m_tree, m_tree->viewport(), m_tree->verticalScrollBar(),
+                                                         m_tree->horizontalScrollBar()})
+        part->installEventFilter(this);
+}
+
+void DirectoryChooser::choose(const QModelIndex& index) {
+    if (m_syncing || !index.isValid() || !directoryChosen) return;
+    directoryChosen(m_model->filePath(index).toStdString());
+}
+
+bool DirectoryChooser::eventFilter(QObject* watched, QEvent* event) {
+    if (isUserTouch(event->type())) m_following = false;
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            const QModelIndex current = m_tree->currentIndex();
+            if (current.isValid()) {
+                m_tree->expand(current);
+                choose(current);
+            }
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void DirectoryChooser::fillVolumes() {
@@ -83,13 +138,19 @@ void DirectoryChooser::showDirectory(const fs::path& volume, const fs::path& dir
         }
         m_volumes->setCurrentIndex(index);
     }
+    bool moved = false;
     if (volume != m_shownRoot && !volume.empty()) {
         m_shownRoot = volume;
         m_model->setRootPath(qpath(volume));
         m_tree->setRootIndex(m_model->index(qpath(volume)));
+        moved = true;
     }
     if (dir != m_shownDir) {
         m_shownDir = dir;
+        moved = true;
+    }
+    if (moved) {
+        m_following = true;
         reveal();
     }
     m_syncing = false;
@@ -98,14 +159,15 @@ void DirectoryChooser::showDirectory(const fs::path& volume, const fs::path& dir
 void DirectoryChooser::reveal() {
     if (m_shownDir.empty()) return;
     const QModelIndex index = m_model->index(qpath(m_shownDir));
-    if (!index.isValid()) return;
+    if (!index.isValid()) {
+        m_tree->clearSelection();
+        return;
+    }
     const bool wasSyncing = m_syncing;
     m_syncing = true;
-    {
-        const QSignalBlocker block(m_tree->selectionModel());
-        for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) m_tree->expand(up);
-        m_tree->setCurrentIndex(index);
-    }
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent()) m_tree->expand(up);
+    // Through the view, so the old row's highlight is repainted away at once.
+    m_tree->setCurrentIndex(index);
     m_tree->scrollTo(index, QAbstractItemView::PositionAtCenter);
     m_syncing = wasSyncing;
 }

@@ -17,9 +17,15 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <cstdio>
+#include <memory>
+
 namespace sw {
 
 namespace {
+
+/** How much of a tool's error output is kept for the message after its run. */
+constexpr qsizetype kKeptErrorBytes = 64 * 1024;
 
 std::filesystem::path toPath(const QString& s) { return std::filesystem::path(s.toStdString()); }
 
@@ -89,12 +95,14 @@ std::optional<std::filesystem::path> QtDesktop::askSaveFile(const FileRequest& r
     return runDialog(makeDialog(owner(m_parent), request, QFileDialog::AcceptSave));
 }
 
-void QtDesktop::openUrl(std::string_view url) { QDesktopServices::openUrl(QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())))); }
+bool QtDesktop::openUrl(std::string_view url) {
+    return QDesktopServices::openUrl(QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size()))));
+}
 
 bool QtDesktop::isReadOnlyMedium(const std::filesystem::path& dir) { return sw::isReadOnlyMedium(dir); }
 
-void QtDesktop::exploreDirectory(const std::filesystem::path& dir) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(toQ(dir)));
+bool QtDesktop::exploreDirectory(const std::filesystem::path& dir) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(toQ(dir)));
 }
 
 std::filesystem::path QtDesktop::volumeRoot(const std::filesystem::path& dir) {
@@ -116,8 +124,21 @@ void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path&
     for (const std::string& a : command.arguments) arguments << QString::fromStdString(a);
     process->setArguments(arguments);
     process->setWorkingDirectory(toQ(workdir));
-    process->setProcessChannelMode(QProcess::ForwardedChannels);
     process->setInputChannelMode(QProcess::ForwardedInputChannel);
+    // In a terminal the user reads the tool's output there. Otherwise its error output is kept
+    // (its end, for the message after the run) and passed on to ours.
+    auto errors = std::make_shared<QByteArray>();
+    if (command.inTerminal) {
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+    } else {
+        process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+        QObject::connect(process, &QProcess::readyReadStandardError, process, [process, errors] {
+            const QByteArray chunk = process->readAllStandardError();
+            std::fwrite(chunk.constData(), 1, static_cast<std::size_t>(chunk.size()), stderr);
+            errors->append(chunk);
+            if (errors->size() > kKeptErrorBytes) errors->remove(0, errors->size() - kKeptErrorBytes);
+        });
+    }
 
     // The tool's end and a failure to start both arrive through the event loop, after the busy
     // window is up, so it is always closed; `done` guards against both signals arriving.
@@ -131,10 +152,12 @@ void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path&
         if (busy) busy->stop();
         process->deleteLater();
     };
-    QObject::connect(process, &QProcess::finished, process, [process, finish](int code, QProcess::ExitStatus status) {
-        (void)process;
-        finish(ToolOutcome{true, {}, code, status == QProcess::CrashExit});
-    });
+    QObject::connect(process, &QProcess::finished, process,
+                     [process, finish, errors](int code, QProcess::ExitStatus status) {
+                         if (process->processChannelMode() != QProcess::ForwardedChannels)
+                             errors->append(process->readAllStandardError());
+                         finish(ToolOutcome{true, {}, code, status == QProcess::CrashExit, errors->toStdString()});
+                     });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finish(ToolOutcome{false, process->errorString().toStdString(), 0, false});
     });

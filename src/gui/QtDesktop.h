@@ -25,9 +25,9 @@ public:
                                        std::string_view initial) override;
     std::optional<std::filesystem::path> askOpenFile(const FileRequest& request) override;
     std::optional<std::filesystem::path> askSaveFile(const FileRequest& request) override;
-    void openUrl(std::string_view url) override;
+    bool openUrl(std::string_view url) override;
     bool isReadOnlyMedium(const std::filesystem::path& dir) override;
-    void exploreDirectory(const std::filesystem::path& dir) override;
+    bool exploreDirectory(const std::filesystem::path& dir) override;
     std::filesystem::path volumeRoot(const std::filesystem::path& dir) override;
     std::filesystem::path homeDirectory() override;
     void runTool(const ToolCommand& command, const std::filesystem::path& workdir, std::string_view caption,

@@ -35,6 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+/** The narrowest a report pane gets: a ROM name with its tags stays readable. */
+constexpr int kPaneMinimumWidth = 320;
+
 QString qs(const std::string& s) { return displayText(s); }
 QString qpath(const fs::path& p) { return QString::fromStdString(p.string()); }
 
@@ -119,7 +122,7 @@ void TMainForm::buildMenus() {
     addAction(report, l.AllRomsMissinginoneTxt1, "AllRomsMissinginoneTxt1",
               [this] { m_logic.AllRomsMissinginoneTxt1Click(); });
 
-    QMenu* settings = menuBar()->addMenu(QStringLiteral("&Settings"));
+    QMenu* settings = menuBar()->addMenu(QStringLiteral("Se&ttings"));
     settings->setObjectName(QStringLiteral("Settings1"));
     addAction(settings, l.ShowDosWindows1, "ShowDosWindows1", [this] { m_logic.ShowDosWindows1Click(); })
         ->setCheckable(true);
@@ -141,7 +144,7 @@ QWidget* TMainForm::buildLeftColumn() {
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto* chooseLabel = new QLabel(QStringLiteral("Choose &System :"), column);
+    auto* chooseLabel = new QLabel(QStringLiteral("Choose S&ystem :"), column);
     m_system = new QComboBox(column);
     m_system->setObjectName(QStringLiteral("ComboBox1"));
     m_system->setEditable(false);
@@ -231,6 +234,10 @@ QWidget* TMainForm::buildLeftColumn() {
     spaceLayout->addWidget(m_spacechar);
     spaceLayout->addWidget(instead);
     spaceLayout->addStretch();
+    // Its room stays while it is hidden, so the group and Start Procedure never move under the mouse.
+    QSizePolicy keepRoom = m_spacepanel->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_spacepanel->setSizePolicy(keepRoom);
     grid->addWidget(m_spacepanel, 7, 0, 1, 2);
     layout->addWidget(options);
 
@@ -259,6 +266,8 @@ QWidget* TMainForm::buildRightColumn() {
         auto* view = new ReportView(&p.pane(tag).lines, column);
         view->setObjectName(QString::fromLatin1(kPaneNames[tag - 1]));
         view->setToolTip(qs(p.pane(tag).hint));
+        // Even at the window's smallest a pane shows a ROM name and its tags.
+        view->setMinimumSize(kPaneMinimumWidth, 90);
         connect(view, &QWidget::customContextMenuRequested, this,
                 [this, view, tag](const QPoint& pos) { contextPopup(tag, view->viewport()->mapToGlobal(pos)); });
         m_panes[static_cast<std::size_t>(tag - 1)] = view;

@@ -1,5 +1,6 @@
 #include "Texpbpftp.h"
 
+#include "DialogOwner.h"
 #include "GuiText.h"
 #include "QtWorkRunner.h"
 
@@ -47,7 +48,7 @@ QFrame* notesPanel(const std::array<std::string_view, N>& lines, const char* nam
 }  // namespace
 
 Texpbpftp::Texpbpftp(curator& state, Desktop& desktop, QWidget* parent)
-    : QDialog(parent), m_logic(state, desktop), m_runner(new QtWorkRunner(this)) {
+    : QDialog(parent), m_logic(state, desktop), m_runner(new QtWorkRunner(this)), m_home(parent) {
     ExpBpftpLogic& l = m_logic;
     setObjectName(QStringLiteral("expbpftp"));
     setWindowTitle(qs(ExpBpftpLogic::caption));
@@ -91,6 +92,10 @@ Texpbpftp::Texpbpftp(curator& state, Desktop& desktop, QWidget* parent)
     auto* localdirpn = new QWidget(this);
     localdirpn->setObjectName(QStringLiteral("localdirpn"));
     m_binder.bindWidget(localdirpn, l.localdirpn, ControlBinder::visible);
+    // Its room is kept while it is hidden, so switching clients never resizes the dialog.
+    QSizePolicy keepRoom = localdirpn->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    localdirpn->setSizePolicy(keepRoom);
     auto* localdir = new QLineEdit(localdirpn);
     bindEdit(localdir, l.localdir, "localdir");
     auto* local = new QGridLayout(localdirpn);
@@ -197,7 +202,10 @@ void Texpbpftp::bindEdit(QLineEdit* edit, std::string& field, const char* name) 
     m_binder.bind(edit, field);
 }
 
-void Texpbpftp::BPFTPDownloadFile1Click() { m_logic.BPFTPDownloadFile1Click(); }
+void Texpbpftp::BPFTPDownloadFile1Click() {
+    belongTo(this, m_home);
+    m_logic.BPFTPDownloadFile1Click();
+}
 
 void Texpbpftp::showModal() {
     m_logic.FormShow();

@@ -52,6 +52,8 @@ private:
     ControlBinder m_binder;
     QLineEdit* m_spacech = nullptr;
     QProgressBar* m_progress = nullptr;
+    /** The main window, which opens the dialog from its File menu. */
+    QWidget* m_home;
 };
 
 }  // namespace sw

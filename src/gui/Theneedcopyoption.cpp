@@ -37,6 +37,14 @@ Theneedcopyoption::Theneedcopyoption(Desktop& desktop, QWidget* parent)
     label2->setObjectName(QStringLiteral("Label2"));
     m_to = new DirectoryChooser("DriveComboBox2", "DirectoryListBox2", this);
     label2->setBuddy(m_to->tree());
+    // The whole chosen path under each tree, as the main window shows its own.
+    for (auto [label, name] : {std::pair{&m_fromPath, "DirectoryPath1"}, std::pair{&m_toPath, "DirectoryPath2"}}) {
+        *label = new QLabel(this);
+        (*label)->setObjectName(QString::fromLatin1(name));
+        (*label)->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        (*label)->setWordWrap(true);
+        (*label)->setMaximumWidth(m_from->sizeHint().width());
+    }
     m_from->volumeChosen = [this](const auto& v) { handle([this, v] { m_logic.DriveComboBox1Change(v); }); };
     m_from->directoryChosen = [this](const auto& d) { handle([this, d] { m_logic.DirectoryListBox1Change(d); }); };
     m_to->volumeChosen = [this](const auto& v) { handle([this, v] { m_logic.DriveComboBox2Change(v); }); };
@@ -75,6 +83,8 @@ Theneedcopyoption::Theneedcopyoption(Desktop& desktop, QWidget* parent)
     choosers->addWidget(m_from, 1, 0);
     choosers->addWidget(label2, 0, 1);
     choosers->addWidget(m_to, 1, 1);
+    choosers->addWidget(m_fromPath, 2, 0);
+    choosers->addWidget(m_toPath, 2, 1);
     auto* sep = new QHBoxLayout;
     sep->addWidget(m_checkBox2);
     sep->addWidget(m_edit1);
@@ -122,6 +132,8 @@ void Theneedcopyoption::sync() {
     m_from->showDirectory(m_logic.DriveComboBox1, m_logic.DirectoryListBox1);
     m_to->showDirectory(m_logic.DriveComboBox2, m_logic.DirectoryListBox2);
     m_binder.sync();
+    m_fromPath->setText(QString::fromStdString(m_logic.DirectoryListBox1.string()));
+    m_toPath->setText(QString::fromStdString(m_logic.DirectoryListBox2.string()));
 }
 
 void Theneedcopyoption::reject() {

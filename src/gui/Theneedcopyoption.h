@@ -50,6 +50,8 @@ private:
     DirectoryChooser* m_to;
     QCheckBox* m_checkBox1;
     QCheckBox* m_checkBox2;
+    QLabel* m_fromPath;
+    QLabel* m_toPath;
     QLineEdit* m_edit1;
     QPushButton* m_button1;
     QPushButton* m_button2;

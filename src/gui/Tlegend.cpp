@@ -10,7 +10,10 @@
 
 namespace sw {
 
-Tlegend::Tlegend(QWidget* parent) : QWidget(parent, Qt::Tool), m_memo(new QPlainTextEdit(this)) {
+// A tool window with a title and a close box only: no sizing frame, no maximise box.
+Tlegend::Tlegend(QWidget* parent)
+    : QWidget(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      m_memo(new QPlainTextEdit(this)) {
     setObjectName(QStringLiteral("legend"));
     setWindowTitle(QStringLiteral("Legend"));
     m_memo->setObjectName(QStringLiteral("Memo1"));
@@ -19,7 +22,11 @@ Tlegend::Tlegend(QWidget* parent) : QWidget(parent, Qt::Tool), m_memo(new QPlain
     m_memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    m_memo->setBackgroundRole(QPalette::Window);
+    // The text lies on the window's background colour, not on an edit field's white.
+    QPalette palette = m_memo->palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::Base, palette.color(group, QPalette::Window));
+    m_memo->setPalette(palette);
     QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font.setPointSize(8);
     m_memo->setFont(font);
@@ -29,7 +36,7 @@ Tlegend::Tlegend(QWidget* parent) : QWidget(parent, Qt::Tool), m_memo(new QPlain
     layout->addWidget(m_memo);
     // Wide enough for the longest entry in the fixed-pitch font.
     const QFontMetrics metrics(font);
-    resize(std::max(255, metrics.horizontalAdvance(QString(44, QLatin1Char('M'))) + 40), 400);
+    setFixedSize(std::max(255, metrics.horizontalAdvance(QString(44, QLatin1Char('M'))) + 40), 400);
 }
 
 void Tlegend::setShown(bool shown) {

@@ -1,5 +1,6 @@
 #include "Tmisscompare.h"
 
+#include "DialogOwner.h"
 #include "GuiText.h"
 #include "QtWorkRunner.h"
 #include "ReportView.h"
@@ -33,8 +34,16 @@ Tmisscompare::Tmisscompare(curator& state, Desktop& desktop, Texpbpftp* exporter
     setWindowTitle(qs(MissCompareLogic::caption));
     setModal(true);
     m_logic.setRunner(*m_runner);
-    if (exporter) m_logic.showExport = [exporter](const ExportSource& source) { exporter->logic().open(source); };
-    if (copyOptions) m_logic.askCopyOptions = [copyOptions] { return copyOptions->ask(); };
+    if (exporter)
+        m_logic.showExport = [this, exporter](const ExportSource& source) {
+            belongTo(exporter, this);
+            exporter->logic().open(source);
+        };
+    if (copyOptions)
+        m_logic.askCopyOptions = [this, copyOptions] {
+            belongTo(copyOptions, this);
+            return copyOptions->ask();
+        };
     m_runner->onProgress = [this] { showProgress(m_progress, m_logic.ProgressBar1); };
     m_runner->onFinished = [this] { sync(); };
 

@@ -12,9 +12,14 @@ AboutBoxLogic::AboutBoxLogic(Desktop& desktop) : m_desktop(desktop) {
     Label3.caption = MakerInfo::email;
 }
 
-void AboutBoxLogic::CommentsClick() { m_desktop.openUrl(MakerInfo::website); }
+void AboutBoxLogic::openLink(const std::string& url) {
+    if (!m_desktop.openUrl(url))
+        m_desktop.message("Cannot open " + url + ": no web browser or mail program is set up to open it.");
+}
 
-void AboutBoxLogic::Label3Click() { m_desktop.openUrl("mailto:" + std::string(MakerInfo::email)); }
+void AboutBoxLogic::CommentsClick() { openLink(std::string(MakerInfo::website)); }
+
+void AboutBoxLogic::Label3Click() { openLink("mailto:" + std::string(MakerInfo::email)); }
 
 void AboutBoxLogic::CommentsMouseMove() { commentsRed = true; }
 

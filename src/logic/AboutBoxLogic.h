@@ -39,6 +39,9 @@ public:
     void Panel1MouseMove();
 
 private:
+    /** Hands a link to the desktop; says so when nothing could open it. */
+    void openLink(const std::string& url);
+
     Desktop& m_desktop;
 };
 

@@ -28,6 +28,8 @@ struct ToolOutcome {
     int exitCode = 0;
     /** Ended by a signal. */
     bool crashed = false;
+    /** The end of what the tool wrote to its error output; empty when it ran in a terminal. */
+    std::string errorOutput;
 };
 
 /**
@@ -50,12 +52,12 @@ public:
     virtual std::optional<std::filesystem::path> askOpenFile(const FileRequest& request) = 0;
     /** A save-file dialog; nothing when the user cancels. */
     virtual std::optional<std::filesystem::path> askSaveFile(const FileRequest& request) = 0;
-    /** Hands a directory, a web address or a mailto: link to the desktop. */
-    virtual void openUrl(std::string_view url) = 0;
+    /** Hands a web address or a mailto: link to the desktop; false when nothing could open it. */
+    virtual bool openUrl(std::string_view url) = 0;
     /** True when the directory lies on an optical or read-only medium (reports then go home). */
     virtual bool isReadOnlyMedium(const std::filesystem::path& dir) = 0;
-    /** Opens a directory in the file manager. */
-    virtual void exploreDirectory(const std::filesystem::path& dir) = 0;
+    /** Opens a directory in the file manager; false when no file manager could open it. */
+    virtual bool exploreDirectory(const std::filesystem::path& dir) = 0;
     /** The root of the volume (mounted file system) that holds the directory. */
     virtual std::filesystem::path volumeRoot(const std::filesystem::path& dir) = 0;
     /** The user's home directory: where reports of a run on a read-only medium go. */

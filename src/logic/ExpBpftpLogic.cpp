@@ -47,7 +47,11 @@ void ExpBpftpLogic::open(ExportSource source) {
     if (showModal) showModal();
 }
 
-void ExpBpftpLogic::FormShow() { shown = true; }
+void ExpBpftpLogic::FormShow() {
+    shown = true;
+    // A new opening starts with an empty bar, not the last export's full one.
+    ProgressBar1.position = 0;
+}
 
 void ExpBpftpLogic::checkBpftprb() {
     leapftprb.checked = false;

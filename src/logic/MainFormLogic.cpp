@@ -331,7 +331,10 @@ void MainFormLogic::DriveComboBox1Change(const fs::path& volume) {
 
 // --- Small commands ---------------------------------------------------------------------
 
-void MainFormLogic::Button2Click() { m_desktop.exploreDirectory(dirtoscan); }
+void MainFormLogic::Button2Click() {
+    if (!m_desktop.exploreDirectory(dirtoscan))
+        m_desktop.message("Cannot open " + dirtoscan.string() + ": no file manager is set up to open folders.");
+}
 
 void MainFormLogic::Panel1DblClick() { m_desktop.message("V1.5 Official Release"); }
 

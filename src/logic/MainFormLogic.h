@@ -207,4 +207,7 @@ private:
 /** The message for a path that does not fit a fixed field of the settings files. */
 std::string pathTooLongMessage(const std::filesystem::path& path, std::string_view what);
 
+/** The last `count` non-empty lines of a program's output, one per line, each cut to a readable width. */
+std::string lastLines(std::string_view output, std::size_t count);
+
 }  // namespace sw

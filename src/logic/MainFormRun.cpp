@@ -5,14 +5,50 @@
 #include "SeparatorRule.h"
 #include "ToolCommand.h"
 
+#include <vector>
+
 namespace sw {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+/** How many of the tool's last error-output lines a message shows. */
+constexpr std::size_t kToolMessageLines = 12;
+/** Longer lines are cut, so one runaway line cannot fill the screen. */
+constexpr std::size_t kToolMessageWidth = 300;
+
+}  // namespace
+
+std::string lastLines(std::string_view output, std::size_t count) {
+    std::vector<std::string_view> lines;
+    while (!output.empty()) {
+        const std::size_t end = output.find('\n');
+        std::string_view line = output.substr(0, end);
+        output = end == std::string_view::npos ? std::string_view() : output.substr(end + 1);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
+        if (!line.empty()) lines.push_back(line);
+    }
+    std::string text;
+    for (std::size_t i = lines.size() > count ? lines.size() - count : 0; i < lines.size(); ++i) {
+        if (!text.empty()) text += '\n';
+        text += lines[i].substr(0, kToolMessageWidth);
+        if (lines[i].size() > kToolMessageWidth) text += "...";
+    }
+    return text;
+}
 
 void MainFormLogic::runtool(const fs::path& tool, const std::string& params, const fs::path& workdir,
                            std::function<void()> then) {
     const std::string name = tool.filename().string();
     statusbar.caption.clear();
+    if (std::error_code ec; !fs::is_directory(workdir, ec)) {
+        // Said here: starting the tool there would only blame the tool.
+        m_desktop.error("Cannot run " + name + ": the folder " + workdir.string() +
+                        " does not exist any more. Choose another folder.");
+        then();
+        return;
+    }
     auto command = toolCommand(tool, params, ShowDosWindows1.checked);
     if (!command) {
         m_desktop.error(command.error().message);
@@ -21,12 +57,19 @@ void MainFormLogic::runtool(const fs::path& tool, const std::string& params, con
     }
     const std::string caption = m_state.currentRecord() ? m_state.currentRecord()->exeText() + " " + params : name;
     m_desktop.runTool(*command, workdir, caption, [this, tool, name, then](const ToolOutcome& outcome) {
-        if (!outcome.started)
+        if (!outcome.started) {
             m_desktop.error("Cannot start " + tool.string() + ": " + outcome.error);
-        else if (outcome.crashed)
-            statusbar.caption = name + " was ended by a signal.";
-        else if (outcome.exitCode != 0)
-            statusbar.caption = name + " ended with status " + std::to_string(outcome.exitCode) + ".";
+        } else {
+            if (outcome.crashed)
+                statusbar.caption = name + " was ended by a signal.";
+            else if (outcome.exitCode != 0)
+                statusbar.caption = name + " ended with status " + std::to_string(outcome.exitCode) + ".";
+            const std::string said = lastLines(outcome.errorOutput, kToolMessageLines);
+            if (!said.empty() && !statusbar.caption.empty())
+                m_desktop.error(statusbar.caption + " It said:\n\n" + said);
+            else if (!said.empty())
+                m_desktop.message(name + " finished with these messages:\n\n" + said);
+        }
         then();
     });
 }

@@ -52,10 +52,7 @@ void MissCompareLogic::openList(Side side) {
         endWork();
         Result<MissSide>& result = **loaded;
         if (!result) {
-            if (result.error().message == kNotMissList)
-                m_desktop.message(kNotMissList);
-            else
-                m_desktop.error(result.error().message);
+            m_desktop.error(result.error().message);
             return;
         }
         MissSide& list = *result;

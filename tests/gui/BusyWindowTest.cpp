@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdlib>
 #include <memory>
@@ -68,6 +70,7 @@ private slots:
     }
 
     void busyWindowCoversTheRun() {
+        fs::create_directories(SW_SCREENSHOTS);
         ::setenv("STANDIN_SLEEP_MS", "400", 1);
         Tanimation* busy = m_window->busyWindow();
         auto* misstxt = m_window->findChild<QRadioButton*>(QStringLiteral("misstxt"));
@@ -98,6 +101,26 @@ private slots:
         QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button1")), Qt::LeftButton);
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->busyWindow()->isVisible(), 10000);
         QCOMPARE(m_window->findChild<QLabel*>(QStringLiteral("nokr"))->text(), QStringLiteral("Number of Known Roms : 7"));
+    }
+
+    void whatAFailingToolSaidIsShown() {
+        // The message box of the run's end is answered as soon as it is up, and its text kept.
+        QString shown;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&shown] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        answer.start(20);
+        ::setenv("STANDIN_SAY", "reading NES.dat\nNES.dat: line 3 cannot be read\n", 1);
+        ::setenv("STANDIN_EXIT", "2", 1);
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->busyWindow()->isVisible(), 10000);
+        ::unsetenv("STANDIN_SAY");
+        ::unsetenv("STANDIN_EXIT");
+        QCOMPARE(shown, QStringLiteral("DaviNES.exe ended with status 2. It said:\n\nreading NES.dat\nNES.dat: line 3 cannot be read"));
     }
 
     void screenshot() {

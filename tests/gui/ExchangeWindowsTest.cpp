@@ -14,6 +14,8 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -187,6 +189,7 @@ private slots:
         whenShown(m_export, [&] {
             seen = true;
             QCOMPARE(m_export->windowTitle(), QStringLiteral("Export Download List"));
+            QCOMPARE(m_export->parentWidget(), m_compare);  // over the window that opened it
             click(find<QRadioButton>(m_export, "leapftprb"));
             m_desktop->setNextSaveFile(out);
             QTest::mouseClick(find<QPushButton>(m_export, "Button1"), Qt::LeftButton);
@@ -200,6 +203,16 @@ private slots:
         QCOMPARE(test::readBytes(out), std::string("1\x01/Blocky Quest (E) [!].zip\x01" "0\x01" "c:\\Blocky Quest (E) [!].zip\r\n"
                                                    "1\x01/Zeta Run (U).zip\x01" "0\x01" "c:\\Zeta Run (U).zip\r\n"));
         QVERIFY(!fs::exists(m_compare->logic().comparelist()));
+
+        // The main window's File menu opens it over the main window again.
+        m_state->missfile = test::dataFile("windows/mine.txt");
+        bool overMain = false;
+        whenShown(m_export, [&] {
+            overMain = m_export->parentWidget() == m_main.get();
+            QTest::keyClick(m_export, Qt::Key_Escape);
+        });
+        m_export->BPFTPDownloadFile1Click();
+        QVERIFY(overMain);
     }
 
     void copyRunsThroughTheOptionsDialog() {
@@ -220,6 +233,16 @@ private slots:
 
         whenShown(m_copy, [&] {
             QCOMPARE(m_copy->windowTitle(), QStringLiteral("Copy File He need"));
+            QCOMPARE(m_copy->parentWidget(), m_compare);
+            // Enter in a tree picks the folder there and starts nothing.
+            auto* tree = find<QTreeView>(m_copy, "DirectoryListBox1");
+            auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+            tree->setCurrentIndex(model->index(QString::fromStdString(from.string())));
+            tree->setFocus();
+            QTest::keyClick(tree, Qt::Key_Return);
+            QVERIFY(m_copy->isVisible());
+            QCOMPARE(m_copy->logic().DirectoryListBox1, from);
+            QCOMPARE(find<QLabel>(m_copy, "DirectoryPath1")->text(), QString::fromStdString(from.string()));
             auto* edit = find<QLineEdit>(m_copy, "Edit1");
             QVERIFY(!edit->isEnabled());
             click(find<QCheckBox>(m_copy, "CheckBox2"));
@@ -229,8 +252,7 @@ private slots:
             QCOMPARE(edit->text(), QStringLiteral("_"));
             QTest::keyClick(edit, Qt::Key_Backspace);
             QCOMPARE(edit->text(), QString());
-            m_copy->logic().DirectoryListBox1Change(from);  // what a click in each tree does
-            m_copy->logic().DirectoryListBox2Change(to);
+            m_copy->logic().DirectoryListBox2Change(to);  // what a click in the tree does
             QTest::mouseClick(find<QPushButton>(m_copy, "Button1"), Qt::LeftButton);
         });
         action("CopytheFilesHeneedtoafolder1")->trigger();
@@ -278,6 +300,23 @@ private slots:
         QCOMPARE(bar->value(), bar->maximum());
         QTest::keyClick(m_export, Qt::Key_Escape);
         QVERIFY(!m_export->isVisible());
+
+        // Opened again from the main window's menu: over the main window, with an empty bar and
+        // the same size whichever client is chosen.
+        bool seen = false;
+        whenShown(m_export, [&] {
+            seen = true;
+            QCOMPARE(m_export->parentWidget(), m_main.get());
+            QCOMPARE(bar->value(), bar->minimum());
+            const QSize size = m_export->sizeHint();
+            click(find<QRadioButton>(m_export, "leapftprb"));
+            QCOMPARE(m_export->sizeHint(), size);
+            click(find<QRadioButton>(m_export, "bpftprb"));
+            QCOMPARE(m_export->sizeHint(), size);
+            QTest::keyClick(m_export, Qt::Key_Escape);
+        });
+        m_export->BPFTPDownloadFile1Click();
+        QVERIFY(seen);
     }
 
     /**

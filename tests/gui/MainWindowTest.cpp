@@ -1,6 +1,7 @@
 // Wiring of the main window, the legend and the about box: a user's action reaches its
 // handler and the widgets show the logic's state. The rules themselves are tested in the
 // window logic's tests.
+#include "AccessKeys.h"
 #include "FakeDesktop.h"
 #include "GuiTestSupport.h"
 #include "ReportView.h"
@@ -10,6 +11,10 @@
 #include "Tlegend.h"
 
 #include <QAction>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QTreeView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -200,6 +205,73 @@ private slots:
         QCOMPARE(m_desktop->messages.back(), std::string("V1.5 Official Release"));
     }
 
+    void accessKeysAreUniqueInEveryWindow() {
+        // The checker itself finds a clash.
+        QWidget sample;
+        auto* first = new QPushButton(QStringLiteral("&Start"), &sample);
+        auto* label = new QLabel(QStringLiteral("Choose &System"), &sample);
+        label->setBuddy(first);
+        new QPushButton(QStringLiteral("Save && &Quit"), &sample);
+        QCOMPARE(test::accessKeyClashes(&sample), QStringList{QStringLiteral("S: &Start | Choose &System")});
+
+        QList<QWidget*> windows{m_window.get()};
+        for (QWidget* w : m_window->findChildren<QWidget*>())
+            if (w->isWindow() && !qobject_cast<QMenu*>(w)) windows << w;
+        QVERIFY(windows.size() >= 7);  // main, legend, about, busy, compare, export, copy
+        chooseNes();                   // the captions a system writes
+        for (QWidget* window : windows) QCOMPARE(test::accessKeyClashes(window), QStringList{});
+
+    }
+
+    void legendHasTheWindowColourAndNoSizingFrame() {
+        action("ShowLegend1")->trigger();
+        Tlegend* legend = m_window->legendWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(legend));
+        QVERIFY(!legend->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+        QVERIFY(!legend->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+        QCOMPARE(legend->minimumSize(), legend->maximumSize());
+        auto* memo = legend->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
+        QCOMPARE(memo->viewport()->palette().color(QPalette::Base), legend->palette().color(QPalette::Window));
+    }
+
+    void optionsGroupStaysPutWhenTheSpaceFieldComesAndGoes() {
+        chooseNes();
+        auto* options = find<QGroupBox>("GroupBox1");
+        auto* start = find<QPushButton>("Button3");
+        QVERIFY(find<QWidget>("spacepanel")->isVisible());
+        QTest::qWait(0);
+        const QRect group = options->geometry();
+        const QPoint startAt = start->mapTo(m_window.get(), QPoint());
+        click(find<QRadioButton>("scan"));  // hides the field
+        QVERIFY(!find<QWidget>("spacepanel")->isVisible());
+        QApplication::processEvents();
+        QCOMPARE(options->geometry(), group);
+        QCOMPARE(start->mapTo(m_window.get(), QPoint()), startAt);
+    }
+
+    void panesStayReadableAtTheSmallestWindow() {
+        m_window->resize(1, 1);  // the window's minimum
+        QApplication::processEvents();
+        for (int tag = 1; tag <= 3; ++tag) QVERIFY2(m_window->pane(tag)->width() >= 300, qPrintable(QString::number(tag)));
+    }
+
+    void treeAndLabelShowTheSameFolder() {
+        const fs::path nes = root() / "roms" / "nes", snes = root() / "roms" / "snes";
+        fs::create_directories(nes);
+        fs::create_directories(snes);
+        auto* tree = find<QTreeView>("dirtoscan");
+        auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+        for (const fs::path& dir : {nes, snes}) {
+            m_window->logic().setDirectory(dir);
+            m_window->sync();
+            QCOMPARE(find<QLabel>("workdirLabel")->text(), QString::fromStdString(dir.string()));
+            QCOMPARE(model->filePath(tree->currentIndex()), QString::fromStdString(dir.string()));
+            const QModelIndexList selected = tree->selectionModel()->selectedRows();
+            QCOMPARE(selected.size(), 1);
+            QCOMPARE(model->filePath(selected.front()), QString::fromStdString(dir.string()));
+        }
+    }
+
     void screenshots() {
         chooseNes();
         const fs::path roms = root() / "roms";
@@ -210,6 +282,8 @@ private slots:
             miss += std::string(name) + "\r\n";
         test::writeBytes(roms / "NESMiss.txt", miss);
         test::writeBytes(roms / "NESHave.txt", "Blaster Soccer (U) [!]\r\nMario Golf (E)\r\n");
+        m_desktop->volumes = {root()};  // the tree then starts at the test's directory
+        m_window->logic().DriveComboBox1Change(root());
         m_window->logic().setDirectory(roms);
         m_window->sync();
         click(find<QRadioButton>("misstxt"));

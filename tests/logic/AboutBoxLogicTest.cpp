@@ -19,6 +19,18 @@ TEST(AboutBox, LinksTurnRedUnderThePointerAndBlueElsewhere) {
     EXPECT_FALSE(about.commentsRed || about.label3Red);
 }
 
+TEST(AboutBox, ALinkNothingCanOpenIsSaid) {
+    test::FakeDesktop desktop;
+    desktop.desktopOpens = false;
+    AboutBoxLogic about(desktop);
+    about.CommentsClick();
+    about.Label3Click();
+    ASSERT_EQ(desktop.messages.size(), 2u);
+    EXPECT_EQ(desktop.messages[0], "Cannot open " + std::string(MakerInfo::website) +
+                                       ": no web browser or mail program is set up to open it.");
+    EXPECT_NE(desktop.messages[1].find("mailto:"), std::string::npos) << desktop.messages[1];
+}
+
 TEST(AboutBox, LinksOpenTheWebPageAndANewMail) {
     test::FakeDesktop desktop;
     AboutBoxLogic about(desktop);
@@ -27,6 +39,7 @@ TEST(AboutBox, LinksOpenTheWebPageAndANewMail) {
     ASSERT_EQ(desktop.openedUrls.size(), 2u);
     EXPECT_EQ(desktop.openedUrls[0], MakerInfo::website);
     EXPECT_EQ(desktop.openedUrls[1], "mailto:" + std::string(MakerInfo::email));
+    EXPECT_TRUE(desktop.messages.empty());
     EXPECT_EQ(about.Comments.caption, MakerInfo::website);
     EXPECT_EQ(about.Label3.caption, MakerInfo::email);
 }

@@ -56,9 +56,17 @@ public:
         saveRequests.push_back(request);
         return take(nextSaveFiles);
     }
-    void openUrl(std::string_view url) override { openedUrls.emplace_back(url); }
+    /** What openUrl and exploreDirectory answer: false as on a desktop with no browser or file manager. */
+    bool desktopOpens = true;
+    bool openUrl(std::string_view url) override {
+        openedUrls.emplace_back(url);
+        return desktopOpens;
+    }
     bool isReadOnlyMedium(const std::filesystem::path& dir) override { return readOnlyDirs.count(dir) > 0; }
-    void exploreDirectory(const std::filesystem::path& dir) override { explored.push_back(dir); }
+    bool exploreDirectory(const std::filesystem::path& dir) override {
+        explored.push_back(dir);
+        return desktopOpens;
+    }
     std::filesystem::path volumeRoot(const std::filesystem::path& dir) override {
         std::filesystem::path best = "/";
         for (const auto& v : volumes)
@@ -87,7 +95,7 @@ public:
     /** Runs a program in a directory and waits for it, with its output going nowhere. */
     static ToolOutcome execute(const ToolCommand& command, const std::filesystem::path& workdir) {
         int errorPipe[2];
-        if (::pipe2(errorPipe, O_CLOEXEC) != 0) return {false, "pipe failed", 0, false};
+        if (::pipe2(errorPipe, O_CLOEXEC) != 0) return {false, "pipe failed", 0, false, {}};
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int null = ::open("/dev/null", O_RDWR);
@@ -111,9 +119,9 @@ public:
         ::close(errorPipe[0]);
         int status = 0;
         ::waitpid(pid, &status, 0);
-        if (failed) return {false, std::strerror(err), 0, false};
-        if (WIFSIGNALED(status)) return {true, "", 0, true};
-        return {true, "", WEXITSTATUS(status), false};
+        if (failed) return {false, std::strerror(err), 0, false, {}};
+        if (WIFSIGNALED(status)) return {true, "", 0, true, {}};
+        return {true, "", WEXITSTATUS(status), false, {}};
     }
 
 private:

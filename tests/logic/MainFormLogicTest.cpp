@@ -473,6 +473,10 @@ TEST_F(MainForm, SmallCommands) {
     EXPECT_EQ(desktop.messages.back(), "V1.5 Official Release");
     form.Button2Click();
     EXPECT_EQ(desktop.explored, std::vector<fs::path>{roms});
+    EXPECT_EQ(desktop.messages.size(), 1u);
+    desktop.desktopOpens = false;  // no file manager
+    form.Button2Click();
+    EXPECT_EQ(desktop.messages.back(), "Cannot open " + roms.string() + ": no file manager is set up to open folders.");
 
     form.ShowLegend1Click();
     EXPECT_TRUE(form.ShowLegend1.checked);

@@ -107,7 +107,7 @@ TEST_F(MissCompare, OpeningBothSidesWithOneVersionEnablesCompare) {
 TEST_F(MissCompare, RefusedFilesLeaveTheSideAsItWas) {
     struct Case {
         fs::path file;
-        bool asMessage;  // the fixed message; otherwise an error naming the file
+        bool fixedText;  // the fixed error text; otherwise an error naming the file
     };
     const TempDir tmp;
     const Case cases[] = {{dataFile("windows/plainlist.txt"), true},
@@ -118,9 +118,9 @@ TEST_F(MissCompare, RefusedFilesLeaveTheSideAsItWas) {
         desktop.messages.clear();
         desktop.errors.clear();
         open(true, c.file);
-        if (c.asMessage) {
-            EXPECT_EQ(desktop.messages, Lines{std::string(kNotMissList)}) << c.file;
-            EXPECT_TRUE(desktop.errors.empty());
+        EXPECT_TRUE(desktop.messages.empty()) << c.file;
+        if (c.fixedText) {
+            EXPECT_EQ(desktop.errors, Lines{std::string(kNotMissList)}) << c.file;
         } else {
             ASSERT_EQ(desktop.errors.size(), 1u) << c.file;
             EXPECT_NE(desktop.errors[0].find(c.file.filename().string()), std::string::npos) << desktop.errors[0];

@@ -96,6 +96,52 @@ TEST_F(ToolRun, AFailingToolIsReportedInTheStatusBar) {
     EXPECT_TRUE(desktop.errors.empty());
 }
 
+TEST_F(ToolRun, WhatTheToolSaidIsShownWhenItFailsOrWarns) {
+    struct Case {
+        int status;
+        bool crashed;
+        std::string said;
+        std::string error, message;  // what the user is shown; empty for nothing
+    };
+    const Case cases[] = {
+        {2, false, "scanning\r\nNo DAT for NES found in /dats\r\n\r\n",
+         "DaviNES.exe ended with status 2. It said:\n\nscanning\nNo DAT for NES found in /dats", ""},
+        {0, true, "NES.dat: line 3 cannot be read\n", "DaviNES.exe was ended by a signal. It said:\n\nNES.dat: line 3 cannot be read", ""},
+        {0, false, "warning: 2 duplicate entries\n", "", "DaviNES.exe finished with these messages:\n\nwarning: 2 duplicate entries"},
+        {3, false, "", "", ""},  // nothing said: the status bar alone
+        {0, false, "\n\n", "", ""},
+    };
+    choose(kNes);
+    desktop.executeTools = false;
+    for (const Case& c : cases) {
+        desktop.errors.clear();
+        desktop.messages.clear();
+        desktop.toolOutcome = ToolOutcome{true, {}, c.status, c.crashed, c.said};
+        form.Button3Click();
+        EXPECT_EQ(desktop.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error}) << c.said;
+        EXPECT_EQ(desktop.messages, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message}) << c.said;
+    }
+}
+
+TEST(ToolMessages, LastLinesKeepsTheEndOfTheOutputReadable) {
+    std::string many;
+    for (int i = 1; i <= 30; ++i) many += "line " + std::to_string(i) + "\n";
+    EXPECT_EQ(lastLines(many, 3), "line 28\nline 29\nline 30");
+    EXPECT_EQ(lastLines("a\r\n\r\n  \nb", 5), "a\nb");
+    EXPECT_EQ(lastLines(std::string(1000, 'x'), 1), std::string(300, 'x') + "...");
+    EXPECT_EQ(lastLines("", 4), "");
+}
+
+TEST_F(ToolRun, ARunInAFolderThatIsGoneNamesTheFolder) {
+    choose(kNes);
+    fs::remove_all(roms);
+    form.Button3Click();
+    ASSERT_EQ(desktop.errors.size(), 1u);
+    EXPECT_EQ(desktop.errors[0], "Cannot run DaviNES.exe: the folder " + roms.string() +
+                                     " does not exist any more. Choose another folder.");
+    EXPECT_TRUE(desktop.toolRuns.empty());
+}
+
 TEST_F(ToolRun, AToolThatCannotStartEndsTheRunWithAMessage) {
     const fs::path tool = choose(kNes);
     fs::remove(tool);

@@ -6,7 +6,8 @@
 // "standin-calls.txt" there, followed by "db" when a database named after the system
 // (SHORT.dat, any case) lies beside the program. STANDIN_SLEEP_MS makes it sleep first, STANDIN_EXIT makes it end
 // with that status, STANDIN_CRASH makes it abort, STANDIN_NOLIST makes it write no report and
-// STANDIN_BADHEADER gives its Miss list a first line without numbers.
+// STANDIN_BADHEADER gives its Miss list a first line without numbers. STANDIN_SAY is written to
+// its error output before it ends.
 #include "Catalogue.h"
 #include "TextUtil.h"
 
@@ -97,6 +98,7 @@ int main(int argc, char** argv) {
     if (verb == "scan" || verb == "scannew") writeLines(here / (shortname + "Scan.txt"), "", {"scan report"});
     if (shortname == "N64") writeLines(here / "N64Miss-groupinfo.txt", "", {"group info"});
     writeLines(here / ("Davi" + shortname + ".db"), "", {"database"});
+    if (const char* say = std::getenv("STANDIN_SAY")) std::cerr << say << std::flush;
     if (const char* status = std::getenv("STANDIN_EXIT")) return std::atoi(status);
     return 0;
 }
