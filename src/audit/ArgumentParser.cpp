@@ -108,6 +108,7 @@ std::string usageText(std::string_view program) {
     std::string p(program);
     return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--system SHORT] [--dat FILE]\n"
            "       " + p + " --make-demo DIR\n"
+           "       " + p + " --help | --version\n"
            "Audits the ROM files of the current directory against the system's DAT file.\n"
            "\n"
            "Verbs:\n"

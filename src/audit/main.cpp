@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options->version) {
-        std::cout << "shelfwarden-audit 1.5\n";
+        std::cout << "shelfwarden-audit " SHELFWARDEN_VERSION "\n";
         return 0;
     }
     if (!options->makeDemo.empty()) {

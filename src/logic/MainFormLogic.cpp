@@ -219,6 +219,8 @@ bool MainFormLogic::locatetool() {
     request.initialName = exe;
     request.filter = exe + "|" + exe;
     request.title = format("Please Find the %s Davi Proggy", catalogue()[static_cast<std::size_t>(position)].displayname);
+    // A first start offers the installed tool names: one click per system.
+    if (equalsIgnoreCase(record->toolpathText(), kUnset)) request.initialDir = toolsfolder;
     const auto chosen = m_desktop.askOpenFile(request);
     if (!chosen) return false;
     std::error_code ec;

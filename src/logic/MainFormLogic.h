@@ -3,6 +3,7 @@
 #include "Control.h"
 #include "Desktop.h"
 #include "ReportPanes.h"
+#include "ToolsFolder.h"
 
 #include "Curator.h"
 
@@ -85,6 +86,9 @@ public:
     std::filesystem::path DriveComboBox1;
 
     ReportPanes panes;
+
+    /** Where the locate dialog opens for a system whose tool is still unset: the installed tools. */
+    std::filesystem::path toolsfolder = installedToolsFolder();
 
     // --- Start-up and close ---------------------------------------------------------------
     /** Fills the program's paths from `startdir`, creates bin, loads sw.dat and settings.ini. */
