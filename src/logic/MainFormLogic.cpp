@@ -133,6 +133,7 @@ void MainFormLogic::ComboBox1Change(int position) {
     m_state.current = *record;
     applycapabilities();
     refreshsystem();
+    refreshdatstatus();
 }
 
 void MainFormLogic::applycapabilities() {
@@ -542,7 +543,10 @@ void MainFormLogic::Button2Click() { m_desktop.exploreDirectory(dirtoscan); }
 
 void MainFormLogic::Panel1DblClick() { m_desktop.message("V1.5 Official Release"); }
 
-void MainFormLogic::changepathClick() { locatetool(); }
+void MainFormLogic::changepathClick() {
+    locatetool();
+    refreshdatstatus();
+}
 
 void MainFormLogic::togglecheck(Control& item) { item.checked = !item.checked; }
 
