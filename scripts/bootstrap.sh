@@ -9,10 +9,14 @@ packages=(
   libicu-dev zlib1g-dev libpugixml-dev libzip-dev nettle-dev
   clang libclang-rt-14-dev
 )
-# Extra groups: "gui" for the desktop program and its offscreen tests.
+# The manual pages' sources are turned into roff at build time.
+packages+=(scdoc)
+# Extra groups: "gui" for the desktop program and its offscreen tests; "package" for the Debian
+# package and the checks of its desktop entry and AppStream metainfo.
 for group in "$@"; do
   case "$group" in
     gui) packages+=(qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev fonts-dejavu-core xterm) ;;
+    package) packages+=(dpkg-dev file desktop-file-utils appstream) ;;
     *) echo "bootstrap: unknown package group '$group'" >&2; exit 2 ;;
   esac
 done

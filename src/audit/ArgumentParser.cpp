@@ -40,6 +40,11 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
             if (arg == "--system") options.system = args[++i];
             else if (arg == "--dat") options.dat = args[++i];
             else options.makeDemo = args[++i];
+        } else if (arg == "--import-dat") {
+            // Every following argument up to the next option is a DAT file.
+            const std::size_t first = i + 1;
+            while (i + 1 < args.size() && !args[i + 1].starts_with("--")) options.importDats.emplace_back(args[++i]);
+            if (i + 1 == first) return wrongWord(arg, "needs at least one DAT file");
         } else if (arg.starts_with("--")) {
             return wrongWord(arg, "unknown option");
         } else {
@@ -53,14 +58,19 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
         options.request = std::move(*request);
     }
     if (!options.makeDemo.empty() && haveVerb) return Error{"--make-demo takes no verb"};
-    if (!haveVerb && !options.help && !options.version && options.makeDemo.empty()) return Error{"no verb given"};
+    if (!options.importDats.empty() && (haveVerb || !options.makeDemo.empty()))
+        return Error{"--import-dat takes no verb"};
+    if (!haveVerb && !options.help && !options.version && options.makeDemo.empty() && options.importDats.empty())
+        return Error{"no verb given"};
     return options;
 }
 
 std::string usageText(std::string_view program) {
     std::string p(program);
     return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--system SHORT] [--dat FILE]\n"
+           "       " + p + " --import-dat FILE... [--system SHORT]\n"
            "       " + p + " --make-demo DIR\n"
+           "       " + p + " --help | --version\n"
            "Audits the ROM files of the current directory against the system's DAT file.\n"
            "\n"
            "Verbs:\n"
@@ -82,6 +92,10 @@ std::string usageText(std::string_view program) {
            "  --system    the system's short name (NES, SNES, GBx...) when the program name\n"
            "              is not one of the tool names (DaviNES.exe...)\n"
            "  --dat       the DAT file to use instead of SHORT.dat\n"
+           "  --import-dat install each DAT (Logiqx XML or clrmamepro) as SHORT.dat in\n"
+           "              $XDG_DATA_HOME/shelfwarden/dats, for the system its name gives\n"
+           "              (or --system SHORT), and say which DAT it replaced\n"
+           "  --version   print the version and exit\n"
            "  --make-demo make a demo for the desktop program in DIR, a new or empty folder:\n"
            "              made-up DATs and collections, with the tools located\n"
            "Exit status:\n"

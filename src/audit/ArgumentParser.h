@@ -24,6 +24,8 @@ struct AuditOptions {
     std::filesystem::path dat;
     /** --make-demo DIR: make a demo folder for the desktop program instead of auditing. */
     std::filesystem::path makeDemo;
+    /** --import-dat FILE...: install DAT files for their systems instead of auditing. */
+    std::vector<std::filesystem::path> importDats;
 };
 
 /**

@@ -85,9 +85,11 @@ void Run::noteDatSystem(const fs::path& datFile) {
 }
 
 bool Run::prepareCategories() {
-    const auto file = findCategoryFile(m_context.tool, m_context.workdir);
+    const auto file = findCategoryFile(m_context.tool, m_context.workdir, m_context.env);
     if (!file) {
-        fail("dirs: no Daviinfo.cfg beside the tool or in " + m_context.workdir.string() + "; nothing was changed");
+        std::string where = m_context.workdir.string();
+        if (const auto data = programDataDirectory(m_context.env); !data.empty()) where += ", " + data.string();
+        fail("dirs: no Daviinfo.cfg in " + where + " or beside the tool; nothing was changed");
         return false;
     }
     auto table = readcategories(*file, sectionname(m_system.shortname()), m_system.exe());

@@ -67,10 +67,7 @@ std::vector<fs::path> datDirectories(const ToolLocation& tool, const DataEnviron
     std::vector<fs::path> dirs;
     addUnique(dirs, tool.startedDir);
     addUnique(dirs, tool.binaryDir);
-    // Relative values are to be ignored, as the XDG base directory rules say.
-    fs::path dataHome(env.xdgDataHome);
-    if (!dataHome.is_absolute() && !env.home.empty()) dataHome = fs::path(env.home) / ".local/share";
-    if (dataHome.is_absolute()) addUnique(dirs, dataHome / "shelfwarden/dats");
+    if (const fs::path data = programDataDirectory(env); !data.empty()) addUnique(dirs, data / "dats");
     const std::string dataDirs = env.xdgDataDirs.empty() ? "/usr/local/share:/usr/share" : env.xdgDataDirs;
     std::size_t pos = 0;
     while (pos <= dataDirs.size()) {
@@ -96,8 +93,17 @@ Result<fs::path> findDat(std::string_view shortname, const std::vector<fs::path>
     return Error{message};
 }
 
-std::optional<fs::path> findCategoryFile(const ToolLocation& tool, const fs::path& workdir) {
-    for (const fs::path& dir : {tool.startedDir, tool.binaryDir, workdir})
+fs::path programDataDirectory(const DataEnvironment& env) {
+    // Relative values are to be ignored, as the XDG base directory rules say.
+    fs::path dataHome(env.xdgDataHome);
+    if (!dataHome.is_absolute() && !env.home.empty()) dataHome = fs::path(env.home) / ".local/share";
+    return dataHome.is_absolute() ? (dataHome / "shelfwarden").lexically_normal() : fs::path();
+}
+
+std::optional<fs::path> findCategoryFile(const ToolLocation& tool, const fs::path& workdir, const DataEnvironment& env) {
+    // The installed tool's own folder is usually one the user cannot write: the file the
+    // program keeps comes first.
+    for (const fs::path& dir : {workdir, programDataDirectory(env), tool.startedDir, tool.binaryDir})
         if (!dir.empty())
             if (auto found = findFileIgnoreCase(dir, "Daviinfo.cfg")) return found;
     return std::nullopt;

@@ -47,8 +47,16 @@ std::vector<std::filesystem::path> datDirectories(const ToolLocation& tool, cons
  */
 Result<std::filesystem::path> findDat(std::string_view shortname, const std::vector<std::filesystem::path>& dirs);
 
-/** The category file (name case ignored) beside the tool or in the working directory. */
-std::optional<std::filesystem::path> findCategoryFile(const ToolLocation& tool, const std::filesystem::path& workdir);
+/**
+ * The category file "Daviinfo.cfg" (name case ignored) where the program keeps it: the working
+ * directory first, then the program's data directory ($XDG_DATA_HOME/shelfwarden), then beside
+ * the tool as started and beside the real binary.
+ */
+std::optional<std::filesystem::path> findCategoryFile(const ToolLocation& tool, const std::filesystem::path& workdir,
+                                                      const DataEnvironment& env);
+
+/** The program's data directory, $XDG_DATA_HOME/shelfwarden (by default ~/.local/share/shelfwarden); empty when neither is set. */
+std::filesystem::path programDataDirectory(const DataEnvironment& env);
 
 /** True when the user may create files in the directory. */
 bool isWritableFolder(const std::filesystem::path& dir);

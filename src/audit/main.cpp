@@ -2,6 +2,7 @@
 // Started under a tool's name (DaviNES.exe...) it audits that system.
 #include "ArgumentParser.h"
 #include "AuditRun.h"
+#include "DatImport.h"
 #include "Demo.h"
 #include "ScanProgress.h"
 #include "SystemNames.h"
@@ -10,6 +11,41 @@
 #include <iostream>
 #include <string>
 #include <vector>
+
+namespace {
+
+/** --import-dat: installs each DAT for its system; the others still go in when one fails. */
+int importDats(const sw::audit::AuditOptions& options, const std::string& program) {
+    using namespace sw::audit;
+    std::string forced;
+    if (!options.system.empty()) {
+        const auto system = systemOfShortname(options.system);
+        if (!system) {
+            std::cerr << program << ": '" << options.system << "' is not the short name of a system; the short names are: "
+                      << shortnameList() << "\n";
+            return 2;
+        }
+        forced = system->shortname();
+    }
+    const std::filesystem::path dir = importDirectory(dataEnvironment());
+    if (dir.empty()) {
+        std::cerr << program << ": neither XDG_DATA_HOME nor HOME is set: no folder to install DATs in\n";
+        return 1;
+    }
+    int status = 0;
+    for (const std::filesystem::path& file : options.importDats) {
+        const auto imported = importDat(file, dir, forced);
+        if (imported) {
+            std::cout << importReport(*imported);
+        } else {
+            std::cerr << program << ": " << imported.error().message << "\n";
+            status = 1;
+        }
+    }
+    return status;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace sw::audit;
@@ -26,7 +62,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options->version) {
-        std::cout << "shelfwarden-audit 1.5\n";
+        std::cout << "shelfwarden-audit " SHELFWARDEN_VERSION "\n";
         return 0;
     }
     if (!options->makeDemo.empty()) {
@@ -45,6 +81,7 @@ int main(int argc, char** argv) {
         std::cout << demoGuide(*made);
         return 0;
     }
+    if (!options->importDats.empty()) return importDats(*options, program);
     const auto system = options->system.empty() ? systemOfProgramName(program) : systemOfShortname(options->system);
     if (!system) {
         std::cerr << program << ": "

@@ -14,7 +14,8 @@ std::vector<const Command*>& table() {
 
 void printUsage(std::ostream& os) {
     os << "Usage: shelfwarden-cli COMMAND [ARGS...]\n"
-          "       shelfwarden-cli COMMAND --help\n\n"
+          "       shelfwarden-cli COMMAND --help\n"
+          "       shelfwarden-cli --version\n\n"
           "Commands:\n";
     for (const Command* c : commands()) os << "  " << c->name << std::string(12 - std::min<std::size_t>(c->name.size(), 11), ' ') << c->summary << '\n';
 }
@@ -44,6 +45,10 @@ int main(int argc, char** argv) {
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
         printUsage(std::cout);
+        return kOk;
+    }
+    if (name == "--version") {
+        std::cout << "shelfwarden-cli " SHELFWARDEN_VERSION "\n";
         return kOk;
     }
     const std::vector<std::string> args(argv + 2, argv + argc);

@@ -91,6 +91,16 @@ std::optional<std::filesystem::path> QtDesktop::askOpenFile(const FileRequest& r
     return runDialog(makeDialog(owner(m_parent), request, QFileDialog::AcceptOpen));
 }
 
+std::vector<std::filesystem::path> QtDesktop::askOpenFiles(const FileRequest& request) {
+    QFileDialog* dialog = makeDialog(owner(m_parent), request, QFileDialog::AcceptOpen);
+    dialog->setFileMode(QFileDialog::ExistingFiles);
+    std::vector<std::filesystem::path> chosen;
+    if (dialog->exec() == QDialog::Accepted)
+        for (const QString& file : dialog->selectedFiles()) chosen.push_back(toPath(file));
+    delete dialog;
+    return chosen;
+}
+
 std::optional<std::filesystem::path> QtDesktop::askSaveFile(const FileRequest& request) {
     return runDialog(makeDialog(owner(m_parent), request, QFileDialog::AcceptSave));
 }

@@ -24,6 +24,7 @@ public:
     std::optional<std::string> askText(std::string_view title, std::string_view prompt,
                                        std::string_view initial) override;
     std::optional<std::filesystem::path> askOpenFile(const FileRequest& request) override;
+    std::vector<std::filesystem::path> askOpenFiles(const FileRequest& request) override;
     std::optional<std::filesystem::path> askSaveFile(const FileRequest& request) override;
     bool openUrl(std::string_view url) override;
     bool isReadOnlyMedium(const std::filesystem::path& dir) override;

@@ -57,6 +57,9 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     setCentralWidget(central);
     buildPopupMenu();
     statusBar()->setSizeGripEnabled(true);
+    m_datstatus = new QLabel(this);
+    m_datstatus->setObjectName(QStringLiteral("datstatus"));
+    statusBar()->addPermanentWidget(m_datstatus);
 
     // The other windows exist for the whole run, so they keep what the user left in them.
     m_legend = new Tlegend(this);
@@ -105,6 +108,7 @@ void TMainForm::buildMenus() {
     for (int i = 0; i < 8; ++i)
         addAction(deleteMenu, l.deleteitems[static_cast<std::size_t>(i)], kDeleteNames[i],
                   [this, i] { m_logic.deleteClick(i + 1); });
+    addAction(file, l.importdat, "importdat", [this] { m_logic.importdatClick(); });
     file->addSeparator();
     QAction* quit = addAction(file, l.Quit1, "Quit1", [this] { m_logic.Quit1Click(); });
     quit->setShortcut(QKeySequence::Quit);
@@ -439,6 +443,7 @@ void TMainForm::sync() {
     m_spacepanel->setEnabled(m_logic.spacepanel.enabled);
     if (m_spacechar->text() != qs(m_logic.spacechar)) m_spacechar->setText(qs(m_logic.spacechar));
     m_nokr->setText(qs(m_logic.nokr.caption));
+    m_datstatus->setText(qs(m_logic.datstatus.caption));
     if (m_logic.statusbar.caption.empty())
         statusBar()->clearMessage();
     else

@@ -94,6 +94,7 @@ private:
     DirectoryChooser* m_dirChooser = nullptr;
     QLabel* m_workdir = nullptr;
     QLabel* m_nokr = nullptr;
+    QLabel* m_datstatus = nullptr;
     QWidget* m_spacepanel = nullptr;
     QLineEdit* m_spacechar = nullptr;
     QWidget* m_panel1 = nullptr;

@@ -7,9 +7,36 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cstring>
 #include <filesystem>
+#include <iostream>
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: shelfwarden [--version] [--help] [Qt options]\n"
+    "Runs the ROM-audit tools on a collection, shows and filters their reports and compares\n"
+    "Miss lists. The program keeps settings.ini, sw.dat, bin/ and Daviinfo.cfg in the current\n"
+    "directory; the desktop menu starts it in ${XDG_DATA_HOME:-~/.local/share}/shelfwarden.\n"
+    "\n"
+    "  --version  print the version and exit\n"
+    "  --help     print this text and exit\n"
+    "Other options are the Qt toolkit's (-platform NAME, -style NAME...).\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    // Answered before the application object exists: no window opens and no file is touched.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::cout << "shelfwarden " SHELFWARDEN_VERSION "\n";
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::cout << kHelp;
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Shelfwarden"));
     QApplication::setDesktopFileName(QStringLiteral("shelfwarden"));

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sw {
 
@@ -50,6 +51,11 @@ public:
                                                std::string_view initial) = 0;
     /** An open-file dialog; nothing when the user cancels. */
     virtual std::optional<std::filesystem::path> askOpenFile(const FileRequest& request) = 0;
+    /** An open-file dialog that takes several files; none when the user cancels. */
+    virtual std::vector<std::filesystem::path> askOpenFiles(const FileRequest& request) {
+        auto chosen = askOpenFile(request);
+        return chosen ? std::vector<std::filesystem::path>{*chosen} : std::vector<std::filesystem::path>{};
+    }
     /** A save-file dialog; nothing when the user cancels. */
     virtual std::optional<std::filesystem::path> askSaveFile(const FileRequest& request) = 0;
     /** Hands a web address or a mailto: link to the desktop; false when nothing could open it. */

@@ -123,6 +123,7 @@ void MainFormLogic::ComboBox1Change(int position) {
     m_state.current = *record;
     applycapabilities();
     refreshsystem();
+    refreshdatstatus();
 }
 
 void MainFormLogic::applycapabilities() {
@@ -209,6 +210,8 @@ bool MainFormLogic::locatetool() {
     request.initialName = exe;
     request.filter = exe + "|" + exe;
     request.title = format("Please Find the %s Davi Proggy", catalogue()[static_cast<std::size_t>(position)].displayname);
+    // A first start offers the installed tool names: one click per system.
+    if (equalsIgnoreCase(record->toolpathText(), kUnset)) request.initialDir = toolsfolder;
     const auto chosen = m_desktop.askOpenFile(request);
     if (!chosen) return false;
     std::error_code ec;
@@ -338,7 +341,10 @@ void MainFormLogic::Button2Click() {
 
 void MainFormLogic::Panel1DblClick() { m_desktop.message("V1.5 Official Release"); }
 
-void MainFormLogic::changepathClick() { locatetool(); }
+void MainFormLogic::changepathClick() {
+    locatetool();
+    refreshdatstatus();
+}
 
 void MainFormLogic::togglecheck(Control& item) { item.checked = !item.checked; }
 

@@ -3,6 +3,8 @@
 #include "Control.h"
 #include "Desktop.h"
 #include "ReportPanes.h"
+#include "ToolPaths.h"
+#include "ToolsFolder.h"
 
 #include "GenerateJob.h"
 
@@ -93,6 +95,15 @@ public:
 
     ReportPanes panes;
 
+    /** Where the locate dialog opens for a system whose tool is still unset: the installed tools. */
+    std::filesystem::path toolsfolder = installedToolsFolder();
+    /** File > Import DAT... */
+    Control importdat{true, false, true, "Import DAT...", ""};
+    /** The status bar's lasting part: the DAT file the current system's tool will read, or that none is found. */
+    Control datstatus;
+    /** Where DATs are looked for and imported: the data directories of the environment. */
+    audit::DataEnvironment datenvironment = audit::dataEnvironment();
+
     // --- Start-up and close ---------------------------------------------------------------
     /** Fills the program's paths from `startdir`, creates bin, loads sw.dat and settings.ini. */
     void FormCreate(const std::filesystem::path& startdir);
@@ -166,6 +177,10 @@ public:
     void deletedupeClick();
     void Quit1Click();
     void ShowLegend1Click();
+    /** File > Import DAT...: installs the DAT files the user picks for their systems. */
+    void importdatClick();
+    /** Names in `datstatus` the DAT file the current system's tool will read. */
+    void refreshdatstatus();
     /** Report > "Total # of roms missing". */
     void Totalofromsmissing1Click();
     /** Report > "Listing of all Missing Roms". */

@@ -30,15 +30,17 @@ struct ProgramRunsAuditTool : sw::test::MainFormFixture {
 
     /**
      * The layout "cmake --install --prefix" leaves: the binary in PREFIX/bin and the tool names
-     * as relative links to it; the DAT goes beside them, where a collector puts it.
+     * in PREFIX/lib/shelfwarden/tools as relative links to it; the DAT goes beside them.
      */
     fs::path install(const std::vector<test::GameSpec>& games) {
         const fs::path bin = prefix / "bin";
+        const fs::path tools = prefix / "lib/shelfwarden/tools";
         fs::create_directories(bin);
+        fs::create_directories(tools);
         fs::copy_file(SW_AUDIT, bin / "shelfwarden-audit");
-        fs::create_symlink("shelfwarden-audit", bin / "DaviNES.exe");
-        sw::test::writeBytes(bin / "NES.dat", test::datXml(games));
-        return bin / "DaviNES.exe";
+        fs::create_symlink("../../../bin/shelfwarden-audit", tools / "DaviNES.exe");
+        sw::test::writeBytes(tools / "NES.dat", test::datXml(games));
+        return tools / "DaviNES.exe";
     }
 };
 

@@ -1,0 +1,113 @@
+// --import-dat: a downloaded DAT of either format installed for its system, by name.
+#include "TestSupport.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace sw::test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+std::string xmlDat(std::string_view name, std::string_view version) {
+    return "<?xml version=\"1.0\"?>\n<datafile>\n  <header>\n    <name>" + std::string(name) + "</name>\n    <version>" +
+           std::string(version) +
+           "</version>\n  </header>\n  <game name=\"Alpha Quest (U)\">\n"
+           "    <rom name=\"Alpha Quest (U).nes\" size=\"4\" crc=\"0a1b2c3d\"/>\n  </game>\n</datafile>\n";
+}
+
+std::string textDat(std::string_view name, std::string_view version) {
+    return "clrmamepro (\n\tname \"" + std::string(name) + "\"\n\tversion " + std::string(version) +
+           "\n)\n\ngame (\n\tname \"Beta Run (E)\"\n\trom ( name \"Beta Run (E).md\" size 8 crc 11223344 )\n)\n";
+}
+
+struct ImportDat : testing::Test {
+    TempDir root;
+    fs::path dats = root / "data/shelfwarden/dats";
+    Environment env{{"XDG_DATA_HOME", (root / "data").string()}, {"HOME", (root / "home").string()}};
+
+    fs::path download(std::string_view name, const std::string& bytes) {
+        const fs::path file = root / "downloads" / std::string(name);
+        fs::create_directories(file.parent_path());
+        writeBytes(file, bytes);
+        return file;
+    }
+    CliResult import(std::vector<std::string> args) {
+        args.insert(args.begin(), "--import-dat");
+        return runProgram(SW_AUDIT, args, root.path(), env);
+    }
+    std::vector<std::string> installed() {
+        std::vector<std::string> names;
+        if (fs::exists(dats))
+            for (const auto& entry : fs::directory_iterator(dats)) names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+};
+
+TEST_F(ImportDat, BothFormatsGoInUnderTheirSystemsShortName) {
+    const std::string xml = xmlDat("Nintendo - Nintendo Entertainment System (Headered)", "20240101-000000");
+    const std::string text = textDat("Sega - Mega Drive - Genesis", "20230505");
+    const auto result = import({download("nes.xml", xml).string(), download("md (2023).dat", text).string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(installed(), (std::vector<std::string>{"Gen.dat", "NES.dat"}));
+    EXPECT_EQ(readBytes(dats / "NES.dat"), xml);
+    EXPECT_EQ(readBytes(dats / "Gen.dat"), text);
+    EXPECT_THAT(result.out, HasSubstr("\"Nintendo - Nintendo Entertainment System (Headered)\" version 20240101-000000 "
+                                      "installed for NES as " + (dats / "NES.dat").string()));
+    EXPECT_THAT(result.out, HasSubstr("\"Sega - Mega Drive - Genesis\" version 20230505 installed for Gen"));
+    EXPECT_THAT(result.out, Not(HasSubstr("replaced")));
+}
+
+TEST_F(ImportDat, ReplacementSaysWhichDatAndVersionItReplaced) {
+    ASSERT_EQ(import({download("old.dat", xmlDat("Nintendo - Nintendo Entertainment System", "1.0")).string()}).status, 0);
+    const std::string newer = textDat("Nintendo - Nintendo Entertainment System", "2.0");
+    const auto result = import({download("new.dat", newer).string()});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_THAT(result.out, HasSubstr("it replaced \"Nintendo - Nintendo Entertainment System\" version 1.0"));
+    EXPECT_EQ(readBytes(dats / "NES.dat"), newer);
+    EXPECT_EQ(installed(), (std::vector<std::string>{"NES.dat"})) << "no temporary file is left";
+}
+
+TEST_F(ImportDat, UnknownNamesListTheShortNamesAndInstallNothing) {
+    const fs::path file = download("odd.dat", xmlDat("Acme - Toaster 3000", "1"));
+    const auto unknownDat = import({file.string()});
+    EXPECT_EQ(unknownDat.status, 1);
+    EXPECT_THAT(unknownDat.err, HasSubstr(file.string() + ": the DAT's name \"Acme - Toaster 3000\" names no system"));
+    EXPECT_THAT(unknownDat.err, HasSubstr("--system SHORT, one of: CPC, 2600, 5200"));
+
+    const auto unknownSystem = import({file.string(), "--system", "Toaster"});
+    EXPECT_EQ(unknownSystem.status, 2);
+    EXPECT_THAT(unknownSystem.err, HasSubstr("'Toaster' is not the short name of a system; the short names are: CPC, 2600"));
+    EXPECT_EQ(installed(), std::vector<std::string>{});
+
+    // --system names the system the DAT's own name does not.
+    const auto forced = import({file.string(), "--system", "snes"});
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_EQ(installed(), (std::vector<std::string>{"SNES.dat"}));
+}
+
+TEST_F(ImportDat, ABrokenDatIsRefusedAndTheInstalledOneKept) {
+    const std::string good = xmlDat("Nintendo - Nintendo Entertainment System", "1.0");
+    ASSERT_EQ(import({download("good.dat", good).string()}).status, 0);
+    const fs::path broken = download("broken.dat", "<datafile><header><name>Nintendo - Nintendo Entertainment System");
+    const auto result = import({broken.string()});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_THAT(result.err, HasSubstr(broken.string()));
+    EXPECT_EQ(readBytes(dats / "NES.dat"), good);
+}
+
+TEST_F(ImportDat, TheToolThenFindsTheDatWithNoOption) {
+    ASSERT_EQ(import({download("nes.dat", xmlDat("Nintendo - Nintendo Entertainment System", "1.0")).string()}).status, 0);
+    fs::create_directories(root / "roms");
+    const auto run = runProgram(SW_AUDIT, {"--system", "NES", "list"}, root / "roms", env);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(readBytes(root / "roms/NESMiss.txt"), HasSubstr("Alpha Quest (U)"));
+}
+
+}  // namespace
+}  // namespace sw::test
