@@ -176,7 +176,7 @@ LogEntry Run::moveOne(AuditedFile& file, const fs::path& to) {
     const MoveResult result = moveNoReplace(m_context.workdir / file.file.rel, m_context.workdir / to);
     if (result.outcome == MoveOutcome::moved) {
         file.file.rel = to;
-        if (m_journal && !m_journal->append(moveLine(entry, m_options.reverse)))
+        if (m_journal && !m_journal->append(moveLine(entry, m_options.request.reverse)))
             m_context.err << m_system.exe() << ": " << m_journal->error() << "; moved " << reportLine(entry.from) << " -> "
                           << reportLine(entry.to) << "\n";
     }

@@ -169,7 +169,7 @@ void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path&
                          finish(ToolOutcome{true, {}, code, status == QProcess::CrashExit, errors->toStdString()});
                      });
     QObject::connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart) finish(ToolOutcome{false, process->errorString().toStdString(), 0, false});
+        if (error == QProcess::FailedToStart) finish(ToolOutcome{false, process->errorString().toStdString(), 0, false, {}});
     });
     if (m_busy) m_busy->start(displayText(caption));
     process->start();
