@@ -9,6 +9,8 @@ packages=(
   libicu-dev zlib1g-dev libpugixml-dev libzip-dev nettle-dev
   clang libclang-rt-14-dev
 )
+# The audit tool's hash cache and its 7z/RAR reading.
+packages+=(libsqlite3-dev libarchive-dev)
 # Extra groups: "gui" for the desktop program and its offscreen tests.
 for group in "$@"; do
   case "$group" in
