@@ -57,6 +57,13 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
             if (arg == "--system") options.system = args[++i];
             else if (arg == "--dat") options.dat = args[++i];
             else options.makeDemo = args[++i];
+        } else if (arg == "--no-cache") {
+            options.noCache = true;
+        } else if (arg == "--clear-cache") {
+            options.clearCache = true;
+        } else if (arg == "--fixdat") {
+            if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
+            options.fixdat = args[++i];
         } else if (arg.starts_with("--")) {
             return wrongWord(arg, "unknown option");
         } else {
@@ -100,13 +107,16 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
         }
     }
     if (!options.makeDemo.empty() && haveVerb) return Error{"--make-demo takes no verb"};
-    if (!haveVerb && !options.help && !options.version && options.makeDemo.empty()) return Error{"no verb given"};
+    options.clearCacheOnly = options.clearCache && !haveVerb;
+    if (!haveVerb && !options.help && !options.version && options.makeDemo.empty() && !options.clearCache)
+        return Error{"no verb given"};
     return options;
 }
 
 std::string usageText(std::string_view program) {
     std::string p(program);
-    return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--system SHORT] [--dat FILE]\n"
+    return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--system SHORT] [--dat FILE] [--fixdat FILE]\n"
+           "       " + p + " [--no-cache | --clear-cache] VERB ...\n"
            "       " + p + " --make-demo DIR\n"
            "Audits the ROM files of the current directory against the system's DAT file.\n"
            "\n"
@@ -129,7 +139,10 @@ std::string usageText(std::string_view program) {
            "              is not one of the tool names (DaviNES.exe...)\n"
            "  --dat       the DAT file to use instead of SHORT.dat\n"
            "  --make-demo make a demo for the desktop program in DIR, a new or empty folder:\n"
-           "              made-up DATs and collections, with the tools located\n";
+           "              made-up DATs and collections, with the tools located\n"
+           "  --fixdat FILE  also write a DAT (Logiqx XML) of the games still missing to FILE\n"
+           "  --no-cache     read every file in full; the digest cache is neither read nor written\n"
+           "  --clear-cache  empty the digest cache (alone, or before the run of a verb)\n";
 }
 
 bool movesFiles(Verb verb) {

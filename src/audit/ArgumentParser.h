@@ -34,6 +34,14 @@ struct AuditOptions {
     std::filesystem::path dat;
     /** --make-demo DIR: make a demo folder for the desktop program instead of auditing. */
     std::filesystem::path makeDemo;
+    /** --no-cache: read every file in full, without the digest cache. */
+    bool noCache = false;
+    /** --clear-cache: empty the digest cache (before the run, when a verb is given). */
+    bool clearCache = false;
+    /** --clear-cache without a verb: nothing else to do. */
+    bool clearCacheOnly = false;
+    /** --fixdat FILE: also write a DAT of the games still missing. */
+    std::filesystem::path fixdat;
 };
 
 /**

@@ -1,9 +1,12 @@
 #include "AuditRun.h"
 
+#include "ArchiveRebuilder.h"
+
 #include "Categories.h"
 #include "CollectionScan.h"
 #include "Dat.h"
 #include "FileMover.h"
+#include "FixDat.h"
 #include "Matcher.h"
 #include "ReportWriter.h"
 #include "SafeName.h"
@@ -150,8 +153,27 @@ LogEntry Run::moveOne(AuditedFile& file, const fs::path& to) {
 std::vector<LogEntry> Run::moveFiles() {
     std::vector<LogEntry> log;
     std::vector<std::pair<std::size_t, fs::path>> retry;
+    std::size_t archive = 0;
+    const ArchiveRebuilder rebuilder(*m_dat, m_audit, m_context.workdir, m_options.separator,
+                                     [&](std::uint32_t g) -> std::optional<ArchiveRebuilder::Target> {
+                                         const DatGame& game = m_dat->games()[g];
+                                         if (!eligible(game)) return std::nullopt;
+                                         AuditedFile zip = m_audit.files[archive];
+                                         zip.zip = true;
+                                         const Destination to = destination(zip, game, m_dat->roms()[game.roms.front()]);
+                                         return ArchiveRebuilder::Target{to.rel, to.refused};
+                                     });
     for (std::size_t i = 0; i < m_audit.files.size(); ++i) {
         AuditedFile& file = m_audit.files[i];
+        if (renamesFiles(m_options.verb) && !m_options.dryRun) {
+            archive = i;
+            ArchiveRebuilder::Outcome rebuilt = rebuilder.rebuild(static_cast<std::uint32_t>(i));
+            for (const std::string& note : rebuilt.notes) m_context.err << m_system.exe() << ": " << note << "\n";
+            if (rebuilt.handled) {
+                for (LogEntry& entry : rebuilt.log) log.push_back(std::move(entry));
+                continue;
+            }
+        }
         if (!file.game) continue;
         const DatGame& game = m_dat->games()[*file.game];
         if (!eligible(game)) continue;
@@ -241,7 +263,9 @@ int Run::run() {
     matching.deep = m_options.deep && scansFiles(m_options.verb);
     matching.separator = renamesFiles(m_options.verb) ? m_options.separator : std::nullopt;
     matching.ownFolders = rules.ownFolders;
-    ScanProgress progress(listing.files.size(), m_context.progress);
+    std::uint64_t totalBytes = 0;
+    for (const CollectionFile& file : listing.files) totalBytes += file.size;
+    ScanProgress progress(listing.files.size(), totalBytes, m_context.progress);
     MatchProgress report;
     if (progress.enabled()) report = [&](std::size_t files, std::uint64_t bytes) { progress.update(files, bytes); };
     m_audit = matchCollection(*m_dat, m_context.workdir, listing.files, matching, report);
@@ -260,6 +284,14 @@ int Run::run() {
         return 0;
     }
     if (!writeReports(outdir, log)) return 1;
+    if (!m_options.fixdat.empty()) {
+        const fs::path fixdat = m_context.workdir / m_options.fixdat;
+        const std::string name = m_dat->name().empty() ? std::string(m_system.listname) : m_dat->name();
+        if (const Status written = writeFileAtomic(fixdat, fixdatText(*m_dat, m_audit.have, name)); !written) {
+            fail(written.error().message);
+            return 1;
+        }
+    }
     m_context.out << m_system.exe() << ": " << m_audit.haveCount() << " of " << m_dat->games().size() << " known games found, "
                   << m_dat->games().size() - m_audit.haveCount() << " missing";
     if (m_moving) {

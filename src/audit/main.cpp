@@ -3,6 +3,7 @@
 #include "ArgumentParser.h"
 #include "AuditRun.h"
 #include "Demo.h"
+#include "HashCache.h"
 #include "ScanProgress.h"
 #include "SystemNames.h"
 
@@ -28,6 +29,17 @@ int main(int argc, char** argv) {
     if (options->version) {
         std::cout << "shelfwarden-audit 1.5\n";
         return 0;
+    }
+    if (options->clearCache) {
+        const std::filesystem::path cache = HashCache::defaultFile();
+        if (const sw::Status cleared = HashCache::clear(cache); !cleared) {
+            std::cerr << program << ": " << cleared.error().message << "\n";
+            return 1;
+        }
+        if (options->clearCacheOnly) {
+            std::cout << program << ": the digest cache " << cache.string() << " is empty\n";
+            return 0;
+        }
     }
     if (!options->makeDemo.empty()) {
         // The demo's tool links point at this very binary, wherever it was started from.
@@ -62,5 +74,6 @@ int main(int argc, char** argv) {
     }
     RunContext context{workdir, tool, dataEnvironment(), std::cout, std::cerr};
     context.progress = ScanProgress::stderrIsTerminal();
+    if (!options->noCache) context.cacheFile = HashCache::defaultFile();
     return runAudit(*options, *system, context);
 }

@@ -119,6 +119,7 @@ RunOutput AuditBench::run(const std::vector<std::string>& args, bool readOnly) {
     // The data directories point into the test folder, so no DAT of the user's can be found.
     DataEnvironment env{(m_dir.path() / "data").string(), (m_dir.path() / "shared").string(), home().string()};
     RunContext context{roms(), location, env, out, err};
+    if (!options->noCache) context.cacheFile = cacheFile();
     context.readOnly = [readOnly](const fs::path&) { return readOnly; };
     output.status = runAudit(*options, *system, context);
     output.out = out.str();
