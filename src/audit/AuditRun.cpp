@@ -13,6 +13,8 @@
 #include "ScanProgress.h"
 
 #include "AtomicFile.h"
+#include "DatSystemNames.h"
+#include "TextUtil.h"
 
 #include <optional>
 
@@ -56,6 +58,7 @@ private:
     std::vector<LogEntry> moveFiles();
     LogEntry moveOne(AuditedFile& file, const fs::path& to);
     bool writeReports(const fs::path& outdir, const std::vector<LogEntry>& log);
+    void noteDatSystem(const fs::path& datFile);
 
     const AuditOptions& m_options;
     const AuditSystem& m_system;
@@ -66,7 +69,18 @@ private:
     std::optional<CategoryTable> m_categoryTable;
     std::optional<CategoryMatcher> m_categories;
     Audit m_audit;
+    /** Remarks for standard error, the Log and the Scan report. */
+    std::vector<std::string> m_notes;
 };
+
+void Run::noteDatSystem(const fs::path& datFile) {
+    const auto other = systemOfDatName(m_dat->name());
+    if (!other || equalsIgnoreCase(*other, m_system.shortname())) return;
+    const auto system = systemOfShortname(*other);
+    m_notes.push_back(reportLine(datFile.filename().string()) + " is a DAT of " + std::string(system->row->displayname) +
+                      " (\"" + reportLine(m_dat->name()) + "\"), not of " + std::string(m_system.row->displayname) +
+                      "; it is used as it is");
+}
 
 bool Run::prepareCategories() {
     const auto file = findCategoryFile(m_context.tool, m_context.workdir);
@@ -204,9 +218,10 @@ bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log)
         return e.kind != LogEntry::Kind::moved && e.kind != LogEntry::Kind::unchanged;
     });
     if (m_moving && (m_options.changes != ChangeLog::none || stayed))
-        reports.emplace_back(m_names.log, logText(log, m_options.changes, m_options.reverse));
+        reports.emplace_back(m_names.log, logText(log, m_options.changes, m_options.reverse) + notesText(m_notes));
     if (scansFiles(m_options.verb))
-        reports.emplace_back(m_names.scan, scanText(*m_dat, m_audit, m_options.verb == Verb::scannew, m_options.deep));
+        reports.emplace_back(m_names.scan,
+                             scanText(*m_dat, m_audit, m_options.verb == Verb::scannew, m_options.deep) + notesText(m_notes));
     if (std::string dupes = dupesText(*m_dat, m_audit); !dupes.empty()) reports.emplace_back(m_names.dupes, std::move(dupes));
     if (std::string groups = groupinfoText(*m_dat, m_audit); !groups.empty())
         reports.emplace_back(m_names.groupinfo, std::move(groups));
@@ -237,6 +252,7 @@ int Run::run() {
         return 1;
     }
     m_dat = std::move(*dat);
+    noteDatSystem(datFile);
 
     m_moving = movesFiles(m_options.verb);
     fs::path outdir = m_context.workdir;
@@ -259,7 +275,8 @@ int Run::run() {
     for (const std::string& problem : listing.problems) m_context.err << m_system.exe() << ": " << problem << "\n";
 
     MatchOptions matching;
-    matching.nesHeader = hasNesHeader(m_system);
+    matching.headers = headersOf(m_system);
+    matching.n64ByteOrder = hasByteOrders(m_system);
     matching.deep = m_options.deep && scansFiles(m_options.verb);
     matching.separator = renamesFiles(m_options.verb) ? m_options.separator : std::nullopt;
     matching.ownFolders = rules.ownFolders;
@@ -272,6 +289,8 @@ int Run::run() {
     progress.finish();
     for (const AuditedFile& file : m_audit.files)
         if (!file.problem.empty()) m_context.err << m_system.exe() << ": " << file.problem << "\n";
+    m_notes.insert(m_notes.end(), m_audit.notes.begin(), m_audit.notes.end());
+    for (const std::string& note : m_notes) m_context.err << m_system.exe() << ": " << note << "\n";
 
     const std::vector<LogEntry> log = m_moving ? moveFiles() : std::vector<LogEntry>{};
     std::size_t moved = 0, stayed = 0;

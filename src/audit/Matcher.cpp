@@ -22,131 +22,183 @@ namespace {
 struct FileMatch {
     AuditedFile file;
     std::vector<Dump> dumps;
+    std::vector<std::string> notes;
+    std::size_t inflations = 0;
 };
 
-/** Keeps the candidates whose SHA-1 agrees, or that have none to compare. */
-void confirmBySha1(const Dat& dat, Dump& dump) {
-    if (!dump.sha1) return;
-    std::vector<std::uint32_t> kept;
-    for (std::uint32_t rom : dump.candidates) {
-        const auto& expected = dat.roms()[rom].sha1;
-        if (!expected || *expected == *dump.sha1) kept.push_back(rom);
-        else dump.note = "CRC32 and size match " + dat.games()[dat.roms()[rom].game].name + " but SHA-1 differs";
+DigestRequest requestFor(const Dat& dat, const MatchOptions& options) {
+    DigestRequest request;
+    request.md5 = dat.needsMd5();
+    request.sha1 = dat.hasSha1() || options.deep;
+    request.headers = options.headers;
+    request.n64ByteOrder = options.n64ByteOrder;
+    return request;
+}
+
+/** Whether every hash the DAT gives for the ROM agrees with the dump's; `which` names one that does not. */
+bool agrees(const DatRom& rom, const Hashes& hashes, std::string& which) {
+    if (rom.sha1) {
+        which = "SHA-1";
+        return hashes.sha1 && *hashes.sha1 == *rom.sha1;
     }
+    if (rom.md5) {
+        which = "MD5";
+        return hashes.md5 && *hashes.md5 == *rom.md5;
+    }
+    return true;
+}
+
+/**
+ * Keeps the ROMs whose every hash agrees with `hashes`; the others are collisions: same size
+ * and CRC32, other bytes. Returns true when some ROM was kept.
+ */
+bool verify(const Dat& dat, std::span<const std::uint32_t> roms, const Hashes& hashes, std::string_view form,
+            std::string_view dumpName, Dump& dump, std::vector<std::string>& notes) {
+    std::vector<std::uint32_t> kept;
+    for (std::uint32_t rom : roms) {
+        std::string which;
+        if (agrees(dat.roms()[rom], hashes, which)) {
+            kept.push_back(rom);
+            continue;
+        }
+        const std::string& game = dat.games()[dat.roms()[rom].game].name;
+        dump.note = "size and CRC32 match " + game + " but " + which + " differs";
+        notes.push_back(std::string(dumpName) + ": size and CRC32 agree with " + game + " (" + dat.roms()[rom].name +
+                        ") but its " + which + " does not: not taken for it");
+    }
+    if (kept.empty()) return false;
     dump.candidates = std::move(kept);
+    dump.form = std::string(form);
+    dump.sha1 = hashes.sha1;
+    return true;
 }
 
-bool anyHasSha1(const Dat& dat, const std::vector<std::uint32_t>& roms) {
-    return std::any_of(roms.begin(), roms.end(), [&](std::uint32_t r) { return dat.roms()[r].sha1.has_value(); });
+/** Matches the forms of a dump in turn: as it is, without its header, in big-endian order. */
+void matchDigest(const Dat& dat, const DumpDigest& digest, std::string_view dumpName, Dump& dump,
+                 std::vector<std::string>& notes) {
+    dump.size = digest.whole.size;
+    dump.crc = digest.whole.crc;
+    dump.sha1 = digest.whole.sha1;
+    if (verify(dat, dat.find(digest.whole.crc, digest.whole.size), digest.whole, {}, dumpName, dump, notes)) return;
+    if (digest.stripped &&
+        verify(dat, dat.find(digest.stripped->crc, digest.stripped->size), *digest.stripped,
+               "without its " + std::to_string(headerSize(digest.header)) + "-byte header", dumpName, dump, notes))
+        return;
+    if (digest.bigEndian)
+        verify(dat, dat.find(digest.bigEndian->crc, digest.bigEndian->size), *digest.bigEndian,
+               digest.byteSwapped ? "byte-swapped, in big-endian order" : "little-endian, in big-endian order", dumpName,
+               dump, notes);
 }
 
-std::vector<std::uint32_t> toVector(std::span<const std::uint32_t> roms) { return {roms.begin(), roms.end()}; }
+/** The distinct header bytes of the headered ROMs a headerless dump of that CRC32 and size may be. */
+std::vector<std::string> headersFor(const Dat& dat, std::uint32_t crc, std::uint64_t size) {
+    std::vector<std::string> headers;
+    for (std::uint32_t rom : dat.findWithoutHeader(crc, size))
+        if (std::find(headers.begin(), headers.end(), dat.roms()[rom].header) == headers.end())
+            headers.push_back(dat.roms()[rom].header);
+    return headers;
+}
 
-void matchLoose(const Dat& dat, const fs::path& path, const MatchOptions& options, FileMatch& match) {
-    auto digest = digestFile(path, options.nesHeader);
+/** Matches a headerless dump against the headered ROMs, from the digests with their headers in front. */
+void matchWithHeaders(const Dat& dat, const DumpDigest& digest, const std::vector<std::string>& headers,
+                      std::string_view dumpName, Dump& dump, std::vector<std::string>& notes) {
+    for (std::size_t i = 0; i < headers.size() && i < digest.prefixed.size(); ++i) {
+        std::vector<std::uint32_t> roms;
+        for (std::uint32_t rom : dat.findWithoutHeader(digest.whole.crc, digest.whole.size))
+            if (dat.roms()[rom].header == headers[i]) roms.push_back(rom);
+        if (verify(dat, roms, digest.prefixed[i],
+                   "with the DAT's " + std::to_string(headers[i].size()) + "-byte header in front", dumpName, dump, notes))
+            return;
+    }
+}
+
+void matchLoose(const Dat& dat, const fs::path& path, const std::string& shown, const MatchOptions& options,
+                FileMatch& match) {
+    const DigestRequest request = requestFor(dat, options);
+    auto digest = digestFile(path, request);
     if (!digest) {
         match.file.problem = digest.error().message;
         return;
     }
     Dump dump;
-    dump.size = digest->size;
-    dump.crc = digest->crc;
-    dump.candidates = toVector(dat.find(digest->crc, digest->size));
-    if (dump.candidates.empty() && digest->headerlessCrc) {
-        dump.candidates = toVector(dat.find(*digest->headerlessCrc, digest->size - kNesHeaderSize));
-        dump.headerless = !dump.candidates.empty();
-    }
-    if (options.deep || anyHasSha1(dat, dump.candidates)) {
-        auto sha1 = sha1File(path, dump.headerless ? kNesHeaderSize : 0);
-        if (!sha1) {
-            match.file.problem = sha1.error().message;
-            return;
+    matchDigest(dat, *digest, shown, dump, match.notes);
+    if (dump.candidates.empty()) {
+        // The header bytes to put in front are known only now: a second read, for the dumps
+        // that may be a headered ROM without its header.
+        const std::vector<std::string> headers = headersFor(dat, digest->whole.crc, digest->whole.size);
+        if (!headers.empty()) {
+            DigestRequest withHeaders{request.md5, request.sha1, {}, false, headers};
+            auto prefixed = digestFile(path, withHeaders);
+            if (!prefixed) {
+                match.file.problem = prefixed.error().message;
+                return;
+            }
+            matchWithHeaders(dat, *prefixed, headers, shown, dump, match.notes);
         }
-        dump.sha1 = *sha1;
-        confirmBySha1(dat, dump);
     }
     match.dumps.push_back(std::move(dump));
 }
 
-/**
- * Inflates a member: its CRC without the NES header when it has one, and SHA-1 of the whole
- * member and of the part after the header when asked.
- */
-struct MemberContent {
-    std::optional<std::uint32_t> headerlessCrc;
-    Sha1Digest sha1{}, headerlessSha1{};
-};
-
-Result<MemberContent> inflateMember(const fs::path& archive, const ZipMember& member, bool nesHeader) {
-    MemberContent content;
-    Sha1 whole, tail;
-    std::uint8_t head[kNesHeaderSize];
-    std::uint64_t seen = 0;
-    std::uint32_t tailCrc = 0;
-    const Status read = readZipMember(archive, member.index, [&](std::span<const std::uint8_t> bytes) {
-        whole.update(bytes);
-        while (seen < kNesHeaderSize && !bytes.empty()) {
-            head[seen++] = bytes.front();
-            bytes = bytes.subspan(1);
-        }
-        tail.update(bytes);
-        tailCrc = static_cast<std::uint32_t>(::crc32_z(tailCrc, bytes.data(), bytes.size()));
+/** Whether a member, by its directory entry, could be some ROM's dump in any form. */
+bool worthInflating(const Dat& dat, const ZipMember& member, const MatchOptions& options) {
+    if (options.deep || !dat.find(member.crc, member.size).empty() || !dat.findWithoutHeader(member.crc, member.size).empty())
+        return true;
+    if (options.n64ByteOrder && dat.hasSize(member.size)) return true;
+    return std::any_of(options.headers.begin(), options.headers.end(), [&](HeaderKind kind) {
+        return member.size > headerSize(kind) && dat.hasSize(member.size - headerSize(kind));
     });
-    if (!read) return read.error();
-    content.sha1 = whole.digest();
-    content.headerlessSha1 = tail.digest();
-    if (nesHeader && seen == kNesHeaderSize && member.size > kNesHeaderSize &&
-        startsWithNesHeader(std::span<const std::uint8_t>(head, sizeof head)))
-        content.headerlessCrc = tailCrc;
-    return content;
 }
 
-void matchZip(const Dat& dat, const fs::path& path, const std::vector<ZipMember>& members, const MatchOptions& options,
-              FileMatch& match) {
-    for (const ZipMember& member : members) {
-        Dump dump;
-        dump.member = member.name;
-        dump.size = member.size;
-        dump.crc = member.crc;
-        dump.candidates = toVector(dat.find(member.crc, member.size));
-        // The directory gives only the CRC of the whole member: a headered NES dump has to be
-        // inflated, and only when its size without the header is one the DAT knows.
-        const bool tryHeaderless = options.nesHeader && dump.candidates.empty() && member.size > kNesHeaderSize &&
-                                   dat.hasSize(member.size - kNesHeaderSize);
-        if (options.deep || tryHeaderless) {
-            auto content = inflateMember(path, member, options.nesHeader);
-            if (!content) {
-                match.file.problem = content.error().message;
-                match.dumps.clear();
-                return;
-            }
-            if (dump.candidates.empty() && content->headerlessCrc) {
-                dump.candidates = toVector(dat.find(*content->headerlessCrc, member.size - kNesHeaderSize));
-                dump.headerless = !dump.candidates.empty();
-            }
-            if (options.deep) {
-                dump.sha1 = dump.headerless ? content->headerlessSha1 : content->sha1;
-                confirmBySha1(dat, dump);
-            }
-        }
-        match.dumps.push_back(std::move(dump));
+void matchZip(const Dat& dat, ZipArchive& zip, const std::string& shown, const MatchOptions& options, FileMatch& match) {
+    const std::vector<ZipMember>& members = zip.members();
+    const DigestRequest base = requestFor(dat, options);
+    std::vector<Dump> dumps(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        dumps[i].member = members[i].name;
+        dumps[i].size = members[i].size;
+        dumps[i].crc = members[i].crc;
     }
+    // One pass, front to back; entries that name the same data share what it gave.
+    for (const std::vector<std::size_t>& group : distinctData(members)) {
+        const ZipMember& member = members[group.front()];
+        if (!std::any_of(group.begin(), group.end(), [&](std::size_t i) { return worthInflating(dat, members[i], options); }))
+            continue;
+        DigestRequest request = base;
+        // The directory's CRC tells beforehand which headers to hash in front; a member whose
+        // bytes do not give that CRC fails to read.
+        request.prefixes = headersFor(dat, member.crc, member.size);
+        DumpHasher hasher(request, member.size);
+        const Status read = zip.read(member, [&](std::span<const std::uint8_t> bytes) { hasher.update(bytes); });
+        if (!read) {
+            match.file.problem = read.error().message;
+            return;
+        }
+        const DumpDigest digest = hasher.finish();
+        for (std::size_t i : group) {
+            const std::string name = shown + "/" + members[i].name;
+            matchDigest(dat, digest, name, dumps[i], match.notes);
+            if (dumps[i].candidates.empty()) matchWithHeaders(dat, digest, request.prefixes, name, dumps[i], match.notes);
+        }
+    }
+    match.dumps = std::move(dumps);
 }
 
 FileMatch matchFile(const Dat& dat, const fs::path& root, const CollectionFile& file, const MatchOptions& options) {
     FileMatch match;
     match.file.file = file;
     const fs::path path = root / file.rel;
+    const std::string shown = reportLine(file.rel.generic_string());
     if (isZipName(file.rel)) {
-        auto members = readZipDirectory(path);
-        if (members) {
+        auto zip = ZipArchive::open(path);
+        if (zip) {
             match.file.zip = true;
-            matchZip(dat, path, *members, options, match);
+            matchZip(dat, *zip, shown, options, match);
+            match.inflations = zip->inflations();
             return match;
         }
         // A file named .zip that is no archive is looked at as it is.
     }
-    matchLoose(dat, path, options, match);
+    matchLoose(dat, path, shown, options, match);
     return match;
 }
 
@@ -207,25 +259,41 @@ void assignRoms(const Dat& dat, const MatchOptions& options, Audit& audit) {
     }
 }
 
+/** Up to three names, then how many more. */
+std::string someNames(const std::vector<std::string>& names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size() && i < 3; ++i) text += (i ? ", " : "") + names[i];
+    if (names.size() > 3) text += " and " + std::to_string(names.size() - 3) + " more";
+    return text;
+}
+
 void decideFileGames(const Dat& dat, Audit& audit) {
     for (AuditedFile& file : audit.files) {
         if (file.dumps.empty()) continue;
-        std::optional<std::uint32_t> game;
-        bool whole = true;
+        std::vector<std::uint32_t> games;
+        std::vector<std::string> unknown, duplicates;
         for (std::uint32_t d : file.dumps) {
             const Dump& dump = audit.dumps[d];
-            if (!dump.rom || dump.duplicate) {
-                whole = false;
-                break;
-            }
-            const std::uint32_t g = dat.roms()[*dump.rom].game;
-            if (game && *game != g) {
-                whole = false;
-                break;
-            }
-            game = g;
+            if (!dump.rom) unknown.push_back(dump.member);
+            else if (dump.duplicate) duplicates.push_back(dump.member);
+            else if (std::find(games.begin(), games.end(), dat.roms()[*dump.rom].game) == games.end())
+                games.push_back(dat.roms()[*dump.rom].game);
         }
-        if (whole) file.game = game;
+        if (unknown.empty() && duplicates.empty() && games.size() == 1) {
+            file.game = games.front();
+            continue;
+        }
+        // A loose file that is no known dump, or an archive of nothing known, needs no word.
+        if (!file.zip || games.empty()) continue;
+        std::string why;
+        if (games.size() > 1) {
+            std::vector<std::string> names;
+            for (std::uint32_t g : games) names.push_back(dat.games()[g].name);
+            why = "it holds several games (" + someNames(names) + ")";
+        }
+        if (!unknown.empty()) why += (why.empty() ? "" : "; ") + std::string("it holds files the DAT does not know (") + someNames(unknown) + ")";
+        if (!duplicates.empty()) why += (why.empty() ? "" : "; ") + std::string("it holds copies of dumps kept elsewhere (") + someNames(duplicates) + ")";
+        audit.notes.push_back(reportLine(file.file.rel.generic_string()) + ": archive left as it is: " + why);
     }
 }
 
@@ -267,6 +335,8 @@ Audit matchCollection(const Dat& dat, const fs::path& root, const std::vector<Co
     Audit audit;
     audit.files.reserve(files.size());
     for (FileMatch& match : matches) {
+        audit.notes.insert(audit.notes.end(), match.notes.begin(), match.notes.end());
+        audit.inflations += match.inflations;
         const auto fileIndex = static_cast<std::uint32_t>(audit.files.size());
         for (Dump& dump : match.dumps) {
             dump.file = fileIndex;

@@ -2,6 +2,7 @@
 
 #include "CollectionScan.h"
 #include "Dat.h"
+#include "FileDigest.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,13 +19,16 @@ struct Dump {
     std::string member;
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
-    /** Matched without its 16-byte NES header. */
-    bool headerless = false;
+    /**
+     * The form in which it matched when not as it is, for the scan log: "without its 16-byte
+     * header", "in big-endian byte order", "with the DAT's 16-byte header in front".
+     */
+    std::string form;
     /** SHA-1 of the matched bytes, when it was computed. */
     std::optional<Sha1Digest> sha1;
-    /** The DAT's ROMs it matches, in DAT order. */
+    /** The DAT's ROMs it matches, every hash the DAT gives agreeing, in DAT order. */
     std::vector<std::uint32_t> candidates;
-    /** A remark for the scan log (a CRC that matched but a SHA-1 that did not). */
+    /** A remark for the scan log (size and CRC32 that matched but a SHA-1 that did not). */
     std::string note;
     /** The ROM this dump stands for; several dumps of one ROM leave the later ones as duplicates. */
     std::optional<std::uint32_t> rom;
@@ -46,9 +50,11 @@ struct AuditedFile {
 };
 
 struct MatchOptions {
-    /** Also try dumps without a 16-byte NES header. */
-    bool nesHeader = false;
-    /** SHA-1 of every dump, zip members inflated to get it. */
+    /** The headers the system's dumps may carry: such dumps also match without theirs. */
+    std::vector<HeaderKind> headers;
+    /** Nintendo 64 dumps in .v64 or .n64 byte order also match in big-endian order. */
+    bool n64ByteOrder = false;
+    /** SHA-1 of every dump for the scan log, every zip member inflated to get it. */
     bool deep = false;
     /** Replaces blanks in the names a file is expected to carry, for recognising named files. */
     std::optional<char> separator;
@@ -63,6 +69,13 @@ struct Audit {
     std::vector<std::optional<std::uint32_t>> romOwner;
     /** Whether each game of the DAT is complete: every one of its ROMs has a dump. */
     std::vector<bool> have;
+    /**
+     * Remarks the user should see, one line each: a dump whose size and CRC32 agree with a
+     * ROM but whose SHA-1 or MD5 does not, an archive left as it is and why.
+     */
+    std::vector<std::string> notes;
+    /** How many zip members were inflated. */
+    std::size_t inflations = 0;
 
     std::size_t haveCount() const;
 };
@@ -71,11 +84,14 @@ struct Audit {
 using MatchProgress = std::function<void(std::size_t filesDone, std::uint64_t bytesDone)>;
 
 /**
- * Matches every file of the listing against the DAT by CRC32 and size (zip members from the
- * archive's directory), confirms a match by SHA-1 where the DAT gives one for a loose file
- * (and for zip members with `deep`), and gives each ROM one dump. A dump already named as
- * its ROM's game keeps that ROM; the others take the first ROM still free, else become
- * duplicates of the first one.
+ * Matches every file of the listing against the DAT and gives each ROM one dump. A file or
+ * zip member is a ROM's dump only when every hash the DAT gives for the ROM agrees: size and
+ * CRC32, and SHA-1 when given, else MD5 when given; a member is inflated for that, each
+ * archive read once from front to back, data that several entries name inflated once. A
+ * dump may also match without the header its system's dumps carry, in big-endian order (N64),
+ * or with the header bytes a headered DAT gives in front. A dump already named as its ROM's
+ * game keeps that ROM; the others take the first ROM still free, else become duplicates of
+ * the first one.
  */
 Audit matchCollection(const Dat& dat, const std::filesystem::path& root, const std::vector<CollectionFile>& files,
                       const MatchOptions& options, const MatchProgress& progress = {});

@@ -105,7 +105,7 @@ std::string scanText(const Dat& dat, const Audit& audit, bool unknownOnly, bool 
             if (unknownOnly && isKnown) continue;
             std::string line = crcText(dump.crc) + " " + std::to_string(dump.size) + " " + dumpPath(audit, dump) + " = ";
             line += isKnown ? gameName(dat, dat.roms()[*dump.rom].game) : "unknown";
-            if (dump.headerless) line += " (without its 16-byte header)";
+            if (!dump.form.empty()) line += " (" + dump.form + ")";
             if (dump.duplicate) line += " (duplicate)";
             if (deep && dump.sha1) line += " sha1 " + sha1Hex(*dump.sha1);
             if (deep && !dump.note.empty()) line += " (" + dump.note + ")";
@@ -117,6 +117,14 @@ std::string scanText(const Dat& dat, const Audit& audit, bool unknownOnly, bool 
                          std::to_string(unknown) + " unknown, " + std::to_string(unreadable) + " unreadable files");
     appendLine(text, "");
     return text + body;
+}
+
+std::string notesText(const std::vector<std::string>& notes) {
+    if (notes.empty()) return {};
+    std::string text;
+    appendLine(text, "");
+    for (const std::string& note : notes) appendLine(text, reportLine("Note: " + note));
+    return text;
 }
 
 std::string dupesText(const Dat& dat, const Audit& audit) {

@@ -42,6 +42,9 @@ std::string logText(const std::vector<LogEntry>& entries, ChangeLog changes, boo
  */
 std::string scanText(const Dat& dat, const Audit& audit, bool unknownOnly, bool deep);
 
+/** The notes of a run after an empty line, one "Note: " line each; empty text when there are none. */
+std::string notesText(const std::vector<std::string>& notes);
+
 /** The duplicate dumps, grouped by game, the one kept first; empty text when there are none. */
 std::string dupesText(const Dat& dat, const Audit& audit);
 

@@ -57,7 +57,16 @@ std::optional<AuditSystem> systemOfShortname(std::string_view shortname) {
     return std::nullopt;
 }
 
-bool hasNesHeader(const AuditSystem& system) { return system.shortname() == "NES"; }
+std::vector<HeaderKind> headersOf(const AuditSystem& system) {
+    const std::string_view s = system.shortname();
+    if (s == "NES") return {HeaderKind::nes};
+    if (s == "7800") return {HeaderKind::atari7800};
+    if (s == "LYNX") return {HeaderKind::lynx};
+    if (s == "SNES" || s == "PCE") return {HeaderKind::copier};
+    return {};
+}
+
+bool hasByteOrders(const AuditSystem& system) { return system.shortname() == "N64"; }
 
 bool separatesHacks(const AuditSystem& system) { return capabilities(system.row->record).renamebad; }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "Catalogue.h"
+#include "FileDigest.h"
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sw::audit {
 
@@ -27,8 +29,14 @@ std::optional<AuditSystem> systemOfProgramName(std::string_view programName);
 /** The system with that short name (case ignored). */
 std::optional<AuditSystem> systemOfShortname(std::string_view shortname);
 
-/** True for the NES, whose dumps may carry a 16-byte header the database leaves out. */
-bool hasNesHeader(const AuditSystem& system);
+/**
+ * The headers the system's dumps may carry that a DAT may leave out: iNES for the NES, A78
+ * for the 7800, LNX for the Lynx, a copier's 512 bytes for the SNES and the PC Engine.
+ */
+std::vector<HeaderKind> headersOf(const AuditSystem& system);
+
+/** True for the Nintendo 64, whose dumps come in three byte orders; DATs give the big-endian one. */
+bool hasByteOrders(const AuditSystem& system);
 
 /** True when the system keeps hacked dumps apart: "rename" leaves them to "renamebad". */
 bool separatesHacks(const AuditSystem& system);

@@ -38,6 +38,84 @@ std::string sha1HexOf(std::string_view bytes) {
     return sha1Hex(sha1Of(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size())));
 }
 
+std::string forgeCrc(std::string bytes, std::uint32_t crc) {
+    const auto* data = reinterpret_cast<const Bytef*>(bytes.data());
+    const uLong start = ::crc32_z(0, data, bytes.size());
+    auto crcWith = [&](std::uint32_t x) {
+        const unsigned char tail[4] = {static_cast<unsigned char>(x), static_cast<unsigned char>(x >> 8),
+                                       static_cast<unsigned char>(x >> 16), static_cast<unsigned char>(x >> 24)};
+        return static_cast<std::uint32_t>(::crc32_z(start, tail, 4));
+    };
+    // crcWith(x) = A x ^ c: solve A x = crc ^ c by elimination over GF(2).
+    const std::uint32_t c = crcWith(0);
+    std::uint32_t column[32];
+    for (int i = 0; i < 32; ++i) column[i] = crcWith(1u << i) ^ c;
+    // Rows of the augmented system: row r says bit r of A x equals bit r of the target.
+    std::uint64_t rows[32];
+    const std::uint32_t target = crc ^ c;
+    for (int r = 0; r < 32; ++r) {
+        std::uint64_t row = 0;
+        for (int i = 0; i < 32; ++i)
+            if (column[i] >> r & 1) row |= std::uint64_t{1} << i;
+        rows[r] = row | static_cast<std::uint64_t>(target >> r & 1) << 32;
+    }
+    for (int i = 0; i < 32; ++i) {
+        int pivot = i;
+        while (pivot < 32 && !(rows[pivot] >> i & 1)) ++pivot;
+        if (pivot == 32) throw std::runtime_error("CRC32 system without a solution");
+        std::swap(rows[i], rows[pivot]);
+        for (int r = 0; r < 32; ++r)
+            if (r != i && (rows[r] >> i & 1)) rows[r] ^= rows[i];
+    }
+    std::uint32_t x = 0;
+    for (int i = 0; i < 32; ++i)
+        if (rows[i] >> 32 & 1) x |= 1u << i;
+    for (int k = 0; k < 4; ++k) bytes += static_cast<char>(x >> (8 * k));
+    if (crcOf(bytes) != crc) throw std::runtime_error("forged CRC32 does not hold");
+    return bytes;
+}
+
+namespace {
+
+void put16(std::string& out, unsigned v) {
+    out += static_cast<char>(v & 0xff);
+    out += static_cast<char>(v >> 8 & 0xff);
+}
+void put32(std::string& out, std::uint32_t v) {
+    put16(out, v & 0xffff);
+    put16(out, v >> 16);
+}
+
+}  // namespace
+
+std::string zipOfAliases(std::string_view bytes, std::size_t entries) {
+    const std::string firstName = "m0.nes";
+    const std::uint32_t crc = crcOf(bytes);
+    const auto size = static_cast<std::uint32_t>(bytes.size());
+    std::string zip;
+    put32(zip, 0x04034b50);
+    put16(zip, 20), put16(zip, 0), put16(zip, 0), put16(zip, 0), put16(zip, 0);
+    put32(zip, crc), put32(zip, size), put32(zip, size);
+    put16(zip, static_cast<unsigned>(firstName.size())), put16(zip, 0);
+    zip += firstName;
+    zip += bytes;
+    const auto cdOffset = static_cast<std::uint32_t>(zip.size());
+    for (std::size_t i = 0; i < entries; ++i) {
+        const std::string name = "m" + std::to_string(i) + ".nes";
+        put32(zip, 0x02014b50);
+        put16(zip, 20), put16(zip, 20), put16(zip, 0), put16(zip, 0), put16(zip, 0), put16(zip, 0);
+        put32(zip, crc), put32(zip, size), put32(zip, size);
+        put16(zip, static_cast<unsigned>(name.size())), put16(zip, 0), put16(zip, 0), put16(zip, 0), put16(zip, 0);
+        put32(zip, 0), put32(zip, 0);
+        zip += name;
+    }
+    const auto cdSize = static_cast<std::uint32_t>(zip.size() - cdOffset);
+    put32(zip, 0x06054b50);
+    put16(zip, 0), put16(zip, 0), put16(zip, static_cast<unsigned>(entries)), put16(zip, static_cast<unsigned>(entries));
+    put32(zip, cdSize), put32(zip, cdOffset), put16(zip, 0);
+    return zip;
+}
+
 std::string datXml(const std::vector<GameSpec>& games) {
     std::string xml =
         "<?xml version=\"1.0\"?>\n"

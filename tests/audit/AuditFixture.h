@@ -3,6 +3,7 @@
 #include "AuditRun.h"
 #include "TestSupport.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -15,6 +16,30 @@ namespace sw::audit::test {
 std::string romBytes(int seed, std::size_t size);
 std::uint32_t crcOf(std::string_view bytes);
 std::string sha1HexOf(std::string_view bytes);
+/** Lower-case hex of a digest. */
+template <std::size_t N>
+std::string hexOf(const std::array<std::uint8_t, N>& digest) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (std::uint8_t b : digest) {
+        text += kHex[b >> 4];
+        text += kHex[b & 15];
+    }
+    return text;
+}
+
+/**
+ * `bytes` with 4 bytes appended that give the whole the CRC32 `crc`: a forged dump of the
+ * same size and CRC32 as a real one, with other bytes. CRC32 is affine over GF(2) in the
+ * appended bits, so a 32-bit linear system gives them.
+ */
+std::string forgeCrc(std::string bytes, std::uint32_t crc);
+
+/**
+ * A zip archive of one stored member whose central directory holds `entries` entries, all
+ * naming that one member's data ("m0.nes", "m1.nes", ...).
+ */
+std::string zipOfAliases(std::string_view bytes, std::size_t entries);
 
 /** One game of a made-up DAT, with one ROM named after it. */
 struct GameSpec {

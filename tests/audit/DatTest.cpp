@@ -48,8 +48,8 @@ TEST(Dat, ErrorsNameTheFileAndLine) {
         {"<datafile><game name=\"A\">\n<rom name=\"a\" size=\"-1\" crc=\"12\"/></game></datafile>", "NES.dat:2: the size \"-1\""},
         {"<datafile><game name=\"A\">\n<rom name=\"a\" size=\"1\" crc=\"12\" sha1=\"12\"/></game></datafile>", "NES.dat:2: the SHA-1 \"12\""},
         {"<datafile><header/></datafile>", "NES.dat: holds no game"},
-        {"", "NES.dat:1: not a well-formed XML"},
-        {"\x89PNG\r\n\x1a\n", "NES.dat:3: not a well-formed XML"},
+        {"", "NES.dat:1: neither a Logiqx XML DAT"},
+        {"\x89PNG\r\n\x1a\n", "NES.dat:1: neither a Logiqx XML DAT (it would begin with \"<\") nor a clrmamepro text DAT"},
     };
     for (const Case& c : cases) {
         const auto dat = Dat::parse(c.text, "NES.dat");
@@ -69,7 +69,9 @@ TEST(Dat, LineOfOffsetCountsLineEnds) {
     EXPECT_EQ(lineOfOffset("a\nb\r\nc", 0), 1u);
     EXPECT_EQ(lineOfOffset("a\nb\r\nc", 2), 2u);
     EXPECT_EQ(lineOfOffset("a\nb\r\nc", 5), 3u);
-    EXPECT_EQ(lineOfOffset("a\n", 99), 2u);
+    // The end of a text with a final line end is on its last line, not one past it.
+    EXPECT_EQ(lineOfOffset("a\n", 99), 1u);
+    EXPECT_EQ(lineOfOffset("a\n\n", 99), 2u);
 }
 
 }  // namespace

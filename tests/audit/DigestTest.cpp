@@ -19,31 +19,52 @@ TEST(Sha1, KnownVectors) {
               "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
 }
 
-TEST(FileDigest, CrcOfWholeFileAndWithoutNesHeader) {
+TEST(FileDigest, HashesOfWholeFileAndWithoutNesHeaderInOnePass) {
     sw::test::TempDir dir;
     const std::string body = test::romBytes(7, 3 << 20);  // over the read buffer, so chunks join
     const std::string header = std::string("NES\x1a", 4) + std::string(12, '\x01');
     sw::test::writeBytes(dir / "h.nes", header + body);
     sw::test::writeBytes(dir / "plain.nes", body);
+    const DigestRequest request{false, true, {HeaderKind::nes}, false, {}};
 
-    const auto headered = digestFile(dir / "h.nes", true);
+    const auto headered = digestFile(dir / "h.nes", request);
     ASSERT_TRUE(headered.ok());
-    EXPECT_EQ(headered->size, body.size() + 16);
-    EXPECT_EQ(headered->crc, test::crcOf(header + body));
-    ASSERT_TRUE(headered->headerlessCrc.has_value());
-    EXPECT_EQ(*headered->headerlessCrc, test::crcOf(body));
+    EXPECT_EQ(headered->whole.size, body.size() + 16);
+    EXPECT_EQ(headered->whole.crc, test::crcOf(header + body));
+    EXPECT_EQ(sha1Hex(*headered->whole.sha1), test::sha1HexOf(header + body));
+    ASSERT_TRUE(headered->stripped.has_value());
+    EXPECT_EQ(headered->header, HeaderKind::nes);
+    EXPECT_EQ(headered->stripped->crc, test::crcOf(body));
+    EXPECT_EQ(sha1Hex(*headered->stripped->sha1), test::sha1HexOf(body));
+    EXPECT_FALSE(headered->whole.md5.has_value());
 
-    EXPECT_FALSE(digestFile(dir / "h.nes", false)->headerlessCrc.has_value());
-    const auto plain = digestFile(dir / "plain.nes", true);
-    EXPECT_EQ(plain->crc, test::crcOf(body));
-    EXPECT_FALSE(plain->headerlessCrc.has_value());
+    EXPECT_FALSE(digestFile(dir / "h.nes", DigestRequest{})->stripped.has_value());
+    const auto plain = digestFile(dir / "plain.nes", request);
+    EXPECT_EQ(plain->whole.crc, test::crcOf(body));
+    EXPECT_FALSE(plain->stripped.has_value());
+}
 
-    EXPECT_EQ(sha1Hex(*sha1File(dir / "h.nes", 16)), test::sha1HexOf(body));
+TEST(FileDigest, Md5KnownVectorAndHeaderBytesHashedInFront) {
+    const std::string_view abc = "abc";
+    EXPECT_EQ(test::hexOf(md5Of(bytesOf(abc))), "900150983cd24fb0d6963f7d28e17f72");
+    DigestRequest request;
+    request.md5 = true;
+    request.sha1 = true;
+    request.prefixes = {"NES\x1a", "x"};
+    DumpHasher hasher(request, 3);
+    hasher.update(bytesOf("a"));
+    hasher.update(bytesOf("bc"));
+    const DumpDigest digest = hasher.finish();
+    ASSERT_EQ(digest.prefixed.size(), 2u);
+    EXPECT_EQ(digest.prefixed[0].crc, test::crcOf("NES\x1a" "abc"));
+    EXPECT_EQ(digest.prefixed[0].size, 7u);
+    EXPECT_EQ(sha1Hex(*digest.prefixed[1].sha1), test::sha1HexOf("xabc"));
+    EXPECT_EQ(test::hexOf(*digest.prefixed[1].md5), test::hexOf(md5Of(bytesOf("xabc"))));
 }
 
 TEST(FileDigest, UnreadableFileIsNamed) {
     sw::test::TempDir dir;
-    const auto digest = digestFile(dir / "gone.nes", false);
+    const auto digest = digestFile(dir / "gone.nes", DigestRequest{});
     ASSERT_FALSE(digest.ok());
     EXPECT_NE(digest.error().message.find("gone.nes"), std::string::npos);
 }
@@ -60,11 +81,14 @@ TEST(ZipDirectory, GivesCrcAndSizeOfMembersAndSkipsFolders) {
     EXPECT_EQ((*members)[0].size, a.size());
     EXPECT_EQ((*members)[1].name, "sub/b.nes");
 
+    auto zip = ZipArchive::open(dir / "set.zip");
+    ASSERT_TRUE(zip.ok());
     std::string inflated;
-    ASSERT_TRUE(readZipMember(dir / "set.zip", (*members)[0].index, [&](std::span<const std::uint8_t> bytes) {
+    ASSERT_TRUE(zip->read(zip->members()[0], [&](std::span<const std::uint8_t> bytes) {
                     inflated.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
                 }).ok());
     EXPECT_EQ(inflated, a);
+    EXPECT_EQ(zip->inflations(), 1u);
 }
 
 TEST(ZipDirectory, NotAZipIsAnErrorNamingTheFile) {
