@@ -1,6 +1,8 @@
 #include "AuditRun.h"
 
+#include "ArchiveReader.h"
 #include "ArchiveRebuilder.h"
+#include "HashCache.h"
 
 #include "Categories.h"
 #include "CollectionScan.h"
@@ -128,7 +130,7 @@ Destination Run::destination(const AuditedFile& file, const DatGame& game, const
     if (!renamesFiles(m_options.verb)) {
         name = file.file.rel.filename().string();
     } else if (file.zip) {
-        name = game.name + ".zip";
+        name = game.name + (isOtherArchiveName(file.file.rel) ? file.file.rel.extension().string() : ".zip");
     } else if (game.roms.size() == 1) {
         // A one-file game is named as the game, which is also the name in the lists; the
         // extension comes from the DAT's file name for it.
@@ -174,6 +176,7 @@ std::vector<LogEntry> Run::moveFiles() {
                                          if (!eligible(game)) return std::nullopt;
                                          AuditedFile zip = m_audit.files[archive];
                                          zip.zip = true;
+                                         zip.file.rel = "game.zip";
                                          const Destination to = destination(zip, game, m_dat->roms()[game.roms.front()]);
                                          return ArchiveRebuilder::Target{to.rel, to.refused};
                                      });
@@ -182,7 +185,10 @@ std::vector<LogEntry> Run::moveFiles() {
         if (renamesFiles(m_options.verb) && !m_options.dryRun) {
             archive = i;
             ArchiveRebuilder::Outcome rebuilt = rebuilder.rebuild(static_cast<std::uint32_t>(i));
-            for (const std::string& note : rebuilt.notes) m_context.err << m_system.exe() << ": " << note << "\n";
+            for (const std::string& note : rebuilt.notes) {
+                m_context.err << m_system.exe() << ": " << note << "\n";
+                m_notes.push_back(note);
+            }
             if (rebuilt.handled) {
                 for (LogEntry& entry : rebuilt.log) log.push_back(std::move(entry));
                 continue;
@@ -285,8 +291,16 @@ int Run::run() {
     ScanProgress progress(listing.files.size(), totalBytes, m_context.progress);
     MatchProgress report;
     if (progress.enabled()) report = [&](std::size_t files, std::uint64_t bytes) { progress.update(files, bytes); };
+    std::optional<HashCache> cache;
+    if (!m_context.cacheFile.empty()) {
+        cache.emplace(m_context.cacheFile, m_context.err);
+        cache->load(m_context.workdir);
+        matching.cache = &*cache;
+    }
+    matching.rebuildsArchives = m_moving && renamesFiles(m_options.verb) && !m_options.dryRun;
     m_audit = matchCollection(*m_dat, m_context.workdir, listing.files, matching, report);
     progress.finish();
+    if (cache) cache->flush(true);
     for (const AuditedFile& file : m_audit.files)
         if (!file.problem.empty()) m_context.err << m_system.exe() << ": " << file.problem << "\n";
     m_notes.insert(m_notes.end(), m_audit.notes.begin(), m_audit.notes.end());

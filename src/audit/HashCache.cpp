@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -304,6 +305,12 @@ void HashCache::store(const fs::path& file, const FileStamp& stamp, std::vector<
 void HashCache::flush(bool prune) {
     if (!m_db) return;
     std::lock_guard lock(m_mutex);
+    // An unchanged folder writes nothing: no transaction, no sync of the database.
+    const bool anyGone = prune && std::any_of(m_rows.begin(), m_rows.end(), [&](const auto& row) {
+        struct stat st {};
+        return !m_seen.count(row.first) && ::lstat(row.first.c_str(), &st) != 0;
+    });
+    if (m_new.empty() && !anyGone) return;
     int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) {
         Statement put(m_db, "INSERT OR REPLACE INTO file(path, device, inode, size, mtime, ctime, digests) "
@@ -325,7 +332,10 @@ void HashCache::flush(bool prune) {
             Statement drop(m_db, "DELETE FROM file WHERE path = ?1");
             rc = drop.prepareCode();
             for (auto it = m_rows.begin(); rc == SQLITE_OK && it != m_rows.end(); ++it) {
-                if (m_seen.count(it->first) || m_new.count(it->first)) continue;
+                // Only rows of files that are gone: a file the scan left out (a subfolder
+                // without recursion) keeps its row for the run that looks at it.
+                struct stat st {};
+                if (m_seen.count(it->first) || m_new.count(it->first) || ::lstat(it->first.c_str(), &st) == 0) continue;
                 drop.text(1, it->first);
                 rc = drop.step() == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(m_db);
                 drop.reset();

@@ -89,7 +89,7 @@ public:
     void seen(const std::filesystem::path& file);
     /**
      * Writes what was stored and, with `prune`, removes the rows of files below the loaded
-     * folder that were not seen or stored (they are gone, or no longer part of the collection).
+     * folder that were neither seen nor stored and are gone from the disk.
      */
     void flush(bool prune);
 

@@ -201,7 +201,8 @@ TEST(AuditRun, DatNamesNeverReachOutsideTheTargetFolder) {
     for (std::size_t i = 0; i < games.size(); ++i) bench.put("f" + std::to_string(i) + ".nes", games[i].bytes);
     ASSERT_EQ(bench.run({"rename"}).status, 0);
     EXPECT_THAT(test::filesBelow(bench.roms().parent_path()),
-                ElementsAre("roms/NESHave.txt", "roms/NESMiss.txt", "roms/NESRen/...nes", "roms/NESRen/.._.._escaped.nes",
+                ElementsAre("cache/digests.sqlite", "roms/NESHave.txt", "roms/NESMiss.txt", "roms/NESRen/...nes",
+                            "roms/NESRen/.._.._escaped.nes",
                             "roms/NESRen/sub_dir.nes", "tool/NES.dat"));
 }
 
