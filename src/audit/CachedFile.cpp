@@ -103,6 +103,22 @@ std::vector<std::pair<std::string, DumpDigest>> CachedFile::members(const Digest
     return out;
 }
 
+void CachedFile::keepDirectoryEntry(const DirectoryEntry& entry) {
+    if (!m_cache || !m_stamp) return;
+    const std::string variant = "dir:" + std::to_string(entry.source);
+    std::erase_if(m_entries, [&](const CachedDigest& d) { return d.member == entry.key && d.variant.starts_with("dir:"); });
+    m_entries.push_back(CachedDigest{entry.key, variant, entry.size, entry.crc, {}, {}});
+    m_changed = true;
+}
+
+std::vector<CachedFile::DirectoryEntry> CachedFile::directory() const {
+    std::vector<DirectoryEntry> out;
+    for (const CachedDigest& d : m_entries)
+        if (d.variant.starts_with("dir:"))
+            out.push_back(DirectoryEntry{d.member, d.size, d.crc, static_cast<std::size_t>(std::stoull(d.variant.substr(4)))});
+    return out;
+}
+
 void CachedFile::commit() {
     if (!m_cache || !m_stamp) return;
     if (m_changed) m_cache->store(m_path, *m_stamp, m_entries);

@@ -29,6 +29,17 @@ public:
     /** Marks the archive's member list as complete for the request (an archive read to its end). */
     void keepMemberList(const DigestRequest& request, std::size_t count);
     std::optional<std::size_t> memberCount(const DigestRequest& request) const;
+
+    /** A zip member as its archive's directory gives it, and the member whose data it names. */
+    struct DirectoryEntry {
+        std::string key;
+        std::uint64_t size = 0;
+        std::uint32_t crc = 0;
+        std::size_t source = 0;
+    };
+    void keepDirectoryEntry(const DirectoryEntry& entry);
+    /** The directory entries kept, in the order they were kept. */
+    std::vector<DirectoryEntry> directory() const;
     void commit();
 
 private:

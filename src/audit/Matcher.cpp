@@ -169,6 +169,8 @@ void matchZip(const Dat& dat, ZipArchive& zip, const std::string& shown, const M
         dumps[i].size = members[i].size;
         dumps[i].crc = members[i].crc;
     }
+    std::vector<std::size_t> source(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) source[i] = i;
     // One pass, front to back; entries that name the same data share what it gave.
     for (const std::vector<std::size_t>& group : distinctData(members)) {
         const ZipMember& member = members[group.front()];
@@ -191,6 +193,7 @@ void matchZip(const Dat& dat, ZipArchive& zip, const std::string& shown, const M
             cached.keep(key, request, *kept);
         }
         const DumpDigest& digest = *kept;
+        for (std::size_t i : group) source[i] = group.front();
         for (std::size_t i : group) {
             const std::string name = shown + "/" + members[i].name;
             matchDigest(dat, digest, name, dumps[i], match.notes);
@@ -198,6 +201,54 @@ void matchZip(const Dat& dat, ZipArchive& zip, const std::string& shown, const M
         }
     }
     match.dumps = std::move(dumps);
+    // The directory too, so that the next run need not open the archive at all.
+    for (std::size_t i = 0; i < members.size(); ++i)
+        cached.keepDirectoryEntry({std::to_string(i) + "/" + members[i].name, members[i].size, members[i].crc, source[i]});
+    cached.keepMemberList(base, members.size());
+}
+
+/**
+ * A zip the cache knows in full, matched from its kept directory and digests as matchZip
+ * would from the archive; false (nothing done) when something it would read is not kept.
+ */
+bool matchZipFromCache(const Dat& dat, const std::string& shown, const MatchOptions& options, const CachedFile& cached,
+                       FileMatch& match) {
+    const DigestRequest base = requestFor(dat, options);
+    const auto count = cached.memberCount(base);
+    const std::vector<CachedFile::DirectoryEntry> directory = cached.directory();
+    if (!count || directory.size() != *count) return false;
+    std::vector<ZipMember> members(directory.size());
+    std::vector<Dump> dumps(directory.size());
+    for (std::size_t i = 0; i < directory.size(); ++i) {
+        const std::size_t slash = directory[i].key.find('/');
+        if (slash == std::string::npos || directory[i].source >= directory.size()) return false;
+        members[i].name = directory[i].key.substr(slash + 1);
+        members[i].size = directory[i].size;
+        members[i].crc = directory[i].crc;
+        dumps[i].member = members[i].name;
+        dumps[i].size = members[i].size;
+        dumps[i].crc = members[i].crc;
+    }
+    std::vector<std::string> notes;
+    for (std::size_t i = 0; i < directory.size(); ++i) {
+        const std::size_t front = directory[i].source;
+        DigestRequest request = base;
+        request.prefixes = headersFor(dat, members[front].crc, members[front].size);
+        const auto digest = cached.find(directory[front].key, request);
+        if (!digest) {
+            // Not read last time: fine when nothing of its data's group was worth reading.
+            for (std::size_t j = 0; j < directory.size(); ++j)
+                if (directory[j].source == front && worthInflating(dat, members[j], options)) return false;
+            continue;
+        }
+        const std::string name = shown + "/" + members[i].name;
+        matchDigest(dat, *digest, name, dumps[i], notes);
+        if (dumps[i].candidates.empty()) matchWithHeaders(dat, *digest, request.prefixes, name, dumps[i], notes);
+    }
+    match.file.zip = true;
+    match.dumps = std::move(dumps);
+    match.notes.insert(match.notes.end(), notes.begin(), notes.end());
+    return true;
 }
 
 /**
@@ -243,6 +294,10 @@ FileMatch matchFile(const Dat& dat, const fs::path& root, const CollectionFile& 
     const std::string shown = reportLine(file.rel.generic_string());
     // Stamped before anything is read: a change while it is read leaves a stamp the cache will not know.
     CachedFile cached(options.cache, path);
+    if (isZipName(file.rel) && matchZipFromCache(dat, shown, options, cached, match)) {
+        cached.commit();
+        return match;
+    }
     if (isZipName(file.rel)) {
         auto zip = ZipArchive::open(path);
         if (zip) {
