@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
 seconds=${1:-30}
 CC=clang CXX=clang++ scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DSHELFWARDEN_FUZZ=ON -DBUILD_TESTING=OFF -DSHELFWARDEN_BENCH=OFF -DSHELFWARDEN_AUDIT=OFF -DSHELFWARDEN_GUI=OFF
+  -DSHELFWARDEN_FUZZ=ON -DBUILD_TESTING=OFF -DSHELFWARDEN_BENCH=OFF -DSHELFWARDEN_AUDIT=ON -DSHELFWARDEN_GUI=OFF
 for target in build-fuzz/fuzz/*_fuzz; do
   corpus="fuzz/corpus/$(basename "$target")"
   work=$(mktemp -d)

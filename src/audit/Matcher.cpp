@@ -307,7 +307,10 @@ FileMatch matchFile(const Dat& dat, const fs::path& root, const CollectionFile& 
             if (match.file.problem.empty()) cached.commit();
             return match;
         }
-        // A file named .zip that is no archive is looked at as it is.
+        // A file named .zip that is no archive is looked at as it is, and said so.
+        std::string why = zip.error().message;
+        if (why.rfind(path.string(), 0) == 0) why.erase(0, path.string().size());
+        match.notes.push_back(shown + reportLine(why) + "; looked at as a plain file");
     }
     if (isOtherArchiveName(file.rel) && matchOtherArchive(dat, path, shown, options, cached, match)) {
         cached.commit();

@@ -67,6 +67,7 @@ Error ZipArchive::error(std::string_view reason) const {
 
 bool ZipArchive::readAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) const {
     if (offset > m_size || count > m_size - offset) return false;
+    if (count == 0) return true;
     if (!m_fd) {
         std::memcpy(into, m_bytes.data() + offset, count);
         return true;

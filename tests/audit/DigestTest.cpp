@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace sw::audit {
 namespace {
 
@@ -60,6 +62,26 @@ TEST(FileDigest, Md5KnownVectorAndHeaderBytesHashedInFront) {
     EXPECT_EQ(digest.prefixed[0].size, 7u);
     EXPECT_EQ(sha1Hex(*digest.prefixed[1].sha1), test::sha1HexOf("xabc"));
     EXPECT_EQ(test::hexOf(*digest.prefixed[1].md5), test::hexOf(md5Of(bytesOf("xabc"))));
+}
+
+TEST(FileDigest, ByteOrderFormsAndHeadersSurviveAnyChunking) {
+    const std::string bigEndian = std::string("\x80\x37\x12\x40", 4) + test::romBytes(3, 1020);
+    std::string swapped = bigEndian, little = bigEndian;
+    for (std::size_t i = 0; i < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
+    for (std::size_t i = 0; i < little.size(); i += 4) std::reverse(little.begin() + static_cast<std::ptrdiff_t>(i), little.begin() + static_cast<std::ptrdiff_t>(i) + 4);
+    const std::string copier = std::string(512, '\0') + test::romBytes(4, 1024);
+    for (const std::size_t chunk : {std::size_t{1}, std::size_t{3}, std::size_t{7}, std::size_t{4096}}) {
+        for (const auto& [dump, form] : {std::pair{swapped, bigEndian}, std::pair{little, bigEndian}, std::pair{copier, copier.substr(512)}}) {
+            const DigestRequest request{false, true, {HeaderKind::copier}, true, {}};
+            DumpHasher hasher(request, dump.size());
+            for (std::size_t at = 0; at < dump.size(); at += chunk) hasher.update(bytesOf(std::string_view(dump).substr(at, chunk)));
+            const DumpDigest digest = hasher.finish();
+            const std::optional<Hashes>& got = dump == copier ? digest.stripped : digest.bigEndian;
+            ASSERT_TRUE(got.has_value()) << chunk;
+            EXPECT_EQ(got->crc, test::crcOf(form)) << chunk;
+            EXPECT_EQ(sha1Hex(*got->sha1), test::sha1HexOf(form)) << chunk;
+        }
+    }
 }
 
 TEST(FileDigest, UnreadableFileIsNamed) {

@@ -81,6 +81,7 @@ TEST(Verification, DatOfAnotherSystemIsNamedInAWarningAndTheRunGoesOn) {
                                    "(20250101)\"), not of Nintendo NES/Famicom; it is used as it is"));
     EXPECT_THAT(bench.report("Log.txt"), HasSubstr("\r\nNote: NES.dat is a DAT of Nintendo Super NES/Famicom"));
     EXPECT_THAT(bench.report("Log.txt"), HasSubstr("Note: two.zip: keeps 1 file(s) that are no whole game of the DAT: notes.txt"));
+    EXPECT_THAT(run.err, HasSubstr("other.zip: not a readable zip archive: too short to be an archive; looked at as a plain file"));
     // The Miss list keeps the program's own name of the system.
     EXPECT_THAT(bench.report("Miss.txt"), HasSubstr(" known NES/Famicom\r\n"));
 }
@@ -134,6 +135,14 @@ TEST(ZipArchive, DamagedOrOverlappingArchivesAreRefusedWithTheirName) {
     const Status read = zip->read(zip->members()[0], [](std::span<const std::uint8_t>) {});
     ASSERT_FALSE(read.ok());
     EXPECT_THAT(read.error().message, HasSubstr("bad.zip: cannot read m0.nes in the archive: its CRC32 differs"));
+
+    // Two entries whose data overlap: the second starts inside the first.
+    std::string overlapping = test::zipOfAliases(bytes, 2);
+    const std::size_t secondEntry = 30 + 6 + bytes.size() + 46 + 6;
+    overlapping[secondEntry + 42] = 1;
+    const auto overlap = ZipArchive::fromBytes(overlapping, "overlap.zip");
+    ASSERT_FALSE(overlap.ok());
+    EXPECT_THAT(overlap.error().message, HasSubstr("overlap.zip: not a readable zip archive: the data of m0.nes overlaps what follows it"));
 
     std::string truncated = test::zipOfAliases(bytes, 1);
     truncated.erase(10, 100);
