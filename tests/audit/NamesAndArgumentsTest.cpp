@@ -60,6 +60,21 @@ TEST(ArgumentParser, OptionValuesKeepTheirBlanks) {
 }
 
 // Every system's Miss list must be recognised by the program's reader as that system's.
+TEST(ArgumentParser, CacheAndFixdatOptions) {
+    const auto run = parseArguments({"--no-cache", "rename", "--fixdat", "my missing.dat"});
+    ASSERT_TRUE(run.ok()) << run.error().message;
+    EXPECT_TRUE(run->noCache);
+    EXPECT_EQ(run->fixdat, "my missing.dat");
+    EXPECT_EQ(run->verb, Verb::rename);
+    const auto clearOnly = parseArguments({"--clear-cache"});
+    ASSERT_TRUE(clearOnly.ok());
+    EXPECT_TRUE(clearOnly->clearCache && clearOnly->clearCacheOnly);
+    const auto clearThenList = parseArguments({"--clear-cache", "list"});
+    ASSERT_TRUE(clearThenList.ok());
+    EXPECT_TRUE(clearThenList->clearCache && !clearThenList->clearCacheOnly);
+    EXPECT_FALSE(parseArguments({"list", "--fixdat"}).ok());
+}
+
 TEST(SystemNames, MissListHeaderNamesTheSystemForTheReader) {
     for (const CatalogueRow& row : catalogue()) {
         const auto system = systemOfShortname(row.shortname);
