@@ -11,6 +11,8 @@ packages=(
 )
 # The manual pages' sources are turned into roff at build time.
 packages+=(scdoc)
+# The audit tool's hash cache and its 7z/RAR reading.
+packages+=(libsqlite3-dev libarchive-dev)
 # Extra groups: "gui" for the desktop program and its offscreen tests; "package" for the Debian
 # package and the checks of its desktop entry and AppStream metainfo.
 for group in "$@"; do

@@ -45,6 +45,13 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
             const std::size_t first = i + 1;
             while (i + 1 < args.size() && !args[i + 1].starts_with("--")) options.importDats.emplace_back(args[++i]);
             if (i + 1 == first) return wrongWord(arg, "needs at least one DAT file");
+        } else if (arg == "--no-cache") {
+            options.noCache = true;
+        } else if (arg == "--clear-cache") {
+            options.clearCache = true;
+        } else if (arg == "--fixdat") {
+            if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
+            options.fixdat = args[++i];
         } else if (arg.starts_with("--")) {
             return wrongWord(arg, "unknown option");
         } else {
@@ -58,16 +65,19 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
         options.request = std::move(*request);
     }
     if (!options.makeDemo.empty() && haveVerb) return Error{"--make-demo takes no verb"};
+    options.clearCacheOnly = options.clearCache && !haveVerb;
     if (!options.importDats.empty() && (haveVerb || !options.makeDemo.empty()))
         return Error{"--import-dat takes no verb"};
-    if (!haveVerb && !options.help && !options.version && options.makeDemo.empty() && options.importDats.empty())
+    if (!haveVerb && !options.help && !options.version && options.makeDemo.empty() && options.importDats.empty() &&
+        !options.clearCache)
         return Error{"no verb given"};
     return options;
 }
 
 std::string usageText(std::string_view program) {
     std::string p(program);
-    return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--system SHORT] [--dat FILE]\n"
+    return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--system SHORT] [--dat FILE] [--fixdat FILE]\n"
+           "       " + p + " [--no-cache | --clear-cache] VERB ...\n"
            "       " + p + " --import-dat FILE... [--system SHORT]\n"
            "       " + p + " --make-demo DIR\n"
            "       " + p + " --help | --version\n"
@@ -98,6 +108,9 @@ std::string usageText(std::string_view program) {
            "  --version   print the version and exit\n"
            "  --make-demo make a demo for the desktop program in DIR, a new or empty folder:\n"
            "              made-up DATs and collections, with the tools located\n"
+           "  --fixdat FILE  also write a DAT (Logiqx XML) of the games still missing to FILE\n"
+           "  --no-cache     read every file in full; the digest cache is neither read nor written\n"
+           "  --clear-cache  empty the digest cache (alone, or before the run of a verb)\n"
            "Exit status:\n"
            "  0  done (names that were taken or refused are in SHORTLog.txt)\n"
            "  1  error; nothing was moved\n"

@@ -26,6 +26,14 @@ struct AuditOptions {
     std::filesystem::path makeDemo;
     /** --import-dat FILE...: install DAT files for their systems instead of auditing. */
     std::vector<std::filesystem::path> importDats;
+    /** --no-cache: read every file in full, without the digest cache. */
+    bool noCache = false;
+    /** --clear-cache: empty the digest cache (before the run, when a verb is given). */
+    bool clearCache = false;
+    /** --clear-cache without a verb: nothing else to do. */
+    bool clearCacheOnly = false;
+    /** --fixdat FILE: also write a DAT of the games still missing. */
+    std::filesystem::path fixdat;
 };
 
 /**

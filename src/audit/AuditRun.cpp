@@ -1,9 +1,14 @@
 #include "AuditRun.h"
 
+#include "ArchiveReader.h"
+#include "ArchiveRebuilder.h"
+#include "HashCache.h"
+
 #include "Categories.h"
 #include "CollectionScan.h"
 #include "Dat.h"
 #include "FileMover.h"
+#include "FixDat.h"
 #include "Matcher.h"
 #include "MoveJournal.h"
 #include "ReportWriter.h"
@@ -136,7 +141,7 @@ Destination Run::destination(const AuditedFile& file, const DatGame& game, const
     if (!renamesFiles(m_options.request.verb)) {
         name = file.file.rel.filename().string();
     } else if (file.zip) {
-        name = game.name + ".zip";
+        name = game.name + (isOtherArchiveName(file.file.rel) ? file.file.rel.extension().string() : ".zip");
     } else if (game.roms.size() == 1) {
         // A one-file game is named as the game, which is also the name in the lists; the
         // extension comes from the DAT's file name for it.
@@ -191,8 +196,31 @@ LogEntry Run::moveOne(AuditedFile& file, const fs::path& to) {
 std::vector<LogEntry> Run::moveFiles() {
     std::vector<LogEntry> log;
     std::vector<std::pair<std::size_t, fs::path>> retry;
+    std::size_t archive = 0;
+    const ArchiveRebuilder rebuilder(*m_dat, m_audit, m_context.workdir, m_options.separator,
+                                     [&](std::uint32_t g) -> std::optional<ArchiveRebuilder::Target> {
+                                         const DatGame& game = m_dat->games()[g];
+                                         if (!eligible(game)) return std::nullopt;
+                                         AuditedFile zip = m_audit.files[archive];
+                                         zip.zip = true;
+                                         zip.file.rel = "game.zip";
+                                         const Destination to = destination(zip, game, m_dat->roms()[game.roms.front()]);
+                                         return ArchiveRebuilder::Target{to.rel, to.refused};
+                                     });
     for (std::size_t i = 0; i < m_audit.files.size(); ++i) {
         AuditedFile& file = m_audit.files[i];
+        if (renamesFiles(m_options.request.verb) && !m_options.dryRun) {
+            archive = i;
+            ArchiveRebuilder::Outcome rebuilt = rebuilder.rebuild(static_cast<std::uint32_t>(i));
+            for (const std::string& note : rebuilt.notes) {
+                m_context.err << m_system.exe() << ": " << note << "\n";
+                m_notes.push_back(note);
+            }
+            if (rebuilt.handled) {
+                for (LogEntry& entry : rebuilt.log) log.push_back(std::move(entry));
+                continue;
+            }
+        }
         if (!file.game) continue;
         const DatGame& game = m_dat->games()[*file.game];
         if (!eligible(game)) continue;
@@ -293,11 +321,21 @@ int Run::run() {
     matching.deep = m_options.request.deep && scansFiles(m_options.request.verb);
     matching.separator = renamesFiles(m_options.request.verb) ? m_options.request.separator : std::string();
     matching.ownFolders = rules.ownFolders;
-    ScanProgress progress(listing.files.size(), m_context.progress);
+    std::uint64_t totalBytes = 0;
+    for (const CollectionFile& file : listing.files) totalBytes += file.size;
+    ScanProgress progress(listing.files.size(), totalBytes, m_context.progress);
     MatchProgress report;
     if (progress.enabled()) report = [&](std::size_t files, std::uint64_t bytes) { progress.update(files, bytes); };
+    std::optional<HashCache> cache;
+    if (!m_context.cacheFile.empty()) {
+        cache.emplace(m_context.cacheFile, m_context.err);
+        cache->load(m_context.workdir);
+        matching.cache = &*cache;
+    }
+    matching.rebuildsArchives = m_moving && renamesFiles(m_options.request.verb) && !m_options.dryRun;
     m_audit = matchCollection(*m_dat, m_context.workdir, listing.files, matching, report);
     progress.finish();
+    if (cache) cache->flush(true);
     for (const AuditedFile& file : m_audit.files)
         if (!file.problem.empty()) m_context.err << m_system.exe() << ": " << file.problem << "\n";
     m_notes.insert(m_notes.end(), m_audit.notes.begin(), m_audit.notes.end());
@@ -328,6 +366,14 @@ int Run::run() {
     }
     // The Log is written in full, or not at all for this run: the journal's lines are not needed.
     if (journal && !logWritten) journal->discard();
+    if (!m_options.fixdat.empty()) {
+        const fs::path fixdat = m_context.workdir / m_options.fixdat;
+        const std::string name = m_dat->name().empty() ? std::string(m_system.listname) : m_dat->name();
+        if (const Status written = writeFileAtomic(fixdat, fixdatText(*m_dat, m_audit.have, name)); !written) {
+            fail(written.error().message);
+            return moved == 0 ? 1 : kMovedButReportsFailed;
+        }
+    }
     m_context.out << m_system.exe() << ": " << m_audit.haveCount() << " of " << m_dat->games().size() << " known games found, "
                   << m_dat->games().size() - m_audit.haveCount() << " missing";
     if (m_moving) {

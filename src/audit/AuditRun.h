@@ -20,6 +20,8 @@ struct RunContext {
     std::ostream& err;
     /** Show the progress line on standard error. */
     bool progress = false;
+    /** The digest cache's database; empty: no cache. */
+    std::filesystem::path cacheFile = {};
     /** Whether the working directory is on a read-only medium; isReadOnlyMedium unless a test says otherwise. */
     std::function<bool(const std::filesystem::path&)> readOnly = isReadOnlyMedium;
     /** Whether the user may write in the working directory; isWritableFolder unless a test says otherwise. */

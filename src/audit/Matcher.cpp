@@ -1,5 +1,7 @@
 #include "Matcher.h"
 
+#include "ArchiveReader.h"
+#include "CachedFile.h"
 #include "FileDigest.h"
 #include "SafeName.h"
 #include "TextUtil.h"
@@ -112,10 +114,18 @@ void matchWithHeaders(const Dat& dat, const DumpDigest& digest, const std::vecto
     }
 }
 
-void matchLoose(const Dat& dat, const fs::path& path, const std::string& shown, const MatchOptions& options,
-                FileMatch& match) {
-    const DigestRequest request = requestFor(dat, options);
+/** The digest of a file for the request, from the cache when it has it, else read and kept there. */
+Result<DumpDigest> cachedDigestFile(const fs::path& path, const DigestRequest& request, CachedFile& cached) {
+    if (auto kept = cached.find({}, request)) return std::move(*kept);
     auto digest = digestFile(path, request);
+    if (digest) cached.keep({}, request, *digest);
+    return digest;
+}
+
+void matchLoose(const Dat& dat, const fs::path& path, const std::string& shown, const MatchOptions& options,
+                CachedFile& cached, FileMatch& match) {
+    const DigestRequest request = requestFor(dat, options);
+    auto digest = cachedDigestFile(path, request, cached);
     if (!digest) {
         match.file.problem = digest.error().message;
         return;
@@ -128,7 +138,7 @@ void matchLoose(const Dat& dat, const fs::path& path, const std::string& shown, 
         const std::vector<std::string> headers = headersFor(dat, digest->whole.crc, digest->whole.size);
         if (!headers.empty()) {
             DigestRequest withHeaders{request.md5, request.sha1, {}, false, headers};
-            auto prefixed = digestFile(path, withHeaders);
+            auto prefixed = cachedDigestFile(path, withHeaders, cached);
             if (!prefixed) {
                 match.file.problem = prefixed.error().message;
                 return;
@@ -149,7 +159,8 @@ bool worthInflating(const Dat& dat, const ZipMember& member, const MatchOptions&
     });
 }
 
-void matchZip(const Dat& dat, ZipArchive& zip, const std::string& shown, const MatchOptions& options, FileMatch& match) {
+void matchZip(const Dat& dat, ZipArchive& zip, const std::string& shown, const MatchOptions& options, CachedFile& cached,
+              FileMatch& match) {
     const std::vector<ZipMember>& members = zip.members();
     const DigestRequest base = requestFor(dat, options);
     std::vector<Dump> dumps(members.size());
@@ -158,6 +169,8 @@ void matchZip(const Dat& dat, ZipArchive& zip, const std::string& shown, const M
         dumps[i].size = members[i].size;
         dumps[i].crc = members[i].crc;
     }
+    std::vector<std::size_t> source(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) source[i] = i;
     // One pass, front to back; entries that name the same data share what it gave.
     for (const std::vector<std::size_t>& group : distinctData(members)) {
         const ZipMember& member = members[group.front()];
@@ -167,13 +180,20 @@ void matchZip(const Dat& dat, ZipArchive& zip, const std::string& shown, const M
         // The directory's CRC tells beforehand which headers to hash in front; a member whose
         // bytes do not give that CRC fails to read.
         request.prefixes = headersFor(dat, member.crc, member.size);
-        DumpHasher hasher(request, member.size);
-        const Status read = zip.read(member, [&](std::span<const std::uint8_t> bytes) { hasher.update(bytes); });
-        if (!read) {
-            match.file.problem = read.error().message;
-            return;
+        const std::string key = std::to_string(group.front()) + "/" + member.name;
+        std::optional<DumpDigest> kept = cached.find(key, request);
+        if (!kept) {
+            DumpHasher hasher(request, member.size);
+            const Status read = zip.read(member, [&](std::span<const std::uint8_t> bytes) { hasher.update(bytes); });
+            if (!read) {
+                match.file.problem = read.error().message;
+                return;
+            }
+            kept = hasher.finish();
+            cached.keep(key, request, *kept);
         }
-        const DumpDigest digest = hasher.finish();
+        const DumpDigest& digest = *kept;
+        for (std::size_t i : group) source[i] = group.front();
         for (std::size_t i : group) {
             const std::string name = shown + "/" + members[i].name;
             matchDigest(dat, digest, name, dumps[i], match.notes);
@@ -181,6 +201,90 @@ void matchZip(const Dat& dat, ZipArchive& zip, const std::string& shown, const M
         }
     }
     match.dumps = std::move(dumps);
+    // The directory too, so that the next run need not open the archive at all.
+    for (std::size_t i = 0; i < members.size(); ++i)
+        cached.keepDirectoryEntry({std::to_string(i) + "/" + members[i].name, members[i].size, members[i].crc, source[i]});
+    cached.keepMemberList(base, members.size());
+}
+
+/**
+ * A zip the cache knows in full, matched from its kept directory and digests as matchZip
+ * would from the archive; false (nothing done) when something it would read is not kept.
+ */
+bool matchZipFromCache(const Dat& dat, const std::string& shown, const MatchOptions& options, const CachedFile& cached,
+                       FileMatch& match) {
+    const DigestRequest base = requestFor(dat, options);
+    const auto count = cached.memberCount(base);
+    const std::vector<CachedFile::DirectoryEntry> directory = cached.directory();
+    if (!count || directory.size() != *count) return false;
+    std::vector<ZipMember> members(directory.size());
+    std::vector<Dump> dumps(directory.size());
+    for (std::size_t i = 0; i < directory.size(); ++i) {
+        const std::size_t slash = directory[i].key.find('/');
+        if (slash == std::string::npos || directory[i].source >= directory.size()) return false;
+        members[i].name = directory[i].key.substr(slash + 1);
+        members[i].size = directory[i].size;
+        members[i].crc = directory[i].crc;
+        dumps[i].member = members[i].name;
+        dumps[i].size = members[i].size;
+        dumps[i].crc = members[i].crc;
+    }
+    std::vector<std::string> notes;
+    for (std::size_t i = 0; i < directory.size(); ++i) {
+        const std::size_t front = directory[i].source;
+        DigestRequest request = base;
+        request.prefixes = headersFor(dat, members[front].crc, members[front].size);
+        const auto digest = cached.find(directory[front].key, request);
+        if (!digest) {
+            // Not read last time: fine when nothing of its data's group was worth reading.
+            for (std::size_t j = 0; j < directory.size(); ++j)
+                if (directory[j].source == front && worthInflating(dat, members[j], options)) return false;
+            continue;
+        }
+        const std::string name = shown + "/" + members[i].name;
+        matchDigest(dat, *digest, name, dumps[i], notes);
+        if (dumps[i].candidates.empty()) matchWithHeaders(dat, *digest, request.prefixes, name, dumps[i], notes);
+    }
+    match.file.zip = true;
+    match.dumps = std::move(dumps);
+    match.notes.insert(match.notes.end(), notes.begin(), notes.end());
+    return true;
+}
+
+/**
+ * A 7z or RAR archive, read in one pass; every member is hashed, as the archive gives no
+ * CRC of its own to choose by. Nothing is read when the cache knows every member.
+ */
+bool matchOtherArchive(const Dat& dat, const fs::path& path, const std::string& shown, const MatchOptions& options,
+                       CachedFile& cached, FileMatch& match) {
+    const DigestRequest request = requestFor(dat, options);
+    std::vector<std::pair<std::string, DumpDigest>> digests;
+    const auto count = cached.memberCount(request);
+    if (count) digests = cached.members(request);
+    if (!count || digests.size() != *count) {
+        digests.clear();
+        std::optional<DumpHasher> hasher;
+        std::string name;
+        const Status read = readArchive(path, ArchiveSink{
+            [&](const std::string& member, std::uint64_t size) {
+                name = member;
+                hasher.emplace(request, size);
+            },
+            [&](std::span<const std::uint8_t> bytes) { hasher->update(bytes); },
+            [&] { digests.emplace_back(std::to_string(digests.size()) + "/" + name, hasher->finish()); }});
+        // Not an archive after all: looked at as a file.
+        if (!read) return false;
+        for (const auto& [key, digest] : digests) cached.keep(key, request, digest);
+        cached.keepMemberList(request, digests.size());
+    }
+    match.file.zip = true;
+    for (const auto& [key, digest] : digests) {
+        Dump dump;
+        dump.member = key.substr(key.find('/') + 1);
+        matchDigest(dat, digest, shown + "/" + dump.member, dump, match.notes);
+        match.dumps.push_back(std::move(dump));
+    }
+    return true;
 }
 
 FileMatch matchFile(const Dat& dat, const fs::path& root, const CollectionFile& file, const MatchOptions& options) {
@@ -188,12 +292,19 @@ FileMatch matchFile(const Dat& dat, const fs::path& root, const CollectionFile& 
     match.file.file = file;
     const fs::path path = root / file.rel;
     const std::string shown = reportLine(file.rel.generic_string());
+    // Stamped before anything is read: a change while it is read leaves a stamp the cache will not know.
+    CachedFile cached(options.cache, path);
+    if (isZipName(file.rel) && matchZipFromCache(dat, shown, options, cached, match)) {
+        cached.commit();
+        return match;
+    }
     if (isZipName(file.rel)) {
         auto zip = ZipArchive::open(path);
         if (zip) {
             match.file.zip = true;
-            matchZip(dat, *zip, shown, options, match);
+            matchZip(dat, *zip, shown, options, cached, match);
             match.inflations = zip->inflations();
+            if (match.file.problem.empty()) cached.commit();
             return match;
         }
         // A file named .zip that is no archive is looked at as it is, and said so.
@@ -201,7 +312,12 @@ FileMatch matchFile(const Dat& dat, const fs::path& root, const CollectionFile& 
         if (why.rfind(path.string(), 0) == 0) why.erase(0, path.string().size());
         match.notes.push_back(shown + reportLine(why) + "; looked at as a plain file");
     }
-    matchLoose(dat, path, shown, options, match);
+    if (isOtherArchiveName(file.rel) && matchOtherArchive(dat, path, shown, options, cached, match)) {
+        cached.commit();
+        return match;
+    }
+    matchLoose(dat, path, shown, options, cached, match);
+    if (match.file.problem.empty()) cached.commit();
     return match;
 }
 
@@ -270,7 +386,7 @@ std::string someNames(const std::vector<std::string>& names) {
     return text;
 }
 
-void decideFileGames(const Dat& dat, Audit& audit) {
+void decideFileGames(const Dat& dat, bool rebuildsArchives, Audit& audit) {
     for (AuditedFile& file : audit.files) {
         if (file.dumps.empty()) continue;
         std::vector<std::uint32_t> games;
@@ -286,8 +402,9 @@ void decideFileGames(const Dat& dat, Audit& audit) {
             file.game = games.front();
             continue;
         }
-        // A loose file that is no known dump, or an archive of nothing known, needs no word.
-        if (!file.zip || games.empty()) continue;
+        // A loose file that is no known dump, or an archive of nothing known, needs no word;
+        // an archive the run rebuilds gets its word from the rebuild.
+        if (!file.zip || games.empty() || rebuildsArchives) continue;
         std::string why;
         if (games.size() > 1) {
             std::vector<std::string> names;
@@ -349,7 +466,7 @@ Audit matchCollection(const Dat& dat, const fs::path& root, const std::vector<Co
         audit.files.push_back(std::move(match.file));
     }
     assignRoms(dat, options, audit);
-    decideFileGames(dat, audit);
+    decideFileGames(dat, options.rebuildsArchives, audit);
     audit.have.assign(dat.games().size(), false);
     for (std::uint32_t g = 0; g < dat.games().size(); ++g) {
         const auto& roms = dat.games()[g].roms;

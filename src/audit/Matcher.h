@@ -3,6 +3,7 @@
 #include "CollectionScan.h"
 #include "Dat.h"
 #include "FileDigest.h"
+#include "HashCache.h"
 
 #include <cstdint>
 #include <functional>
@@ -60,6 +61,10 @@ struct MatchOptions {
     std::string separator;
     /** The tool's own folders ("NESRen"...): their files keep their ROMs before any other copy. */
     std::vector<std::string> ownFolders;
+    /** Digests of files and members kept from earlier runs, and kept for later ones; none when null. */
+    HashCache* cache = nullptr;
+    /** The run rebuilds archives of several games or with extras: no note that they stay as they are. */
+    bool rebuildsArchives = false;
 };
 
 struct Audit {

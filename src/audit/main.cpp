@@ -4,6 +4,7 @@
 #include "AuditRun.h"
 #include "DatImport.h"
 #include "Demo.h"
+#include "HashCache.h"
 #include "ScanProgress.h"
 #include "SystemNames.h"
 
@@ -65,6 +66,17 @@ int main(int argc, char** argv) {
         std::cout << "shelfwarden-audit " SHELFWARDEN_VERSION "\n";
         return 0;
     }
+    if (options->clearCache) {
+        const std::filesystem::path cache = HashCache::defaultFile();
+        if (const sw::Status cleared = HashCache::clear(cache); !cleared) {
+            std::cerr << program << ": " << cleared.error().message << "\n";
+            return 1;
+        }
+        if (options->clearCacheOnly) {
+            std::cout << program << ": the digest cache " << cache.string() << " is empty\n";
+            return 0;
+        }
+    }
     if (!options->makeDemo.empty()) {
         // The demo's tool links point at this very binary, wherever it was started from.
         std::error_code ec;
@@ -99,5 +111,6 @@ int main(int argc, char** argv) {
     }
     RunContext context{workdir, tool, dataEnvironment(), std::cout, std::cerr};
     context.progress = ScanProgress::stderrIsTerminal();
+    if (!options->noCache) context.cacheFile = HashCache::defaultFile();
     return runAudit(*options, *system, context);
 }

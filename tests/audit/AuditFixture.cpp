@@ -197,6 +197,7 @@ RunOutput AuditBench::run(const std::vector<std::string>& args, bool readOnly, b
     // The data directories point into the test folder, so no DAT of the user's can be found.
     DataEnvironment env{(m_dir.path() / "data").string(), (m_dir.path() / "shared").string(), home().string()};
     RunContext context{roms(), location, env, out, err};
+    if (!options->noCache) context.cacheFile = cacheFile();
     context.readOnly = [readOnly](const fs::path&) { return readOnly; };
     context.writable = [writable](const fs::path&) { return writable; };
     output.status = runAudit(*options, *system, context);

@@ -82,6 +82,8 @@ public:
     std::filesystem::path roms() const { return m_dir / "roms"; }
     std::filesystem::path home() const { return m_dir / "home"; }
     std::filesystem::path rom(std::string_view name) const { return roms() / std::string(name); }
+    /** The digest cache of the runs, in the test folder. */
+    std::filesystem::path cacheFile() const { return m_dir / "cache" / "digests.sqlite"; }
 
     void writeDat(const std::vector<GameSpec>& games);
     void writeDatText(std::string_view text);

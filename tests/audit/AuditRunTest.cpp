@@ -83,7 +83,7 @@ TEST_F(NesCollection, ChangeLogListsAllOrChangedNamesInEitherOrder) {
         fs::remove_all(bench.roms());
         bench.put("alpha.nes", games[0].bytes);
         fs::create_directories(bench.rom("NESRen"));
-        test::writeZip(bench.rom("NESRen/Delta (U).zip"), {{"d.nes", games[3].bytes}});
+        test::writeZip(bench.rom("NESRen/Delta (U).zip"), {{"Delta (U).nes", games[3].bytes}});
         ASSERT_EQ(bench.run({"rename", c.word}).status, 0);
         std::string expected = " 1 files renamed or moved, 0 left where they are\r\n\r\n";
         for (const auto& line : c.lines) expected += line + "\r\n";
@@ -266,7 +266,7 @@ TEST(AuditRun, DatNamesNeverReachOutsideTheTargetFolder) {
     for (std::size_t i = 0; i < games.size(); ++i) bench.put("f" + std::to_string(i) + ".nes", games[i].bytes);
     ASSERT_EQ(bench.run({"rename"}).status, 0);
     EXPECT_THAT(test::filesBelow(bench.roms().parent_path()),
-                ElementsAre("roms/NESHave.txt", "roms/NESMiss.txt", "roms/NESRen/_..nes", "roms/NESRen/_._.._escaped.nes",
+                ElementsAre("cache/digests.sqlite", "roms/NESHave.txt", "roms/NESMiss.txt", "roms/NESRen/_..nes", "roms/NESRen/_._.._escaped.nes",
                             "roms/NESRen/sub_dir.nes", "tool/NES.dat"));
 }
 
@@ -304,13 +304,15 @@ TEST(AuditRun, SnesKeepsHackedDumpsForRenamebad) {
     EXPECT_EQ(sw::test::readBytes(bench.rom("SNESMiss.txt")), " You are missing 0 of 2 known Super NES/Famicom\r\n\r\n");
 }
 
-TEST(AuditRun, ZipOfSeveralGamesIsCountedButStays) {
+TEST(AuditRun, ZipOfSeveralGamesIsCountedAndSplit) {
     AuditBench bench;
     const std::vector<GameSpec> games{{"One", test::romBytes(1, 64)}, {"Two", test::romBytes(2, 64)}};
     bench.writeDat(games);
     test::writeZip(bench.rom("both.zip"), {{"1.nes", games[0].bytes}, {"2.nes", games[1].bytes}});
     ASSERT_EQ(bench.run({"rename"}).status, 0);
-    EXPECT_TRUE(fs::exists(bench.rom("both.zip")));
+    EXPECT_FALSE(fs::exists(bench.rom("both.zip")));
+    EXPECT_TRUE(fs::exists(bench.rom("NESRen/One.zip")));
+    EXPECT_TRUE(fs::exists(bench.rom("NESRen/Two.zip")));
     EXPECT_THAT(bench.report("Miss.txt"), HasSubstr(" You are missing 0 of 2"));
 }
 

@@ -1,4 +1,5 @@
 #include "AuditFixture.h"
+#include "SevenZipFixture.h"
 #include "DatText.h"
 
 #include <gmock/gmock.h>
@@ -87,7 +88,14 @@ TEST(Headers, EachKindMatchesBothWaysLooseOrZippedAndFilesKeepTheirBytes) {
                 ASSERT_EQ(run.status, 0) << run.err;
                 EXPECT_THAT(bench.report("Miss.txt"), HasSubstr(" You are missing 0 of 1 "));
                 const std::string renamed = std::string(c.system) + "Ren/Game (U)" + (zipped ? ".zip" : c.ext);
-                EXPECT_EQ(sw::test::readBytes(bench.rom(renamed)), before);
+                // A zip is rebuilt with its member under the DAT's name: the member keeps its bytes.
+                if (zipped) {
+                    const auto members = test::zipMembers(bench.rom(renamed));
+                    ASSERT_EQ(members.size(), 1u);
+                    EXPECT_EQ(members.front().second, dump);
+                } else {
+                    EXPECT_EQ(sw::test::readBytes(bench.rom(renamed)), before);
+                }
             }
         }
     }

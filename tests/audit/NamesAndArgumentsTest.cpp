@@ -62,6 +62,21 @@ TEST(ArgumentParser, OptionValuesKeepTheirBlanks) {
 }
 
 // Every system's Miss list must be recognised by the program's reader as that system's.
+TEST(ArgumentParser, CacheAndFixdatOptions) {
+    const auto run = parseArguments({"--no-cache", "rename", "--fixdat", "my missing.dat"});
+    ASSERT_TRUE(run.ok()) << run.error().message;
+    EXPECT_TRUE(run->noCache);
+    EXPECT_EQ(run->fixdat, "my missing.dat");
+    EXPECT_EQ(run->verb, Verb::rename);
+    const auto clearOnly = parseArguments({"--clear-cache"});
+    ASSERT_TRUE(clearOnly.ok());
+    EXPECT_TRUE(clearOnly->clearCache && clearOnly->clearCacheOnly);
+    const auto clearThenList = parseArguments({"--clear-cache", "list"});
+    ASSERT_TRUE(clearThenList.ok());
+    EXPECT_TRUE(clearThenList->clearCache && !clearThenList->clearCacheOnly);
+    EXPECT_FALSE(parseArguments({"list", "--fixdat"}).ok());
+}
+
 TEST(SystemNames, MissListHeaderNamesTheSystemForTheReader) {
     for (const CatalogueRow& row : catalogue()) {
         const auto system = systemOfShortname(row.shortname);
@@ -116,9 +131,10 @@ TEST(FileMover, MovesButNeverReplaces) {
     EXPECT_EQ(moveNoReplace(dir / "missing", dir / "d").outcome, MoveOutcome::failed);
 }
 
-TEST(ScanProgress, LineShowsFilesAndRate) {
-    EXPECT_EQ(ScanProgress::line(5, 10, 3'000'000, 2.0), "  5/10 files, 1.5 MB/s");
-    EXPECT_EQ(ScanProgress::line(0, 10, 0, 0.0), "  0/10 files, 0.0 MB/s");
+TEST(ScanProgress, LineShowsFilesMegabytesRateAndTimeLeft) {
+    EXPECT_EQ(ScanProgress::line(5, 10, 3'000'000, 183'000'000, 2.0), "  5/10 files, 3.0/183.0 MB, 1.5 MB/s, 2:00 left");
+    EXPECT_EQ(ScanProgress::line(0, 10, 0, 5'000'000, 0.0), "  0/10 files, 0.0/5.0 MB, 0.0 MB/s");
+    EXPECT_EQ(ScanProgress::line(10, 10, 5'000'000, 5'000'000, 1.0), "  10/10 files, 5.0/5.0 MB, 5.0 MB/s");
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST(Verification, DatOfAnotherSystemIsNamedInAWarningAndTheRunGoesOn) {
     EXPECT_THAT(run.err, HasSubstr("NES.dat is a DAT of Nintendo Super NES/Famicom (\"Nintendo - Super Nintendo Entertainment System "
                                    "(20250101)\"), not of Nintendo NES/Famicom; it is used as it is"));
     EXPECT_THAT(bench.report("Log.txt"), HasSubstr("\r\nNote: NES.dat is a DAT of Nintendo Super NES/Famicom"));
-    EXPECT_THAT(bench.report("Log.txt"), HasSubstr("Note: two.zip: archive left as it is: it holds files the DAT does not know (notes.txt)"));
+    EXPECT_THAT(bench.report("Log.txt"), HasSubstr("Note: two.zip: keeps 1 file(s) that are no whole game of the DAT: notes.txt"));
     EXPECT_THAT(run.err, HasSubstr("other.zip: not a readable zip archive: too short to be an archive; looked at as a plain file"));
     // The Miss list keeps the program's own name of the system.
     EXPECT_THAT(bench.report("Miss.txt"), HasSubstr(" known NES/Famicom\r\n"));

@@ -1,0 +1,141 @@
+#include "AuditFixture.h"
+#include "Dat.h"
+#include "HashCache.h"
+#include "SevenZipFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+namespace sw::audit {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AuditBench;
+using test::GameSpec;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+/** Lets the clock move past the window in which a fresh change is not trusted to show in the stamp. */
+void age() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
+
+class CachedRuns : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bench.writeDat(games);
+        bench.put("a.nes", games[0].bytes);
+        test::writeZip(bench.rom("b.zip"), {{"b.nes", games[1].bytes}});
+        bench.put("c.nes", games[2].bytes);
+        age();
+    }
+    /** Have and Miss of a run, with the cache or without. */
+    std::string lists(bool cached) {
+        std::vector<std::string> args{"list"};
+        if (!cached) args.push_back("--no-cache");
+        const auto run = bench.run(args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        return bench.report("Have.txt") + bench.report("Miss.txt");
+    }
+    bool cacheKnows(std::string_view name) {
+        std::ostringstream warnings;
+        HashCache cache(bench.cacheFile(), warnings);
+        cache.load(bench.roms());
+        return cache.find(bench.rom(name), *FileStamp::of(bench.rom(name))).has_value();
+    }
+
+    std::vector<GameSpec> games{{"Alpha (U)", test::romBytes(1, 4000)}, {"Beta (U)", test::romBytes(2, 4000)},
+                                {"Gamma (U)", test::romBytes(3, 4000)}};
+    AuditBench bench;
+};
+
+TEST_F(CachedRuns, AChangedFileIsReadAgainAndTheReportsAreThoseOfARunWithoutTheCache) {
+    const struct Case {
+        const char* what;
+        std::function<void(AuditBench&)> change;
+    } cases[] = {
+        {"touched", [](AuditBench& b) { ::utimensat(AT_FDCWD, b.rom("a.nes").c_str(), nullptr, 0); }},
+        {"same size, modification time set back",
+         [](AuditBench& b) {
+             struct stat st {};
+             ::stat(b.rom("a.nes").c_str(), &st);
+             sw::test::writeBytes(b.rom("a.nes"), test::romBytes(9, 4000));
+             const timespec times[2] = {st.st_atim, st.st_mtim};
+             ::utimensat(AT_FDCWD, b.rom("a.nes").c_str(), times, 0);
+         }},
+        {"zip replaced by another",
+         [&](AuditBench& b) {
+             test::writeZip(b.rom("new.zip"), {{"b.nes", test::romBytes(8, 4000)}});
+             fs::rename(b.rom("new.zip"), b.rom("b.zip"));
+         }},
+        {"truncated", [](AuditBench& b) { fs::resize_file(b.rom("c.nes"), 2000); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        const std::string before = lists(true);
+        ASSERT_TRUE(cacheKnows("a.nes") && cacheKnows("b.zip") && cacheKnows("c.nes"));
+        EXPECT_EQ(lists(true), before);
+        c.change(bench);
+        const std::string uncached = lists(false);
+        EXPECT_EQ(lists(true), uncached);
+        EXPECT_EQ(lists(true), uncached);
+    }
+}
+
+TEST_F(CachedRuns, ADamagedCacheGivesOneWarningAndTheSameReports) {
+    const std::string expected = lists(false);
+    fs::create_directories(bench.cacheFile().parent_path());
+    sw::test::writeBytes(bench.cacheFile(), std::string(5000, '\x17'));
+    const auto run = bench.run({"list"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("was damaged"));
+    EXPECT_EQ(bench.report("Have.txt") + bench.report("Miss.txt"), expected);
+    EXPECT_TRUE(cacheKnows("a.nes"));
+}
+
+TEST_F(CachedRuns, SevenZipArchivesAreIdentifiedAndRenamedOrWrittenOutAsZips) {
+    fs::remove(bench.rom("a.nes"));
+    fs::remove(bench.rom("c.nes"));
+    test::write7z(bench.rom("right.7z"), {{"Alpha (U).nes", games[0].bytes}});
+    test::write7z(bench.rom("odd.7z"), {{"x/odd.bin", games[2].bytes}, {"readme.txt", "hi"}});
+    auto run = bench.run({"scan"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(bench.report("Miss.txt"), " You are missing 0 of 3 known NES/Famicom\r\n\r\n");
+    EXPECT_THAT(bench.report("Scan.txt"), HasSubstr("odd.7z/x/odd.bin"));
+    EXPECT_THAT(bench.report("Scan.txt"), HasSubstr("right.7z/Alpha (U).nes"));
+
+    run = bench.run({"rename"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(test::filesBelow(bench.roms()),
+                ElementsAre("NESHave.txt", "NESMiss.txt", "NESRen/Alpha (U).7z", "NESRen/Beta (U).zip",
+                            "NESRen/Gamma (U).zip", "NESScan.txt", "odd.7z"));
+    EXPECT_EQ(test::zipMembers(bench.rom("NESRen/Gamma (U).zip")), (Members{{"Gamma (U).nes", games[2].bytes}}));
+    EXPECT_THAT(run.err, HasSubstr("odd.7z: stays as it is"));
+    // The cache answers the second run as the first.
+    age();
+    run = bench.run({"list"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string cached = bench.report("Have.txt");
+    ASSERT_EQ(bench.run({"list", "--no-cache"}).status, 0);
+    EXPECT_EQ(bench.report("Have.txt"), cached);
+}
+
+TEST_F(CachedRuns, FixdatListsTheMissingGames) {
+    fs::remove(bench.rom("c.nes"));
+    const auto run = bench.run({"list", "--fixdat", "missing.dat"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto dat = Dat::load(bench.rom("missing.dat"));
+    ASSERT_TRUE(dat.ok()) << dat.error().message;
+    ASSERT_EQ(dat->games().size(), 1u);
+    EXPECT_EQ(dat->games()[0].name, "Gamma (U)");
+}
+
+}  // namespace
+}  // namespace sw::audit
