@@ -1,9 +1,9 @@
 #include "Command.h"
 
 #include "Collation.h"
-#include "FileLines.h"
 #include "LineReader.h"
 #include "TagFilter.h"
+#include "TextPass.h"
 
 #include <algorithm>
 #include <cctype>
@@ -118,18 +118,17 @@ int run(std::span<const std::string> args, Io io) {
         return kOk;
     }
 
-    // The report stays in one buffer and the pass keeps views of its lines: a million-line
-    // report costs little more than its own size.
-    const auto report = FileLines::read(o.file);
+    // The report is read in one go and the pass scans the whole buffer, writing in blocks.
+    const auto report = WholeFile::read(o.file);
     if (!report) return fail(io, report.error().message, kBadInput);
-    const std::vector<std::string_view> result =
-        o.only || o.onlyText
-            ? showOnlyPassLines(report->lines(), onlyCode,
-                                o.onlyText ? std::optional(customPattern(*o.onlyText)) : std::nullopt)
-            : hidePassLines(report->lines(), flags,
-                            o.hideText ? std::optional(customPattern(*o.hideText)) : std::nullopt);
-    print(countHeader(result.size()), io.out);
-    print(result, io.out);
+    const BlockSink sink = [&io](std::string_view block) {
+        io.out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    };
+    if (o.only || o.onlyText)
+        showOnlyPassText(report->text(), onlyCode, o.onlyText ? std::optional(customPattern(*o.onlyText)) : std::nullopt,
+                         sink);
+    else
+        hidePassText(report->text(), flags, o.hideText ? std::optional(customPattern(*o.hideText)) : std::nullopt, sink);
     return kOk;
 }
 
