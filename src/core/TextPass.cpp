@@ -1,6 +1,7 @@
 #include "TextPass.h"
 
 #include "LineReader.h"
+#include "SortedView.h"
 #include "WildcardPattern.h"
 
 #include <algorithm>
@@ -184,8 +185,9 @@ const char* search(const char* from, std::size_t size, std::string_view needle) 
 #endif
 }
 
-/** Appends the lines from `from` on that the pattern matches, in text order. */
-void matchingLines(std::string_view text, std::size_t from, std::string_view pattern, std::vector<Span>& out) {
+/** Calls `take` with each line from `from` on that the pattern matches, in text order. */
+template <class Take>
+void eachMatchingLine(std::string_view text, std::size_t from, std::string_view pattern, Take take) {
     const std::size_t n = text.size();
     if (const auto literal = literalOf(pattern)) {
         // A hit can never cross a line end, so each hit is a matching line; the search goes
@@ -196,7 +198,7 @@ void matchingLines(std::string_view text, std::size_t from, std::string_view pat
             if (!hit) break;
             const auto at = static_cast<std::size_t>(hit - text.data());
             const std::size_t end = endFrom(text, at + literal->size());
-            out.push_back({startOf(text, at), end});
+            take(Span{startOf(text, at), end});
             pos = end;
         }
         return;
@@ -204,9 +206,14 @@ void matchingLines(std::string_view text, std::size_t from, std::string_view pat
     const WildcardPattern p{std::string(pattern)};
     for (std::size_t start = from; start < n;) {
         const std::size_t end = endFrom(text, start);
-        if (p.matches(text.substr(start, end - start))) out.push_back({start, end});
+        if (p.matches(text.substr(start, end - start))) take(Span{start, end});
         start = nextStart(text, end);
     }
+}
+
+/** Appends the lines from `from` on that the pattern matches, in text order. */
+void matchingLines(std::string_view text, std::size_t from, std::string_view pattern, std::vector<Span>& out) {
+    eachMatchingLine(text, from, pattern, [&out](const Span& s) { out.push_back(s); });
 }
 
 std::vector<std::string> patternsOf(const filterflags& flags, bool shown) {
@@ -263,8 +270,13 @@ WholeFile::WholeFile(WholeFile&& other) noexcept
     : m_map(std::exchange(other.m_map, nullptr)), m_size(std::exchange(other.m_size, 0)),
       m_copy(std::move(other.m_copy)) {}
 
-WholeFile::~WholeFile() {
+WholeFile::~WholeFile() { release(); }
+
+void WholeFile::release() {
     if (m_map) ::munmap(m_map, m_size);
+    m_map = nullptr;
+    m_size = 0;
+    std::string().swap(m_copy);
 }
 
 void hidePassText(std::string_view text, const filterflags& flags, const std::optional<std::string>& custom,
@@ -344,6 +356,68 @@ void showOnlyPassText(std::string_view text, std::optional<std::string_view> cod
             out.put(text.substr(s.start, s.end - s.start));
             out.put('\n');
         }
+    out.flush();
+}
+
+std::vector<std::string_view> textLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    lines.reserve(countLines(text));
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = endFrom(text, start);
+        lines.push_back(text.substr(start, end - start));
+        start = nextStart(text, end);
+    }
+    return lines;
+}
+
+void reshowPassText(std::string_view viewText, std::string_view reportText, const filterflags& flags,
+                    const Collation& collation, const BlockSink& sink, const std::function<void()>& reportDone) {
+    std::vector<std::string_view> view = textLines(viewText);
+    if (view.size() >= 2 && view[1].empty()) view.erase(view.begin(), view.begin() + 2);
+    SortedViewOfViews sorted(std::move(view), collation);
+
+    // Each report line goes with the first shown pattern that matches it; those already in
+    // the view are turned away, the others are inserted in (pattern, report order).
+    struct Candidate {
+        std::size_t start, end, pattern;
+    };
+    const std::vector<std::string> patterns = patternsOf(flags, true);
+    std::vector<Candidate> candidates;
+    for (std::size_t k = 0; k < patterns.size(); ++k)
+        eachMatchingLine(reportText, 0, patterns[k], [&](const Span& h) {
+            if (!sorted.contains(reportText.substr(h.start, h.end - h.start))) candidates.push_back({h.start, h.end, k});
+        });
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
+        return a.start != b.start ? a.start < b.start : a.pattern < b.pattern;
+    });
+    candidates.erase(std::unique(candidates.begin(), candidates.end(),
+                                 [](const Candidate& a, const Candidate& b) { return a.start == b.start; }),
+                     candidates.end());
+    std::stable_sort(candidates.begin(), candidates.end(),
+                     [](const Candidate& a, const Candidate& b) { return a.pattern < b.pattern; });
+    // The lines to bring back are copied out, so the report can be let go before they go in.
+    std::size_t bytes = 0;
+    for (const Candidate& c : candidates) bytes += c.end - c.start;
+    std::string kept;
+    kept.reserve(bytes);
+    for (Candidate& c : candidates) {
+        const std::size_t at = kept.size();
+        kept.append(reportText.substr(c.start, c.end - c.start));
+        c.end = at + (c.end - c.start);
+        c.start = at;
+    }
+    if (reportDone) reportDone();
+    const std::string_view keptText = kept;
+    for (const Candidate& c : candidates) sorted.insert(keptText.substr(c.start, c.end - c.start));
+    std::vector<Candidate>().swap(candidates);
+
+    const std::vector<std::string_view> lines = std::move(sorted).take();
+    BlockWriter out(sink);
+    putHeader(out, lines.size());
+    for (std::string_view line : lines) {
+        out.put(line);
+        out.put('\n');
+    }
     out.flush();
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sw {
 
@@ -37,6 +38,9 @@ public:
 
     std::string_view text() const { return m_map ? std::string_view(static_cast<const char*>(m_map), m_size) : m_copy; }
 
+    /** Lets the bytes go; text() is empty from then on. */
+    void release();
+
     WholeFile(WholeFile&& other) noexcept;
     WholeFile& operator=(WholeFile&&) = delete;
     WholeFile(const WholeFile&) = delete;
@@ -57,5 +61,16 @@ void hidePassText(std::string_view text, const filterflags& flags, const std::op
 /** The lines of a show-only pass over `text`, written to `sink`. */
 void showOnlyPassText(std::string_view text, std::optional<std::string_view> code,
                       const std::optional<std::string>& custom, const BlockSink& sink);
+
+/**
+ * The lines of a reshow pass, written to `sink`: the lines of `viewText` (a pane's lines)
+ * sorted, with the lines of `reportText` that carry a shown tag's code brought back, as
+ * reshowPass gives them. `reportDone` is called once the report's bytes are no longer used.
+ */
+void reshowPassText(std::string_view viewText, std::string_view reportText, const filterflags& flags,
+                    const Collation& collation, const BlockSink& sink, const std::function<void()>& reportDone = {});
+
+/** The lines of a text, as views into it. */
+std::vector<std::string_view> textLines(std::string_view text);
 
 }  // namespace sw

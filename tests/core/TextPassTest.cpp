@@ -77,6 +77,26 @@ TEST(TextPass, AgreesWithTheLinePassesOnRandomTexts) {
     }
 }
 
+TEST(TextPass, ReshowAgreesWithTheLinePassOnRandomTexts) {
+    const Collation collation = Collation::forLocale("en_US");
+    std::mt19937 gen(11);
+    for (int round = 0; round < 1500; ++round) {
+        // The view: some report lines in other letter case, as an earlier pass may leave them.
+        const std::string report = randomText(gen);
+        std::string view = gen() % 2 ? report + randomText(gen) : randomText(gen);
+        for (char& c : view)
+            if (gen() % 3 == 0 && c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        filterflags flags;
+        for (std::size_t t = 0; t < kTagCount; ++t) flags[t] = gen() % 2 == 0;
+        const auto viewLines = splitLines(view), reportLines = splitLines(report);
+        const Lines expected = reshowPass(Lines(viewLines.begin(), viewLines.end()),
+                                          Lines(reportLines.begin(), reportLines.end()), flags, collation);
+        std::string out;
+        reshowPassText(view, report, flags, collation, [&](std::string_view block) { out.append(block); });
+        ASSERT_EQ(out, printed({expected.begin() + 2, expected.end()})) << "view: " << view << "\nreport: " << report;
+    }
+}
+
 TEST(TextPass, EndsEveryLineWithOneLf) {
     const struct {
         std::string text;
