@@ -1,5 +1,7 @@
-// How long a 200,000-line report takes to show in a pane and to come back after a filter pass,
-// through the main window as the user drives it. Runs on the offscreen platform; prints times.
+// How long a report of a million lines (or the count given) takes to show in a pane and to come
+// back after each filter pass, through the main window as the user drives it, and the longest
+// stretch the event loop went without turning (a timer that asks to run every millisecond
+// notes the largest gap between its runs). Runs on the offscreen platform; prints times.
 #include "TMainForm.h"
 
 #include "ReportView.h"
@@ -11,7 +13,9 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRadioButton>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -21,7 +25,7 @@ namespace fs = std::filesystem;
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const fs::path root = fs::temp_directory_path() / "shelfwarden-pane-bench";
     fs::remove_all(root);
     fs::create_directories(root / "prog");
@@ -47,21 +51,39 @@ int main(int argc, char** argv) {
     window.logic().setDirectory(root / "roms");
     window.sync();
 
-    QElapsedTimer timer;
+    // The steps go through the event loop one by one, as the user's clicks would.
+    QElapsedTimer clock, timer;
+    qint64 longestGap = 0, lastTick = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    qint64 load = 0, hide = 0, reshow = 0;
+    const auto settle = [] {
+        for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    clock.start();
+    ticker.start();
+    settle();
     timer.start();
     window.findChild<QRadioButton*>(QStringLiteral("misstxt"))->click();
-    QApplication::processEvents();
-    const qint64 load = timer.restart();
+    settle();
+    load = timer.restart();
     window.contextPopup(3, QPoint());  // the menu runner below picks "Hide" of Bad Dump
-    QApplication::processEvents();
-    const qint64 hide = timer.restart();
+    settle();
+    hide = timer.restart();
     window.logic().panes.FilBDShowClick();
     window.syncPanes();
-    QApplication::processEvents();
-    const qint64 reshow = timer.elapsed();
-    std::printf("%d-line report: load into pane %lld ms, hide Bad Dump %lld ms, show it again %lld ms (rows now %d)\n",
+    settle();
+    reshow = timer.elapsed();
+    ticker.stop();
+    std::printf("%d-line report: load into pane %lld ms, hide Bad Dump %lld ms, show it again %lld ms (rows now %d); "
+                "longest event-loop gap %lld ms (goal: at most 100)\n",
                 lines, static_cast<long long>(load), static_cast<long long>(hide), static_cast<long long>(reshow),
-                window.pane(3)->model()->rowCount());
+                window.pane(3)->model()->rowCount(), static_cast<long long>(longestGap));
     fs::remove_all(root);
     return 0;
 }
