@@ -176,6 +176,19 @@ std::optional<std::string_view> literalOf(std::string_view pattern) {
 }
 
 const char* search(const char* from, std::size_t size, std::string_view needle) {
+    if (needle.size() <= 3) {
+        // A short needle: the vectorised memchr finds its first byte, the rest is compared.
+        const char* const end = from + size;
+        const char first = needle.front();
+        const std::size_t rest = needle.size() - 1;
+        for (const char* p = from; end - p >= static_cast<std::ptrdiff_t>(needle.size());) {
+            p = static_cast<const char*>(std::memchr(p, first, static_cast<std::size_t>(end - p) - rest));
+            if (!p) return nullptr;
+            if (std::memcmp(p + 1, needle.data() + 1, rest) == 0) return p;
+            ++p;
+        }
+        return nullptr;
+    }
 #ifdef __GLIBC__
     return static_cast<const char*>(memmem(from, size, needle.data(), needle.size()));
 #else

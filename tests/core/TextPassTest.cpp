@@ -62,7 +62,7 @@ std::string randomText(std::mt19937& gen) {
 
 TEST(TextPass, AgreesWithTheLinePassesOnRandomTexts) {
     std::mt19937 gen(7);
-    const std::optional<std::string> customs[] = {std::nullopt, "*(U)*", "*a*e*", "*?*", "**", "*[?1]*", "*\r*"};
+    const std::optional<std::string> customs[] = {std::nullopt, "*(U)*", "*a*e*", "*?*", "**", "*[?1]*", "*\r*", "*(*", "*Game*"};
     const std::optional<std::string_view> codes[] = {std::nullopt, "BD", "PD", "HK", "RD", "OV", "XX"};
     for (int round = 0; round < 3000; ++round) {
         const std::string text = randomText(gen);
