@@ -656,6 +656,11 @@ void MainFormLogic::Button1Click() {
 }
 
 void MainFormLogic::generateFinished() {
+    // Pane 1 may be under a filter pass: the new list waits until the pass has ended.
+    if (panes.working()) {
+        panes.whenIdle([this] { generateFinished(); });
+        return;
+    }
     SystemRecord* record = m_state.currentRecord();
     if (!record) return;
     const GeneratePaths p(m_state.bindir, m_desktop.homeDirectory(), record->exeText(), record->shortnameText());
