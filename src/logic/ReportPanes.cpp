@@ -38,6 +38,17 @@ fs::path located(const fs::path& file) {
     return findFileIgnoreCase(file).value_or(file);
 }
 
+/** Views of a pane's lines, so a pass reads them where they are instead of copying each. */
+std::vector<std::string_view> viewsOf(const Lines& lines) { return {lines.begin(), lines.end()}; }
+
+/** A pass's result: the count header, then copies of the lines it kept. */
+Lines headedCopy(const std::vector<std::string_view>& kept) {
+    Lines result = countHeader(kept.size());
+    result.reserve(kept.size() + 2);
+    result.insert(result.end(), kept.begin(), kept.end());
+    return result;
+}
+
 }  // namespace
 
 ReportPanes::ReportPanes(curator& state, Desktop& desktop)
@@ -196,6 +207,8 @@ void ReportPanes::runPass(int tag, std::function<Result<Lines>(const Lines& view
                       return;
                   }
                   pane(tag).lines.swap(*lines);
+                  // Freeing the old lines of a big pane would hold up the window.
+                  m_runner->release(std::make_shared<Lines>(std::move(*lines)));
               });
 }
 
@@ -284,7 +297,7 @@ void ReportPanes::hideTag(std::size_t tag) {
     flagsFromShowItems();
     if (!targetpane) return;
     runPass(*targetpane, [flags = targetFlagSet()](const Lines& view) -> Result<Lines> {
-        return hidePass(view, flags, std::nullopt);
+        return headedCopy(hidePassLines(viewsOf(view), flags, std::nullopt));
     });
 }
 
@@ -299,7 +312,7 @@ void ReportPanes::ShowOnlyOvClick() { showOnly("OV"); }
 void ReportPanes::showOnly(std::string_view code) {
     if (!targetpane) return;
     runPass(*targetpane, [code = std::string(code)](const Lines& view) -> Result<Lines> {
-        return showOnlyPass(view, code, std::nullopt);
+        return headedCopy(showOnlyPassLines(viewsOf(view), code, std::nullopt));
     });
 }
 
@@ -307,7 +320,7 @@ void ReportPanes::CustomFilter1Click() {
     const auto text = m_desktop.askText("Custom Filter", "Please Enter The Filter to Show. Ex: (J)", "");
     if (!text || !targetpane) return;
     runPass(*targetpane, [pattern = customPattern(*text)](const Lines& view) -> Result<Lines> {
-        return showOnlyPass(view, std::nullopt, pattern);
+        return headedCopy(showOnlyPassLines(viewsOf(view), std::nullopt, pattern));
     });
 }
 
@@ -315,7 +328,7 @@ void ReportPanes::CustomFilClick() {
     const auto text = m_desktop.askText("Custom Filter", "Please Enter The Filter to Hide. Ex: (J)", "");
     if (!text || !targetpane) return;
     runPass(*targetpane, [flags = targetFlagSet(), pattern = customPattern(*text)](const Lines& view) -> Result<Lines> {
-        return hidePass(view, flags, pattern);
+        return headedCopy(hidePassLines(viewsOf(view), flags, pattern));
     });
 }
 
