@@ -90,9 +90,12 @@ void ReportPanes::clearpanes(bool pane1, bool pane2, bool pane3) {
         m_waiting.push_back([this, pane1, pane2, pane3] { clearpanes(pane1, pane2, pane3); });
         return;
     }
-    if (pane1) RichEdit1.lines.clear();
-    if (pane2) RichEdit2.lines.clear();
-    if (pane3) RichEdit3.lines.clear();
+    // A big pane's lines are freed where that holds up nothing.
+    for (ReportPane* p : {pane1 ? &RichEdit1 : nullptr, pane2 ? &RichEdit2 : nullptr, pane3 ? &RichEdit3 : nullptr}) {
+        if (!p) continue;
+        m_runner->release(std::make_shared<Lines>(std::move(p->lines)));
+        p->lines.clear();
+    }
 }
 
 // --- View buttons -----------------------------------------------------------------------------
@@ -138,6 +141,7 @@ void ReportPanes::loadView(ViewButton button) {
         if (file.empty() || !fs::exists(file, ec)) {
             const SystemRecord* record = m_state.currentRecord();
             target.lines.push_back("You Have No " + (record ? record->shortnameText() : std::string()) + " Rom");
+            m_runner->release(std::move(old));
             return;
         }
     }
