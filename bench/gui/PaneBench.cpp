@@ -1,7 +1,10 @@
-// How long a 200,000-line report takes to show in a pane and to come back after a filter pass,
-// through the main window as the user drives it. Runs on the offscreen platform; prints times.
+// How long a report of a million lines (or the count given) takes to show in a pane and to come
+// back after each filter pass, through the main window as the user drives it, and the longest
+// stretch the event loop went without turning (a timer that asks to run every millisecond
+// notes the largest gap between its runs). Runs on the offscreen platform; prints times.
 #include "TMainForm.h"
 
+#include "QtWorkRunner.h"
 #include "ReportView.h"
 #include "FakeDesktop.h"
 
@@ -11,9 +14,12 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QRadioButton>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -21,7 +27,7 @@ namespace fs = std::filesystem;
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int lines = argc > 1 ? std::atoi(argv[1]) : 200000;
+    const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
     const fs::path root = fs::temp_directory_path() / "shelfwarden-pane-bench";
     fs::remove_all(root);
     fs::create_directories(root / "prog");
@@ -40,28 +46,55 @@ int main(int argc, char** argv) {
     sw::TMainForm window(state, desktop);
     window.FormCreate(root / "prog");
     window.show();
-    window.runMenu = [&window](QMenu*, const QPoint&) {
-        window.findChild<QAction*>(QStringLiteral("FilBDHide"))->trigger();
-    };
     window.logic().ComboBox1Change(10);
     window.logic().setDirectory(root / "roms");
     window.sync();
 
-    QElapsedTimer timer;
-    timer.start();
-    window.findChild<QRadioButton*>(QStringLiteral("misstxt"))->click();
-    QApplication::processEvents();
-    const qint64 load = timer.restart();
-    window.contextPopup(3, QPoint());  // the menu runner below picks "Hide" of Bad Dump
-    QApplication::processEvents();
-    const qint64 hide = timer.restart();
-    window.logic().panes.FilBDShowClick();
-    window.syncPanes();
-    QApplication::processEvents();
-    const qint64 reshow = timer.elapsed();
-    std::printf("%d-line report: load into pane %lld ms, hide Bad Dump %lld ms, show it again %lld ms (rows now %d)\n",
-                lines, static_cast<long long>(load), static_cast<long long>(hide), static_cast<long long>(reshow),
-                window.pane(3)->model()->rowCount());
+    // The steps go through the event loop one by one, as the user's clicks would; each step
+    // lasts until its work has ended and the pane shows the result.
+    QElapsedTimer clock, timer;
+    qint64 longestGap = 0, lastTick = 0;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = std::max(longestGap, now - lastTick);
+        lastTick = now;
+    });
+    const auto settle = [&window] {
+        for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        while (window.panesRunner()->busy()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+        for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 5);
+    };
+    qint64 worstGap = 0;
+    const auto step = [&](const char* name, const std::function<void()>& action) {
+        settle();
+        longestGap = 0;
+        lastTick = clock.elapsed();
+        timer.start();
+        action();
+        settle();
+        const qint64 took = timer.elapsed();
+        worstGap = std::max(worstGap, longestGap);
+        std::printf("  %-22s %6lld ms, rows then %8d, longest event-loop gap %4lld ms\n", name,
+                    static_cast<long long>(took), window.pane(3)->model()->rowCount(),
+                    static_cast<long long>(longestGap));
+    };
+    const auto pick = [&window](const char* item) {
+        window.runMenu = [&window, item](QMenu*, const QPoint&) {
+            window.findChild<QAction*>(QString::fromLatin1(item))->trigger();
+        };
+        window.contextPopup(3, QPoint());
+    };
+    clock.start();
+    ticker.start();
+    std::printf("%d-line report in pane 3:\n", lines);
+    step("load into pane", [&] { window.findChild<QRadioButton*>(QStringLiteral("misstxt"))->click(); });
+    step("hide Bad Dump", [&] { pick("FilBDHide"); });
+    step("show Bad Dump again", [&] { pick("FilBDShow"); });
+    step("show only Hacked", [&] { pick("ShowOnlyHk"); });
+    ticker.stop();
+    std::printf("longest event-loop gap over all steps: %lld ms (goal: at most 100)\n", static_cast<long long>(worstGap));
     fs::remove_all(root);
     return 0;
 }

@@ -11,9 +11,9 @@ namespace sw::audit {
 
 namespace fs = std::filesystem;
 
-ArchiveRebuilder::ArchiveRebuilder(const Dat& dat, const Audit& audit, fs::path workdir, std::optional<char> separator,
+ArchiveRebuilder::ArchiveRebuilder(const Dat& dat, const Audit& audit, fs::path workdir, std::string separator,
                                    TargetOf targetOf)
-    : m_dat(dat), m_audit(audit), m_workdir(std::move(workdir)), m_separator(separator), m_targetOf(std::move(targetOf)) {}
+    : m_dat(dat), m_audit(audit), m_workdir(std::move(workdir)), m_separator(std::move(separator)), m_targetOf(std::move(targetOf)) {}
 
 std::optional<std::string> ArchiveRebuilder::memberName(const DatRom& rom) const {
     return safeFileName(withSeparator(lastComponent(rom.name), m_separator));

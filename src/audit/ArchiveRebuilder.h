@@ -32,7 +32,7 @@ public:
     };
     using TargetOf = std::function<std::optional<Target>(std::uint32_t game)>;
 
-    ArchiveRebuilder(const Dat& dat, const Audit& audit, std::filesystem::path workdir, std::optional<char> separator,
+    ArchiveRebuilder(const Dat& dat, const Audit& audit, std::filesystem::path workdir, std::string separator,
                      TargetOf targetOf);
 
     /**
@@ -61,7 +61,7 @@ private:
     const Dat& m_dat;
     const Audit& m_audit;
     std::filesystem::path m_workdir;
-    std::optional<char> m_separator;
+    std::string m_separator;
     TargetOf m_targetOf;
 };
 

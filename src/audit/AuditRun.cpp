@@ -197,7 +197,7 @@ std::vector<LogEntry> Run::moveFiles() {
     std::vector<LogEntry> log;
     std::vector<std::pair<std::size_t, fs::path>> retry;
     std::size_t archive = 0;
-    const ArchiveRebuilder rebuilder(*m_dat, m_audit, m_context.workdir, m_options.separator,
+    const ArchiveRebuilder rebuilder(*m_dat, m_audit, m_context.workdir, m_options.request.separator,
                                      [&](std::uint32_t g) -> std::optional<ArchiveRebuilder::Target> {
                                          const DatGame& game = m_dat->games()[g];
                                          if (!eligible(game)) return std::nullopt;

@@ -1,9 +1,9 @@
 #include "Command.h"
 
 #include "Collation.h"
-#include "FileLines.h"
 #include "LineReader.h"
 #include "TagFilter.h"
+#include "TextPass.h"
 
 #include <algorithm>
 #include <cctype>
@@ -74,14 +74,6 @@ int fail(Io io, const std::string& message, int status) {
     return status;
 }
 
-template <class Line>
-void print(const std::vector<Line>& lines, std::ostream& out) {
-    for (const Line& line : lines) {
-        out.write(line.data(), static_cast<std::streamsize>(line.size()));
-        out.put('\n');
-    }
-}
-
 int run(std::span<const std::string> args, Io io) {
     Options o;
     if (const auto problem = parse(args, o)) return fail(io, *problem + " (see shelfwarden-cli filter --help)", kBadInput);
@@ -105,31 +97,27 @@ int run(std::span<const std::string> args, Io io) {
         if (!onlyCode) return fail(io, "unknown code '" + *o.only + "' (codes: BD, PD, HK, RD, OV)", kBadInput);
     }
 
+    const BlockSink sink = [&io](std::string_view block) {
+        io.out.write(block.data(), static_cast<std::streamsize>(block.size()));
+    };
     if (o.reshow) {
-        auto view = readLines(*o.reshow);
+        const auto view = WholeFile::read(*o.reshow);
         if (!view) return fail(io, view.error().message, kBadInput);
-        auto reader = LineReader::open(o.file);
-        if (!reader) return fail(io, reader.error().message, kBadInput);
-        const Collation collation = Collation::forUserLocale();
-        Lines result = reshowPass(std::move(*view), [&](std::string& line) { return reader->next(line); }, flags,
-                                  collation);
-        if (reader->failed()) return fail(io, openError(o.file, "cannot read").message, kBadInput);
-        print(result, io.out);
+        auto report = WholeFile::read(o.file);
+        if (!report) return fail(io, report.error().message, kBadInput);
+        reshowPassText(view->text(), report->text(), flags, Collation::forUserLocale(), sink,
+                       [&report] { report->release(); });
         return kOk;
     }
 
-    // The report stays in one buffer and the pass keeps views of its lines: a million-line
-    // report costs little more than its own size.
-    const auto report = FileLines::read(o.file);
+    // The report is read in one go and the pass scans the whole buffer, writing in blocks.
+    const auto report = WholeFile::read(o.file);
     if (!report) return fail(io, report.error().message, kBadInput);
-    const std::vector<std::string_view> result =
-        o.only || o.onlyText
-            ? showOnlyPassLines(report->lines(), onlyCode,
-                                o.onlyText ? std::optional(customPattern(*o.onlyText)) : std::nullopt)
-            : hidePassLines(report->lines(), flags,
-                            o.hideText ? std::optional(customPattern(*o.hideText)) : std::nullopt);
-    print(countHeader(result.size()), io.out);
-    print(result, io.out);
+    if (o.only || o.onlyText)
+        showOnlyPassText(report->text(), onlyCode, o.onlyText ? std::optional(customPattern(*o.onlyText)) : std::nullopt,
+                         sink);
+    else
+        hidePassText(report->text(), flags, o.hideText ? std::optional(customPattern(*o.hideText)) : std::nullopt, sink);
     return kOk;
 }
 

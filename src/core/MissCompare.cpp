@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <thread>
 
 namespace sw {
 
@@ -95,8 +97,33 @@ Result<MissSide> loadmissside(const fs::path& file) {
 MissComparison comparenames(const std::vector<std::string>& yours, const std::vector<std::string>& his,
                             const Collation& collation, const Progress& progress) {
     ProgressThrottle ticks(progress, yours.size() + his.size());
-    const KeyedList a = keyedSet(yours, collation, ticks);
-    const KeyedList b = keyedSet(his, collation, ticks);
+    KeyedList a, b;
+    if (yours.size() + his.size() >= 50000 && std::thread::hardware_concurrency() > 1) {
+        // The keys are the costly part: your list is keyed on a second thread, with a collator
+        // of its own, while this one keys his. Only his names move the progress before the end.
+        const Collation other = collation.clone();
+        const Progress silent;
+        std::exception_ptr failure;
+        std::thread helper([&] {
+            try {
+                ProgressThrottle quiet(silent, yours.size());
+                a = keyedSet(yours, other, quiet);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        });
+        try {
+            b = keyedSet(his, collation, ticks);
+        } catch (...) {
+            helper.join();
+            throw;
+        }
+        helper.join();
+        if (failure) std::rethrow_exception(failure);
+    } else {
+        a = keyedSet(yours, collation, ticks);
+        b = keyedSet(his, collation, ticks);
+    }
     MissComparison result;
     auto ia = a.entries.begin(), ib = b.entries.begin();
     while (ia != a.entries.end() && ib != b.entries.end()) {

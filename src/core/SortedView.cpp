@@ -8,7 +8,8 @@
 
 namespace sw {
 
-SortedView::SortedView(std::vector<std::string> lines, const Collation& collation)
+template <class Line>
+BasicSortedView<Line>::BasicSortedView(std::vector<Line> lines, const Collation& collation)
     : m_collation(&collation), m_lines(std::move(lines)) {
     const std::size_t n = m_lines.size();
     if (n >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("view too large to sort");
@@ -47,7 +48,7 @@ SortedView::SortedView(std::vector<std::string> lines, const Collation& collatio
     for (std::size_t i = 0; i < n; ++i) walk[i] = m_entries[i].index;
     for (std::size_t start = 0; start < n; ++start) {
         if (walk[start] == start) continue;
-        std::string held = std::move(m_lines[start]);
+        Line held = std::move(m_lines[start]);
         std::size_t j = start;
         for (;;) {
             const std::size_t from = walk[j];
@@ -80,7 +81,8 @@ std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t count) {
 }
 }  // namespace
 
-SortedView::Entry SortedView::entryOf(const Collation& collation, std::string_view line) {
+template <class Line>
+typename BasicSortedView<Line>::Entry BasicSortedView<Line>::entryOf(const Collation& collation, std::string_view line) {
     std::array<std::uint8_t, 28> prefix;
     collation.sortKeyPrefix(line, prefix);
     Entry e;
@@ -91,11 +93,13 @@ SortedView::Entry SortedView::entryOf(const Collation& collation, std::string_vi
     return e;
 }
 
-std::size_t SortedView::slotOf(std::string_view line) const {
+template <class Line>
+std::size_t BasicSortedView<Line>::slotOf(std::string_view line) const {
     return std::hash<std::string_view>{}(line) % m_exact.size();
 }
 
-bool SortedView::containsExactly(std::string_view line) const {
+template <class Line>
+bool BasicSortedView<Line>::containsExactly(std::string_view line) const {
     if (m_exact.empty()) return false;
     for (std::size_t slot = slotOf(line);; slot = (slot + 1) % m_exact.size()) {
         const std::uint32_t held = m_exact[slot];
@@ -104,7 +108,8 @@ bool SortedView::containsExactly(std::string_view line) const {
     }
 }
 
-std::size_t SortedView::lowerBound(const Entry& probe, std::string_view line) const {
+template <class Line>
+std::size_t BasicSortedView<Line>::lowerBound(const Entry& probe, std::string_view line) const {
     const bool utf8 = isUtf8Line(line);
     std::size_t lo = 0, hi = m_lines.size();
     while (lo < hi) {
@@ -118,7 +123,8 @@ std::size_t SortedView::lowerBound(const Entry& probe, std::string_view line) co
     return lo;
 }
 
-bool SortedView::contains(std::string_view line) const {
+template <class Line>
+bool BasicSortedView<Line>::contains(std::string_view line) const {
     if (containsExactly(line)) return true;
     const Entry probe = entryOf(*m_collation, line);
     const std::size_t at = lowerBound(probe, line);
@@ -127,19 +133,21 @@ bool SortedView::contains(std::string_view line) const {
     return !m_added.empty() && m_added.find(m_collation->sortKey(line)) != m_added.end();
 }
 
-bool SortedView::insert(std::string line) {
+template <class Line>
+bool BasicSortedView<Line>::insert(Line line) {
     if (contains(line)) return false;
     std::string key = m_collation->sortKey(line);
     m_added.emplace(std::move(key), std::move(line));
     return true;
 }
 
-std::vector<std::string> SortedView::take(std::size_t reserved) && {
+template <class Line>
+std::vector<Line> BasicSortedView<Line>::take(std::size_t reserved) && {
     // Where each inserted line goes among the starting lines, found while the prefixes are
     // here; then they are freed before the lines grow.
     std::vector<std::size_t> places;
     places.reserve(m_added.size());
-    std::vector<std::string> added;
+    std::vector<Line> added;
     added.reserve(m_added.size());
     for (auto& entry : m_added) {
         places.push_back(lowerBound(entryOf(*m_collation, entry.second), entry.second));
@@ -167,5 +175,8 @@ std::vector<std::string> SortedView::take(std::size_t reserved) && {
     }
     return std::move(m_lines);
 }
+
+template class BasicSortedView<std::string>;
+template class BasicSortedView<std::string_view>;
 
 }  // namespace sw

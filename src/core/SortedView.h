@@ -21,22 +21,26 @@ namespace sw {
  * of their sort keys and by the collator where those agree; a line is looked up by binary
  * search over them, and the inserted lines are merged in, in place, when the view is taken.
  * About 28 bytes per starting line are kept beside the lines.
+ *
+ * `Line` is std::string, or std::string_view for lines held elsewhere (a whole file in one
+ * buffer) that must outlive the view.
  */
-class SortedView {
+template <class Line>
+class BasicSortedView {
 public:
-    SortedView(std::vector<std::string> lines, const Collation& collation);
+    BasicSortedView(std::vector<Line> lines, const Collation& collation);
 
     /** True when a line equal to `line` under the collation is in the view. */
     bool contains(std::string_view line) const;
     /** Inserts the line unless an equal one is present; true when it was inserted. */
-    bool insert(std::string line);
+    bool insert(Line line);
     std::size_t size() const { return m_lines.size() + m_added.size(); }
 
     /**
      * The lines in sorted order, after `reserved` empty lines left for the caller to fill
      * (a pass puts its count header there without moving every line twice).
      */
-    std::vector<std::string> take(std::size_t reserved = 0) &&;
+    std::vector<Line> take(std::size_t reserved = 0) &&;
 
 private:
     /**
@@ -62,11 +66,14 @@ private:
     std::size_t slotOf(std::string_view line) const;
 
     const Collation* m_collation;
-    std::vector<std::string> m_lines;  // the starting lines, sorted
+    std::vector<Line> m_lines;  // the starting lines, sorted
     std::vector<Entry> m_entries;      // m_entries[i]: the key prefix of m_lines[i]
     std::vector<std::uint8_t> m_utf8;  // m_utf8[i]: m_lines[i] is UTF-8 (else Windows-1252)
     std::vector<std::uint32_t> m_exact;  // hash table of the starting lines: 1 + index, 0 when free
-    std::map<std::string, std::string, std::less<>> m_added;  // whole sort key -> inserted line
+    std::map<std::string, Line, std::less<>> m_added;  // whole sort key -> inserted line
 };
+
+using SortedView = BasicSortedView<std::string>;
+using SortedViewOfViews = BasicSortedView<std::string_view>;
 
 }  // namespace sw

@@ -63,7 +63,9 @@ void dropMatches(Lines& list, std::string_view pattern);
 /** Appends every line of `list` that matches the pattern to `output`, in list order. */
 void gatherMatches(const Lines& list, std::string_view pattern, Lines& output);
 
-class SortedView;
+template <class Line>
+class BasicSortedView;
+using SortedView = BasicSortedView<std::string>;
 /**
  * Moves the lines of `fileList` that match the pattern into the sorted view, each unless the
  * view holds a line equal to it; every matching line leaves `fileList` either way, so a later

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QProgressBar>
+#include <QThreadPool>
 #include <QWidget>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -63,6 +64,10 @@ void QtWorkRunner::start(LongWork work) {
     m_watcher.setFuture(QtConcurrent::run([run = m_work.run, report] {
         if (run) run(report);
     }));
+}
+
+void QtWorkRunner::release(std::shared_ptr<void> data) {
+    QThreadPool::globalInstance()->start([data = std::move(data)]() mutable { data.reset(); });
 }
 
 void QtWorkRunner::finished() {

@@ -26,6 +26,8 @@ public:
     ~QtWorkRunner() override;
 
     void start(LongWork work) override;
+    /** Frees the data on a pool thread, whether or not work runs. */
+    void release(std::shared_ptr<void> data) override;
     bool busy() const { return m_busy; }
 
     /** Run on the window's thread after every progress report, and after the work's finish. */

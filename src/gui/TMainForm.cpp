@@ -1,5 +1,7 @@
 #include "TMainForm.h"
 
+#include "QtWorkRunner.h"
+
 #include "DirectoryChooser.h"
 #include "GuiText.h"
 #include "ReportView.h"
@@ -69,12 +71,21 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     m_export = new Texpbpftp(state, desktop, this);
     m_copyOptions = new Theneedcopyoption(desktop, this);
     m_compare = new Tmisscompare(state, desktop, m_export, m_copyOptions, this);
+    m_panesRunner = new QtWorkRunner(this);
+    m_logic.panes.setRunner(*m_panesRunner);
+    m_panesRunner->onFinished = [this] {
+        sync();
+        syncPanes();
+    };
 
     resize(1040, 700);
     sync();
 }
 
-TMainForm::~TMainForm() = default;
+TMainForm::~TMainForm() {
+    // Running work reads the panes, which go with the logic: it ends first.
+    delete m_panesRunner;
+}
 
 // --- Construction ---------------------------------------------------------------------------
 

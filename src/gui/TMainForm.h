@@ -27,6 +27,7 @@ class Tanimation;
 class Texpbpftp;
 class Theneedcopyoption;
 class Tmisscompare;
+class QtWorkRunner;
 class Tlegend;
 
 /**
@@ -48,6 +49,8 @@ public:
     Texpbpftp* exportWindow() const { return m_export; }
     QMenu* popupMenu() const { return m_popup; }
     ReportView* pane(int tag) const { return m_panes.at(static_cast<std::size_t>(tag - 1)); }
+    /** Runs report loads and filter passes off the window's thread; the window takes no input meanwhile. */
+    QtWorkRunner* panesRunner() const { return m_panesRunner; }
 
     /** Start-up: the program's paths, bin, sw.dat and settings.ini, from the start directory. */
     void FormCreate(const std::filesystem::path& startdir);
@@ -87,6 +90,7 @@ private:
     Texpbpftp* m_export = nullptr;
     Theneedcopyoption* m_copyOptions = nullptr;
     Tmisscompare* m_compare = nullptr;
+    QtWorkRunner* m_panesRunner = nullptr;
 
     ControlBinder m_binder;
     std::array<ReportView*, 3> m_panes{};

@@ -111,6 +111,11 @@ void MainFormLogic::Button1Click() {
 }
 
 void MainFormLogic::generateFinished() {
+    // Pane 1 may be under a filter pass: the new list waits until the pass has ended.
+    if (panes.working()) {
+        panes.whenIdle([this] { generateFinished(); });
+        return;
+    }
     if (!m_generate) return;
     clearpanes(true, false, false);
     auto lines = m_generate->readList();

@@ -2,6 +2,7 @@
 
 #include "LineReader.h"
 
+#include <memory>
 #include <stdexcept>
 
 namespace sw {
@@ -35,6 +36,17 @@ constexpr ViewButton kViews[] = {ViewButton::havetxt,  ViewButton::logtxt,   Vie
 fs::path located(const fs::path& file) {
     if (file.empty()) return file;
     return findFileIgnoreCase(file).value_or(file);
+}
+
+/** Views of a pane's lines, so a pass reads them where they are instead of copying each. */
+std::vector<std::string_view> viewsOf(const Lines& lines) { return {lines.begin(), lines.end()}; }
+
+/** A pass's result: the count header, then copies of the lines it kept. */
+Lines headedCopy(const std::vector<std::string_view>& kept) {
+    Lines result = countHeader(kept.size());
+    result.reserve(kept.size() + 2);
+    result.insert(result.end(), kept.begin(), kept.end());
+    return result;
 }
 
 }  // namespace
@@ -74,9 +86,16 @@ Control& ReportPanes::hideItem(std::size_t tag) {
 }
 
 void ReportPanes::clearpanes(bool pane1, bool pane2, bool pane3) {
-    if (pane1) RichEdit1.lines.clear();
-    if (pane2) RichEdit2.lines.clear();
-    if (pane3) RichEdit3.lines.clear();
+    if (m_working) {
+        m_waiting.push_back([this, pane1, pane2, pane3] { clearpanes(pane1, pane2, pane3); });
+        return;
+    }
+    // A big pane's lines are freed where that holds up nothing.
+    for (ReportPane* p : {pane1 ? &RichEdit1 : nullptr, pane2 ? &RichEdit2 : nullptr, pane3 ? &RichEdit3 : nullptr}) {
+        if (!p) continue;
+        m_runner->release(std::make_shared<Lines>(std::move(p->lines)));
+        p->lines.clear();
+    }
 }
 
 // --- View buttons -----------------------------------------------------------------------------
@@ -102,12 +121,18 @@ void ReportPanes::grouptxtClick() { loadView(ViewButton::grouptxt); }
 void ReportPanes::dupestxtClick() { loadView(ViewButton::dupestxt); }
 
 void ReportPanes::loadView(ViewButton button) {
+    if (m_working) {
+        m_waiting.push_back([this, button] { loadView(button); });
+        return;
+    }
     const ViewInfo info = infoOf(button);
     (info.pane == 2 ? pane2radio : pane3radio) = button;
     // The target's flags, which need not be this pane's.
     ResetFilClick(ResetMode::fromCode);
-    clearpanes(false, info.pane == 2, info.pane == 3);
     ReportPane& target = pane(info.pane);
+    // The old lines are let go by the work: freeing a million lines takes a while.
+    auto old = std::make_shared<Lines>(std::move(target.lines));
+    target.lines.clear();
 
     const fs::path& report = m_state.pathOf(info.field);
     const fs::path file = located(report);
@@ -116,17 +141,79 @@ void ReportPanes::loadView(ViewButton button) {
         if (file.empty() || !fs::exists(file, ec)) {
             const SystemRecord* record = m_state.currentRecord();
             target.lines.push_back("You Have No " + (record ? record->shortnameText() : std::string()) + " Rom");
+            m_runner->release(std::move(old));
             return;
         }
     }
-    auto lines = file.empty() ? Result<Lines>(Error{"cannot open the report: no report path is set"}) : readLines(file);
-    if (!lines) {
-        // The pane stays empty and keeps showing no file: the designator is not moved.
-        m_desktop.error(lines.error().message);
+    auto loaded = std::make_shared<std::optional<Result<Lines>>>();
+    startWork(
+        [old, file, loaded] {
+            old->clear();
+            *loaded = file.empty() ? Result<Lines>(Error{"cannot open the report: no report path is set"})
+                                   : readLines(file);
+        },
+        [this, info, loaded] {
+            Result<Lines>& lines = **loaded;
+            if (!lines) {
+                // The pane stays empty and keeps showing no file: the designator is not moved.
+                m_desktop.error(lines.error().message);
+                return;
+            }
+            pane(info.pane).lines.swap(*lines);
+            (info.pane == 2 ? m_state.pane2file : m_state.pane3file) = info.field;
+        });
+}
+
+// --- Long work --------------------------------------------------------------------------------
+
+void ReportPanes::whenIdle(std::function<void()> step) {
+    if (m_working)
+        m_waiting.push_back(std::move(step));
+    else
+        step();
+}
+
+void ReportPanes::startWork(std::function<void()> run, std::function<void()> finish) {
+    if (m_working) {
+        m_waiting.push_back([this, run = std::move(run), finish = std::move(finish)]() mutable {
+            startWork(std::move(run), std::move(finish));
+        });
         return;
     }
-    target.lines = std::move(*lines);
-    (info.pane == 2 ? m_state.pane2file : m_state.pane3file) = info.field;
+    m_working = true;
+    LongWork work;
+    work.run = [run = std::move(run)](const Progress&) { run(); };
+    work.finish = [this, finish = std::move(finish)] {
+        m_working = false;
+        finish();
+        runWaiting();
+    };
+    m_runner->start(std::move(work));
+}
+
+void ReportPanes::runWaiting() {
+    while (!m_working && !m_waiting.empty()) {
+        const std::function<void()> step = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        step();
+    }
+}
+
+void ReportPanes::runPass(int tag, std::function<Result<Lines>(const Lines& view)> pass) {
+    auto result = std::make_shared<std::optional<Result<Lines>>>();
+    // The work only reads the pane; nothing changes it until the finish has run.
+    startWork([this, tag, pass = std::move(pass), result] { *result = pass(pane(tag).lines); },
+              [this, tag, result] {
+                  Result<Lines>& lines = **result;
+                  if (!lines) {
+                      // A pass that gives no result leaves the pane's lines as they were.
+                      m_desktop.error(lines.error().message);
+                      return;
+                  }
+                  pane(tag).lines.swap(*lines);
+                  // Freeing the old lines of a big pane would hold up the window.
+                  m_runner->release(std::make_shared<Lines>(std::move(*lines)));
+              });
 }
 
 // --- Filter target ----------------------------------------------------------------------------
@@ -179,8 +266,6 @@ void ReportPanes::flagsFromShowItems() {
     for (std::size_t t = 0; t < kTagCount; ++t) flags[t] = showItem(t).checked;
 }
 
-void ReportPanes::replaceTarget(Lines lines) { pane(*targetpane).lines = std::move(lines); }
-
 void ReportPanes::showTag(std::size_t tag) {
     if (!hideItem(tag).checked) {
         showItem(tag).checked = true;
@@ -196,19 +281,14 @@ void ReportPanes::showTag(std::size_t tag) {
         m_desktop.error("cannot open the file behind this pane: it shows no report file");
         return;
     }
-    auto reader = LineReader::open(file);
-    if (!reader) {
-        m_desktop.error(reader.error().message);
-        return;
-    }
-    Lines result = reshowPass(pane(*targetpane).lines, [&](std::string& line) { return reader->next(line); },
-                              targetFlagSet(), m_collation);
-    if (reader->failed()) {
-        // A file that breaks off part way gives no result: the pane keeps its lines.
-        m_desktop.error(openError(file, "cannot read").message);
-        return;
-    }
-    replaceTarget(std::move(result));
+    runPass(*targetpane, [this, file, flags = targetFlagSet()](const Lines& view) -> Result<Lines> {
+        auto reader = LineReader::open(file);
+        if (!reader) return reader.error();
+        Lines result = reshowPass(view, [&](std::string& line) { return reader->next(line); }, flags, m_collation);
+        // A file that breaks off part way gives no result.
+        if (reader->failed()) return openError(file, "cannot read");
+        return result;
+    });
 }
 
 void ReportPanes::hideTag(std::size_t tag) {
@@ -220,8 +300,9 @@ void ReportPanes::hideTag(std::size_t tag) {
     hideItem(tag).checked = true;
     flagsFromShowItems();
     if (!targetpane) return;
-    // The pass replaces the lines, so they are handed over rather than copied.
-    replaceTarget(hidePass(std::move(pane(*targetpane).lines), targetFlagSet(), std::nullopt));
+    runPass(*targetpane, [flags = targetFlagSet()](const Lines& view) -> Result<Lines> {
+        return headedCopy(hidePassLines(viewsOf(view), flags, std::nullopt));
+    });
 }
 
 // --- Show Only, custom filters, reset ---------------------------------------------------------
@@ -234,19 +315,25 @@ void ReportPanes::ShowOnlyOvClick() { showOnly("OV"); }
 
 void ReportPanes::showOnly(std::string_view code) {
     if (!targetpane) return;
-    replaceTarget(showOnlyPass(std::move(pane(*targetpane).lines), code, std::nullopt));
+    runPass(*targetpane, [code = std::string(code)](const Lines& view) -> Result<Lines> {
+        return headedCopy(showOnlyPassLines(viewsOf(view), code, std::nullopt));
+    });
 }
 
 void ReportPanes::CustomFilter1Click() {
     const auto text = m_desktop.askText("Custom Filter", "Please Enter The Filter to Show. Ex: (J)", "");
     if (!text || !targetpane) return;
-    replaceTarget(showOnlyPass(std::move(pane(*targetpane).lines), std::nullopt, customPattern(*text)));
+    runPass(*targetpane, [pattern = customPattern(*text)](const Lines& view) -> Result<Lines> {
+        return headedCopy(showOnlyPassLines(viewsOf(view), std::nullopt, pattern));
+    });
 }
 
 void ReportPanes::CustomFilClick() {
     const auto text = m_desktop.askText("Custom Filter", "Please Enter The Filter to Hide. Ex: (J)", "");
     if (!text || !targetpane) return;
-    replaceTarget(hidePass(std::move(pane(*targetpane).lines), targetFlagSet(), customPattern(*text)));
+    runPass(*targetpane, [flags = targetFlagSet(), pattern = customPattern(*text)](const Lines& view) -> Result<Lines> {
+        return headedCopy(hidePassLines(viewsOf(view), flags, pattern));
+    });
 }
 
 void ReportPanes::ResetFilClick(ResetMode mode) {

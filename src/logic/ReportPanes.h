@@ -6,8 +6,10 @@
 #include "Collation.h"
 #include "Curator.h"
 #include "TagFilter.h"
+#include "WorkRunner.h"
 
 #include <array>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,6 +40,11 @@ enum class ResetMode {
  *
  * Checking a radio button from code runs its handler, as a user's click does; unchecking runs
  * nothing.
+ *
+ * Loading a report and every filter pass are long work handed to the window's runner: the work
+ * reads the panes but never changes them, and its finish puts the result into the pane. While
+ * such work runs, whatever would change a pane (another load, clearing, a new list of known
+ * ROMs) waits until it has ended, in the order it came.
  */
 class ReportPanes {
 public:
@@ -138,6 +145,13 @@ public:
     void CustomFilClick();
     void ResetFilClick(ResetMode mode = ResetMode::fromMenu);
 
+    /** Hands loads and passes to this runner; the immediate runner until the window gives another. */
+    void setRunner(WorkRunner& runner) { m_runner = &runner; }
+    /** True while a load or a pass runs: the panes must not change until it ends. */
+    bool working() const { return m_working; }
+    /** Runs `step` now, or once the running load or pass has ended when one runs. */
+    void whenIdle(std::function<void()> step);
+
     /** Empties the chosen panes; no flag set changes. */
     void clearpanes(bool pane1, bool pane2, bool pane3);
 
@@ -157,12 +171,18 @@ private:
     void hideTag(std::size_t tag);
     void showOnly(std::string_view code);
     void flagsFromShowItems();
-    /** Replaces the target pane's lines with a pass's result. */
-    void replaceTarget(Lines lines);
+    /** Runs a pass over pane `tag` as long work; its result replaces the pane's lines. */
+    void runPass(int tag, std::function<Result<Lines>(const Lines& view)> pass);
+    /** Hands work to the runner; the panes count as working until its finish has run. */
+    void startWork(std::function<void()> run, std::function<void()> finish);
+    void runWaiting();
 
     curator& m_state;
     Desktop& m_desktop;
     Collation m_collation;
+    WorkRunner* m_runner = &immediateRunner();
+    bool m_working = false;
+    std::deque<std::function<void()>> m_waiting;
 };
 
 }  // namespace sw

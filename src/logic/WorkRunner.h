@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
 
 namespace sw {
 
@@ -38,6 +39,9 @@ public:
     virtual ~WorkRunner() = default;
     /** Runs the work; may return before it ends. */
     virtual void start(LongWork work) = 0;
+    /** Lets go of data the window no longer shows, such as a pane's million old lines, where
+     *  freeing it holds up nothing; it may be freed on another thread. At once by default. */
+    virtual void release(std::shared_ptr<void> data) { data.reset(); }
 };
 
 /** Runs the work at once on the calling thread: the window logic's default, and its tests'. */

@@ -4,11 +4,16 @@
 #include "AccessKeys.h"
 #include "FakeDesktop.h"
 #include "GuiTestSupport.h"
+#include "QtWorkRunner.h"
 #include "ReportView.h"
 #include "TAboutBox.h"
 #include "TMainForm.h"
 #include "TestSupport.h"
 #include "Tlegend.h"
+
+#include "Collation.h"
+#include "LineReader.h"
+#include "TagFilter.h"
 
 #include <QAction>
 #include <QFileSystemModel>
@@ -25,6 +30,7 @@
 #include <QTest>
 
 #include <memory>
+#include <optional>
 
 using namespace sw;
 namespace fs = std::filesystem;
@@ -44,6 +50,7 @@ class MainWindowTest : public QObject {
     }
     QAction* action(const char* name) const { return find<QAction>(name); }
     static void click(QAbstractButton* button) { test::clickIndicator(button); }
+    void waitIdle() { QTRY_VERIFY_WITH_TIMEOUT(!m_window->panesRunner()->busy(), 60000); }
 
     /** Picks the NES as the user does, answering the tool prompt. */
     void chooseNes() {
@@ -139,6 +146,7 @@ private slots:
         auto* misstxt = find<QRadioButton>("misstxt");
         QVERIFY(misstxt->isEnabled());
         click(misstxt);
+        waitIdle();
         ReportView* pane3 = m_window->pane(3);
         QCOMPARE(pane3->model()->rowCount(), 5);
 
@@ -154,10 +162,78 @@ private slots:
         QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), pane3->viewport()->mapToGlobal(QPoint(5, 5)));
         QCoreApplication::sendEvent(pane3->viewport(), &event);
         QCOMPARE(chosen, QStringList{QStringLiteral("PopupMenu1")});
+        waitIdle();
         QCOMPARE(pane3->model()->rowCount(), 4);  // count header, empty line, two lines
         QCOMPARE(pane3->model()->index(0, 0).data().toString(), QStringLiteral("Number of roms matching Filter(s): 2"));
         QVERIFY(action("FilBDHide")->isChecked());
         QVERIFY(!action("FilBDShow")->isChecked());
+    }
+
+    void passesRunBehindTheWindowAndGiveTheOneThreadResult() {
+        chooseNes();
+        const fs::path roms = root() / "roms";
+        {
+            std::string report = " You are missing 60000 of 90000 known NES/Famicom\r\n\r\n";
+            static const char* const kCodes[] = {"", " [!]", " [b1]", " [h1C]", " (PD)", " [o1]", " [t2]", " [a1]"};
+            for (int i = 0; i < 60000; ++i)
+                report += "game " + std::to_string((i * 7919) % 60000) + " (" + (i % 3 ? "U" : "e") + ")" + kCodes[i % 8] + "\r\n";
+            test::writeBytes(roms / "NESMiss.txt", report);
+        }
+        m_window->logic().setDirectory(roms);
+        m_window->sync();
+        const Lines file = *readLines(roms / "NESMiss.txt");
+        filterflags hidden;
+        hidden[0] = false;
+        const Lines afterHide = hidePass(file, hidden, std::nullopt);
+        const Lines afterShow = reshowPass(afterHide, file, filterflags{}, Collation::forUserLocale());
+        QVERIFY(afterShow.size() > afterHide.size());
+
+        QtWorkRunner* runner = m_window->panesRunner();
+        const Lines& shown = m_window->logic().panes.RichEdit3.lines;
+        ReportView* pane3 = m_window->pane(3);
+        click(find<QRadioButton>("misstxt"));
+        waitIdle();
+        QCOMPARE(shown, file);
+        QCOMPARE(pane3->model()->rowCount(), static_cast<int>(file.size()));
+
+        int menus = 0;
+        const char* item = nullptr;
+        m_window->runMenu = [&](QMenu*, const QPoint&) {
+            ++menus;
+            action(item)->trigger();
+        };
+        const struct {
+            const char* item;
+            const Lines& expected;
+        } passes[] = {{"FilBDHide", afterHide}, {"FilBDShow", afterShow}};
+        for (const auto& pass : passes) {
+            item = pass.item;
+            const int before = pane3->model()->rowCount();
+            // The event loop turns while the pass runs: a call queued before the pass starts is
+            // served before the pass's end, which is queued behind it.
+            std::optional<bool> busyWhenServed;
+            QMetaObject::invokeMethod(m_window.get(), [&] { busyWhenServed = runner->busy(); }, Qt::QueuedConnection);
+            QVERIFY(m_window->contextPopup(3, QPoint()));
+            QCOMPARE(menus, 1);
+            // The handler has returned while the pass runs: the pane still shows its lines
+            // and takes neither a right-click nor a key.
+            QVERIFY(runner->busy());
+            QCOMPARE(pane3->model()->rowCount(), before);
+            QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), pane3->viewport()->mapToGlobal(QPoint(5, 5)));
+            QCoreApplication::sendEvent(pane3->viewport(), &event);
+            QTest::keyClick(pane3, Qt::Key_End);
+            QCOMPARE(menus, 1);
+            QCOMPARE(pane3->currentIndex().row(), -1);
+            QTRY_VERIFY(busyWhenServed.has_value());
+            QVERIFY(*busyWhenServed);
+            waitIdle();
+            QCOMPARE(shown, pass.expected);
+            QCOMPARE(pane3->model()->rowCount(), static_cast<int>(pass.expected.size()));
+            menus = 0;
+        }
+        // Input reaches the pane again.
+        QTest::keyClick(pane3, Qt::Key_End);
+        QVERIFY(pane3->currentIndex().isValid());
     }
 
     void legendFollowsItsMenuItem() {

@@ -6,12 +6,28 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+
 using namespace sw;
 using namespace sw::test;
 
 namespace {
 
 std::string countLine(std::size_t n) { return "Number of roms matching Filter(s): " + std::to_string(n); }
+
+/** Keeps each piece of work until the test lets it run, as a worker thread that is slow to end would. */
+class HeldRunner final : public WorkRunner {
+public:
+    void start(LongWork work) override { held.push_back(std::move(work)); }
+    /** Runs the oldest held work and its finish. */
+    void runOne() {
+        LongWork work = std::move(held.front());
+        held.pop_front();
+        work.run([](std::size_t, std::size_t) {});
+        work.finish();
+    }
+    std::deque<LongWork> held;
+};
 
 class ReportPanesTest : public ::testing::Test {
 protected:
@@ -131,6 +147,40 @@ TEST_F(ReportPanesTest, HideThenShowBringsThePaneBackSorted) {
 
     panes.FilBDShowClick();  // shown already: nothing changes
     EXPECT_EQ(panes.RichEdit3.lines, expected);
+}
+
+TEST_F(ReportPanesTest, WhatWouldChangeThePanesWaitsForRunningWork) {
+    targetMissPane();
+    HeldRunner runner;
+    panes.setRunner(runner);
+    panes.FilBDHideClick();
+    ASSERT_EQ(runner.held.size(), 1u);
+    EXPECT_TRUE(panes.working());
+    EXPECT_EQ(panes.RichEdit3.lines, missLines);  // the pane keeps its lines until the pass ends
+
+    // A tool run that ends now reloads and clears panes and brings a new list: all of it waits.
+    panes.checkView(ViewButton::logtxt);
+    panes.clearpanes(false, false, true);
+    bool generated = false;
+    panes.whenIdle([&] { generated = true; });
+    EXPECT_TRUE(panes.RichEdit2.lines.empty());
+    EXPECT_EQ(panes.RichEdit3.lines, missLines);
+    EXPECT_FALSE(generated);
+    ASSERT_EQ(runner.held.size(), 1u);
+
+    runner.runOne();  // the pass ends; the load of pane 2 starts and the rest waits for it
+    EXPECT_EQ(panes.RichEdit3.lines.at(0), countLine(11));
+    EXPECT_TRUE(panes.RichEdit2.lines.empty());
+    EXPECT_FALSE(generated);
+    ASSERT_EQ(runner.held.size(), 1u);
+
+    runner.runOne();
+    EXPECT_EQ(panes.RichEdit2.lines.at(0), "Log of changes");
+    EXPECT_TRUE(panes.RichEdit3.lines.empty());
+    EXPECT_TRUE(generated);
+    EXPECT_FALSE(panes.working());
+    EXPECT_TRUE(runner.held.empty());
+    EXPECT_TRUE(desktop.errors.empty());
 }
 
 TEST_F(ReportPanesTest, PopupCheckMarksFollowTheTargetsFlags) {
