@@ -61,13 +61,12 @@ TEST(ArgumentParser, OptionValuesKeepTheirBlanks) {
     EXPECT_TRUE(options->dryRun);
 }
 
-// Every system's Miss list must be recognised by the program's reader as that system's.
 TEST(ArgumentParser, CacheAndFixdatOptions) {
     const auto run = parseArguments({"--no-cache", "rename", "--fixdat", "my missing.dat"});
     ASSERT_TRUE(run.ok()) << run.error().message;
     EXPECT_TRUE(run->noCache);
     EXPECT_EQ(run->fixdat, "my missing.dat");
-    EXPECT_EQ(run->verb, Verb::rename);
+    EXPECT_EQ(run->request.verb, ToolVerb::rename);
     const auto clearOnly = parseArguments({"--clear-cache"});
     ASSERT_TRUE(clearOnly.ok());
     EXPECT_TRUE(clearOnly->clearCache && clearOnly->clearCacheOnly);
@@ -77,6 +76,7 @@ TEST(ArgumentParser, CacheAndFixdatOptions) {
     EXPECT_FALSE(parseArguments({"list", "--fixdat"}).ok());
 }
 
+// Every system's Miss list must be recognised by the program's reader as that system's.
 TEST(SystemNames, MissListHeaderNamesTheSystemForTheReader) {
     for (const CatalogueRow& row : catalogue()) {
         const auto system = systemOfShortname(row.shortname);
