@@ -62,6 +62,8 @@ private:
     Destination destination(const AuditedFile& file, const DatGame& game, const DatRom& rom) const;
     std::vector<LogEntry> moveFiles();
     LogEntry moveOne(AuditedFile& file, const fs::path& to);
+    /** Appends a move to the Log the moment it is made. */
+    void journal(const LogEntry& entry);
     bool writeReports(const fs::path& outdir, const std::vector<LogEntry>& log, bool& logWritten);
     void noteDatSystem(const fs::path& datFile);
 
@@ -161,6 +163,12 @@ Destination Run::destination(const AuditedFile& file, const DatGame& game, const
     return Destination{rel / *safe, {}, std::move(note)};
 }
 
+void Run::journal(const LogEntry& entry) {
+    if (m_journal && !m_journal->append(moveLine(entry, m_options.request.reverse)))
+        m_context.err << m_system.exe() << ": " << m_journal->error() << "; moved " << reportLine(entry.from) << " -> "
+                      << reportLine(entry.to) << "\n";
+}
+
 LogEntry Run::moveOne(AuditedFile& file, const fs::path& to) {
     LogEntry entry{LogEntry::Kind::moved, file.file.rel.generic_string(), to.generic_string(), {}};
     if (m_options.dryRun) {
@@ -181,9 +189,7 @@ LogEntry Run::moveOne(AuditedFile& file, const fs::path& to) {
     const MoveResult result = moveNoReplace(m_context.workdir / file.file.rel, m_context.workdir / to);
     if (result.outcome == MoveOutcome::moved) {
         file.file.rel = to;
-        if (m_journal && !m_journal->append(moveLine(entry, m_options.request.reverse)))
-            m_context.err << m_system.exe() << ": " << m_journal->error() << "; moved " << reportLine(entry.from) << " -> "
-                          << reportLine(entry.to) << "\n";
+        journal(entry);
     }
     if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
     if (result.outcome == MoveOutcome::failed) {
@@ -217,7 +223,10 @@ std::vector<LogEntry> Run::moveFiles() {
                 m_notes.push_back(note);
             }
             if (rebuilt.handled) {
-                for (LogEntry& entry : rebuilt.log) log.push_back(std::move(entry));
+                for (LogEntry& entry : rebuilt.log) {
+                    if (entry.kind == LogEntry::Kind::moved) journal(entry);
+                    log.push_back(std::move(entry));
+                }
                 continue;
             }
         }
