@@ -48,16 +48,21 @@ std::uint64_t headOf(std::string_view key) {
     return head;
 }
 
-/** The names' keys, sorted with the first spelling of each key kept. */
-KeyedList keyedSet(const std::vector<std::string>& names, const Collation& collation, ProgressThrottle& ticks) {
+/**
+ * The names' keys, sorted with the first spelling of each key kept. With `ascii` (every name is
+ * ASCII and the collation has ASCII keys) the cheap ASCII keys stand in for the ICU ones.
+ */
+KeyedList keyedSet(const std::vector<std::string>& names, const Collation& collation, bool ascii,
+                   ProgressThrottle& ticks) {
     KeyedList list;
     std::size_t bytes = 0;
     for (const std::string& n : names) bytes += n.size();
-    list.keys.reserve(bytes * 2 + names.size() * 8);
+    list.keys.reserve(ascii ? bytes : bytes * 2 + names.size() * 8);
     list.entries.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::size_t offset = list.keys.size();
-        const std::size_t length = collation.appendSortKey(names[i], list.keys);
+        const std::size_t length =
+            ascii ? collation.appendAsciiKey(names[i], list.keys) : collation.appendSortKey(names[i], list.keys);
         list.entries.push_back(Keyed{headOf(std::string_view(list.keys).substr(offset, length)), offset,
                                      static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(i)});
         ticks.step();
@@ -98,6 +103,11 @@ MissComparison comparenames(const std::vector<std::string>& yours, const std::ve
                             const Collation& collation, const Progress& progress) {
     ProgressThrottle ticks(progress, yours.size() + his.size());
     KeyedList a, b;
+    // One kind of key for all names: the two kinds do not compare with each other.
+    const auto allAscii = [](const std::vector<std::string>& names) {
+        return std::all_of(names.begin(), names.end(), [](const std::string& n) { return isAsciiLine(n); });
+    };
+    const bool ascii = collation.hasAsciiKeys() && allAscii(yours) && allAscii(his);
     if (yours.size() + his.size() >= 50000 && std::thread::hardware_concurrency() > 1) {
         // The keys are the costly part: your list is keyed on a second thread, with a collator
         // of its own, while this one keys his. Only his names move the progress before the end.
@@ -107,13 +117,13 @@ MissComparison comparenames(const std::vector<std::string>& yours, const std::ve
         std::thread helper([&] {
             try {
                 ProgressThrottle quiet(silent, yours.size());
-                a = keyedSet(yours, other, quiet);
+                a = keyedSet(yours, other, ascii, quiet);
             } catch (...) {
                 failure = std::current_exception();
             }
         });
         try {
-            b = keyedSet(his, collation, ticks);
+            b = keyedSet(his, collation, ascii, ticks);
         } catch (...) {
             helper.join();
             throw;
@@ -121,8 +131,8 @@ MissComparison comparenames(const std::vector<std::string>& yours, const std::ve
         helper.join();
         if (failure) std::rethrow_exception(failure);
     } else {
-        a = keyedSet(yours, collation, ticks);
-        b = keyedSet(his, collation, ticks);
+        a = keyedSet(yours, collation, ascii, ticks);
+        b = keyedSet(his, collation, ascii, ticks);
     }
     MissComparison result;
     auto ia = a.entries.begin(), ib = b.entries.begin();
