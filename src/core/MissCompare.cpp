@@ -15,28 +15,41 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/** A name's sort key inside the shared key buffer; `head` is its first eight bytes, big-endian. */
+/**
+ * A name's sort key inside the shared key buffer; `head` is its first eight bytes, big-endian.
+ * `ascii` says which kind of key it is: the collation's cheap ASCII key or its ICU key. Keys
+ * of one kind compare by their bytes; a name of each kind compare through the collation.
+ */
 struct Keyed {
     std::uint64_t head;
     std::uint64_t offset;
-    std::uint32_t length;
+    std::uint32_t length : 31;
+    std::uint32_t ascii : 1;
     std::uint32_t index;
 };
 
 struct KeyedList {
+    const std::vector<std::string>* names = nullptr;
     std::string keys;
     std::vector<Keyed> entries;
 
     std::string_view key(const Keyed& k) const { return {keys.data() + k.offset, k.length}; }
-    /** Compares keys past the first eight bytes, which the caller found equal. */
+    const std::string& name(const Keyed& k) const { return (*names)[k.index]; }
+    /** Compares keys of one kind past the first eight bytes, which the caller found equal. */
     int compareTail(const Keyed& a, const KeyedList& bl, const Keyed& b) const {
         const std::string_view ka = key(a), kb = bl.key(b);
         const std::size_t skip = std::min<std::size_t>({8, ka.size(), kb.size()});
         return ka.substr(skip).compare(kb.substr(skip));
     }
-    int compare(const Keyed& a, const KeyedList& bl, const Keyed& b) const {
+    /** Compares keys of one kind. */
+    int compareKeys(const Keyed& a, const KeyedList& bl, const Keyed& b) const {
         if (a.head != b.head) return a.head < b.head ? -1 : 1;
         return compareTail(a, bl, b);
+    }
+    /** Compares the names of any two entries. */
+    int compare(const Keyed& a, const KeyedList& bl, const Keyed& b, const Collation& collation) const {
+        if (a.ascii == b.ascii) return compareKeys(a, bl, b);
+        return collation.compare(name(a), bl.name(b));
     }
 };
 
@@ -49,31 +62,89 @@ std::uint64_t headOf(std::string_view key) {
 }
 
 /**
- * The names' keys, sorted with the first spelling of each key kept. With `ascii` (every name is
- * ASCII and the collation has ASCII keys) the cheap ASCII keys stand in for the ICU ones.
+ * Merges the sorted, duplicate-free runs [0, split) of ICU keys and [split, end) of ASCII keys
+ * into one, by the collation. Few names are usually not ASCII: each finds its place among the
+ * ASCII ones by a galloping search, so the collation is asked about a few names per such name.
+ * Of two equal names the first spelling stays.
  */
-KeyedList keyedSet(const std::vector<std::string>& names, const Collation& collation, bool ascii,
+void mergeKinds(KeyedList& list, std::size_t split, const Collation& collation) {
+    const std::vector<Keyed>& all = list.entries;
+    const std::size_t n = all.size();
+    if (split == 0 || split == n) return;
+    std::vector<Keyed> merged;
+    merged.reserve(n);
+    const auto before = [&](std::size_t i, const Keyed& x) { return list.compare(all[i], list, x, collation) < 0; };
+    std::size_t pos = split;
+    for (std::size_t u = 0; u < split; ++u) {
+        const Keyed& x = all[u];
+        // The first ASCII entry not before x: gallop out from pos, then halve.
+        std::size_t lo = pos, hi = n;
+        for (std::size_t step = 1;; step *= 2) {
+            const std::size_t probe = lo + step - 1;
+            if (probe >= n) break;
+            if (!before(probe, x)) {
+                hi = probe;
+                break;
+            }
+            lo = probe + 1;
+        }
+        while (lo < hi) {
+            const std::size_t mid = lo + (hi - lo) / 2;
+            if (before(mid, x))
+                lo = mid + 1;
+            else
+                hi = mid;
+        }
+        merged.insert(merged.end(), all.begin() + static_cast<std::ptrdiff_t>(pos), all.begin() + static_cast<std::ptrdiff_t>(lo));
+        pos = lo;
+        if (pos < n && list.compare(all[pos], list, x, collation) == 0) {
+            merged.push_back(all[pos].index < x.index ? all[pos] : x);
+            ++pos;
+        } else {
+            merged.push_back(x);
+        }
+    }
+    merged.insert(merged.end(), all.begin() + static_cast<std::ptrdiff_t>(pos), all.end());
+    list.entries = std::move(merged);
+}
+
+/**
+ * The names' keys, sorted with the first spelling of each name kept. With `asciiKeys` (the
+ * collation has them) ASCII names take the cheap ASCII keys, the others ICU keys.
+ */
+KeyedList keyedSet(const std::vector<std::string>& names, const Collation& collation, bool asciiKeys,
                    ProgressThrottle& ticks) {
     KeyedList list;
+    list.names = &names;
     std::size_t bytes = 0;
     for (const std::string& n : names) bytes += n.size();
-    list.keys.reserve(ascii ? bytes : bytes * 2 + names.size() * 8);
+    list.keys.reserve(asciiKeys ? bytes + bytes / 8 : bytes * 2 + names.size() * 8);
     list.entries.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::size_t offset = list.keys.size();
+        const bool ascii = asciiKeys && isAsciiLine(names[i]);
         const std::size_t length =
             ascii ? collation.appendAsciiKey(names[i], list.keys) : collation.appendSortKey(names[i], list.keys);
-        list.entries.push_back(Keyed{headOf(std::string_view(list.keys).substr(offset, length)), offset,
-                                     static_cast<std::uint32_t>(length), static_cast<std::uint32_t>(i)});
+        Keyed k{headOf(std::string_view(list.keys).substr(offset, length)), offset, 0, 0, static_cast<std::uint32_t>(i)};
+        k.length = static_cast<std::uint32_t>(length) & 0x7FFFFFFFu;
+        k.ascii = ascii ? 1u : 0u;
+        list.entries.push_back(k);
         ticks.step();
     }
+    // ICU keys first, then ASCII keys, each run in key order: the two kinds never meet here.
     std::sort(list.entries.begin(), list.entries.end(), [&list](const Keyed& a, const Keyed& b) {
-        const int c = list.compare(a, list, b);
+        if (a.ascii != b.ascii) return a.ascii < b.ascii;
+        const int c = list.compareKeys(a, list, b);
         return c != 0 ? c < 0 : a.index < b.index;
     });
-    const auto last = std::unique(list.entries.begin(), list.entries.end(),
-                                  [&list](const Keyed& a, const Keyed& b) { return list.compare(a, list, b) == 0; });
+    const auto last = std::unique(list.entries.begin(), list.entries.end(), [&list](const Keyed& a, const Keyed& b) {
+        return a.ascii == b.ascii && list.compareKeys(a, list, b) == 0;
+    });
     list.entries.erase(last, list.entries.end());
+    const auto split = static_cast<std::size_t>(
+        std::find_if(list.entries.begin(), list.entries.end(), [](const Keyed& k) { return k.ascii != 0; }) -
+        list.entries.begin());
+    mergeKinds(list, split, collation);
     return list;
 }
 
@@ -103,11 +174,7 @@ MissComparison comparenames(const std::vector<std::string>& yours, const std::ve
                             const Collation& collation, const Progress& progress) {
     ProgressThrottle ticks(progress, yours.size() + his.size());
     KeyedList a, b;
-    // One kind of key for all names: the two kinds do not compare with each other.
-    const auto allAscii = [](const std::vector<std::string>& names) {
-        return std::all_of(names.begin(), names.end(), [](const std::string& n) { return isAsciiLine(n); });
-    };
-    const bool ascii = collation.hasAsciiKeys() && allAscii(yours) && allAscii(his);
+    const bool ascii = collation.hasAsciiKeys();  // worked out here, before the clone below
     if (yours.size() + his.size() >= 50000 && std::thread::hardware_concurrency() > 1) {
         // The keys are the costly part: your list is keyed on a second thread, with a collator
         // of its own, while this one keys his. Only his names move the progress before the end.
@@ -137,7 +204,7 @@ MissComparison comparenames(const std::vector<std::string>& yours, const std::ve
     MissComparison result;
     auto ia = a.entries.begin(), ib = b.entries.begin();
     while (ia != a.entries.end() && ib != b.entries.end()) {
-        const int c = a.compare(*ia, b, *ib);
+        const int c = a.compare(*ia, b, *ib, collation);
         if (c < 0) {
             result.youneed.push_back(yours[(ia++)->index]);
         } else if (c > 0) {
