@@ -16,12 +16,14 @@ namespace fs = std::filesystem;
 namespace {
 
 /**
- * A name's sort key inside the shared key buffer; `head` is its first eight bytes, big-endian.
+ * A name's sort key inside the shared key buffer; `head` and `next` are its first sixteen bytes,
+ * big-endian, so that most comparisons never reach the buffer.
  * `ascii` says which kind of key it is: the collation's cheap ASCII key or its ICU key. Keys
  * of one kind compare by their bytes; a name of each kind compare through the collation.
  */
 struct Keyed {
     std::uint64_t head;
+    std::uint64_t next;
     std::uint64_t offset;
     std::uint32_t length : 31;
     std::uint32_t ascii : 1;
@@ -35,15 +37,16 @@ struct KeyedList {
 
     std::string_view key(const Keyed& k) const { return {keys.data() + k.offset, k.length}; }
     const std::string& name(const Keyed& k) const { return (*names)[k.index]; }
-    /** Compares keys of one kind past the first eight bytes, which the caller found equal. */
+    /** Compares keys of one kind past the first sixteen bytes, which the caller found equal. */
     int compareTail(const Keyed& a, const KeyedList& bl, const Keyed& b) const {
         const std::string_view ka = key(a), kb = bl.key(b);
-        const std::size_t skip = std::min<std::size_t>({8, ka.size(), kb.size()});
+        const std::size_t skip = std::min<std::size_t>({16, ka.size(), kb.size()});
         return ka.substr(skip).compare(kb.substr(skip));
     }
     /** Compares keys of one kind. */
     int compareKeys(const Keyed& a, const KeyedList& bl, const Keyed& b) const {
         if (a.head != b.head) return a.head < b.head ? -1 : 1;
+        if (a.next != b.next) return a.next < b.next ? -1 : 1;
         return compareTail(a, bl, b);
     }
     /** Compares the names of any two entries. */
@@ -53,12 +56,13 @@ struct KeyedList {
     }
 };
 
-std::uint64_t headOf(std::string_view key) {
+/** Eight bytes of the key from `from` on, big-endian. */
+std::uint64_t wordOf(std::string_view key, std::size_t from) {
     // Zero padding keeps the order: keys hold no zero byte, so a shorter key sorts first.
-    std::uint64_t head = 0;
-    for (std::size_t i = 0; i < 8; ++i)
-        head = (head << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
-    return head;
+    std::uint64_t word = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+        word = (word << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
+    return word;
 }
 
 /**
@@ -68,15 +72,16 @@ std::uint64_t headOf(std::string_view key) {
  * Of two equal names the first spelling stays.
  */
 void mergeKinds(KeyedList& list, std::size_t split, const Collation& collation) {
-    const std::vector<Keyed>& all = list.entries;
+    std::vector<Keyed>& all = list.entries;
     const std::size_t n = all.size();
     if (split == 0 || split == n) return;
-    std::vector<Keyed> merged;
-    merged.reserve(n);
+    // The merged run is written over the entries from the front: it never overtakes the
+    // ASCII entries still to be read, as the ICU run it leaves behind is set aside first.
+    const std::vector<Keyed> others(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(split));
     const auto before = [&](std::size_t i, const Keyed& x) { return list.compare(all[i], list, x, collation) < 0; };
-    std::size_t pos = split;
-    for (std::size_t u = 0; u < split; ++u) {
-        const Keyed& x = all[u];
+    const auto at = [&all](std::size_t i) { return all.begin() + static_cast<std::ptrdiff_t>(i); };
+    std::size_t pos = split, w = 0;
+    for (const Keyed& x : others) {
         // The first ASCII entry not before x: gallop out from pos, then halve.
         std::size_t lo = pos, hi = n;
         for (std::size_t step = 1;; step *= 2) {
@@ -95,17 +100,18 @@ void mergeKinds(KeyedList& list, std::size_t split, const Collation& collation) 
             else
                 hi = mid;
         }
-        merged.insert(merged.end(), all.begin() + static_cast<std::ptrdiff_t>(pos), all.begin() + static_cast<std::ptrdiff_t>(lo));
+        std::copy(at(pos), at(lo), at(w));
+        w += lo - pos;
         pos = lo;
         if (pos < n && list.compare(all[pos], list, x, collation) == 0) {
-            merged.push_back(all[pos].index < x.index ? all[pos] : x);
+            all[w++] = all[pos].index < x.index ? all[pos] : x;
             ++pos;
         } else {
-            merged.push_back(x);
+            all[w++] = x;
         }
     }
-    merged.insert(merged.end(), all.begin() + static_cast<std::ptrdiff_t>(pos), all.end());
-    list.entries = std::move(merged);
+    std::copy(at(pos), at(n), at(w));
+    all.resize(w + (n - pos));
 }
 
 /**
@@ -116,16 +122,19 @@ KeyedList keyedSet(const std::vector<std::string>& names, const Collation& colla
                    ProgressThrottle& ticks) {
     KeyedList list;
     list.names = &names;
+    // Room for every key, ICU keys taking about twice their name's length, ASCII keys at most it.
     std::size_t bytes = 0;
-    for (const std::string& n : names) bytes += n.size();
-    list.keys.reserve(asciiKeys ? bytes + bytes / 8 : bytes * 2 + names.size() * 8);
+    for (const std::string& n : names)
+        bytes += asciiKeys && isAsciiLine(n) ? n.size() : n.size() * 2 + 8;
+    list.keys.reserve(bytes);
     list.entries.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const std::size_t offset = list.keys.size();
         const bool ascii = asciiKeys && isAsciiLine(names[i]);
         const std::size_t length =
             ascii ? collation.appendAsciiKey(names[i], list.keys) : collation.appendSortKey(names[i], list.keys);
-        Keyed k{headOf(std::string_view(list.keys).substr(offset, length)), offset, 0, 0, static_cast<std::uint32_t>(i)};
+        const std::string_view key = std::string_view(list.keys).substr(offset, length);
+        Keyed k{wordOf(key, 0), wordOf(key, 8), offset, 0, 0, static_cast<std::uint32_t>(i)};
         k.length = static_cast<std::uint32_t>(length) & 0x7FFFFFFFu;
         k.ascii = ascii ? 1u : 0u;
         list.entries.push_back(k);
@@ -164,9 +173,10 @@ Result<MissSide> loadmissside(const fs::path& file) {
     side.missing = *missing;
     side.known = *known;
     side.system = misssystem(*header);
+    // The names are the lines from the third on: the lines' own vector is kept, not copied.
     auto& all = *lines;
-    side.names.assign(std::make_move_iterator(all.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, all.size()))),
-                      std::make_move_iterator(all.end()));
+    all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, all.size())));
+    side.names = std::move(all);
     return side;
 }
 
@@ -201,21 +211,29 @@ MissComparison comparenames(const std::vector<std::string>& yours, const std::ve
         a = keyedSet(yours, collation, ascii, ticks);
         b = keyedSet(his, collation, ascii, ticks);
     }
-    MissComparison result;
+    // The positions of the names each side lacks first; the keys go before the names are copied.
+    std::vector<std::uint32_t> youneed, heneed;
     auto ia = a.entries.begin(), ib = b.entries.begin();
     while (ia != a.entries.end() && ib != b.entries.end()) {
         const int c = a.compare(*ia, b, *ib, collation);
         if (c < 0) {
-            result.youneed.push_back(yours[(ia++)->index]);
+            youneed.push_back((ia++)->index);
         } else if (c > 0) {
-            result.heneed.push_back(his[(ib++)->index]);
+            heneed.push_back((ib++)->index);
         } else {
             ++ia;
             ++ib;
         }
     }
-    for (; ia != a.entries.end(); ++ia) result.youneed.push_back(yours[ia->index]);
-    for (; ib != b.entries.end(); ++ib) result.heneed.push_back(his[ib->index]);
+    for (; ia != a.entries.end(); ++ia) youneed.push_back(ia->index);
+    for (; ib != b.entries.end(); ++ib) heneed.push_back(ib->index);
+    a = KeyedList{};
+    b = KeyedList{};
+    MissComparison result;
+    result.youneed.reserve(youneed.size());
+    for (const std::uint32_t i : youneed) result.youneed.push_back(yours[i]);
+    result.heneed.reserve(heneed.size());
+    for (const std::uint32_t i : heneed) result.heneed.push_back(his[i]);
     ticks.finish();
     return result;
 }
