@@ -5,6 +5,7 @@
 #include "MissList.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <exception>
 #include <thread>
@@ -60,6 +61,11 @@ struct KeyedList {
 std::uint64_t wordOf(std::string_view key, std::size_t from) {
     // Zero padding keeps the order: keys hold no zero byte, so a shorter key sorts first.
     std::uint64_t word = 0;
+    if (from + 8 <= key.size()) {
+        std::memcpy(&word, key.data() + from, 8);
+        if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+        return word;
+    }
     for (std::size_t i = from; i < from + 8; ++i)
         word = (word << 8) | (i < key.size() ? static_cast<unsigned char>(key[i]) : 0u);
     return word;
@@ -78,16 +84,20 @@ void mergeKinds(KeyedList& list, std::size_t split, const Collation& collation) 
     // The merged run is written over the entries from the front: it never overtakes the
     // ASCII entries still to be read, as the ICU run it leaves behind is set aside first.
     const std::vector<Keyed> others(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(split));
-    const auto before = [&](std::size_t i, const Keyed& x) { return list.compare(all[i], list, x, collation) < 0; };
     const auto at = [&all](std::size_t i) { return all.begin() + static_cast<std::ptrdiff_t>(i); };
     std::size_t pos = split, w = 0;
     for (const Keyed& x : others) {
+        // x is the name that is not ASCII; the entries it is held against are all ASCII.
+        const std::string& name = list.name(x);
+        const bool utf8 = isUtf8Line(name);
+        const auto order = [&](std::size_t i) { return collation.compare(list.name(all[i]), true, name, utf8); };
+        const auto before = [&](std::size_t i) { return order(i) < 0; };
         // The first ASCII entry not before x: gallop out from pos, then halve.
         std::size_t lo = pos, hi = n;
         for (std::size_t step = 1;; step *= 2) {
             const std::size_t probe = lo + step - 1;
             if (probe >= n) break;
-            if (!before(probe, x)) {
+            if (!before(probe)) {
                 hi = probe;
                 break;
             }
@@ -95,7 +105,7 @@ void mergeKinds(KeyedList& list, std::size_t split, const Collation& collation) 
         }
         while (lo < hi) {
             const std::size_t mid = lo + (hi - lo) / 2;
-            if (before(mid, x))
+            if (before(mid))
                 lo = mid + 1;
             else
                 hi = mid;
@@ -103,7 +113,7 @@ void mergeKinds(KeyedList& list, std::size_t split, const Collation& collation) 
         std::copy(at(pos), at(lo), at(w));
         w += lo - pos;
         pos = lo;
-        if (pos < n && list.compare(all[pos], list, x, collation) == 0) {
+        if (pos < n && order(pos) == 0) {
             all[w++] = all[pos].index < x.index ? all[pos] : x;
             ++pos;
         } else {
