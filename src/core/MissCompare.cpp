@@ -177,16 +177,23 @@ Result<MissSide> loadmissside(const fs::path& file) {
     if (!missing) return countError(file, "missing");
     const auto known = knownCount(*header);
     if (!known) return countError(file, "known");
-    auto lines = readLines(file);
-    if (!lines) return lines.error();
+    auto reader = LineReader::open(file);
+    if (!reader) return reader.error();
     MissSide side;
     side.missing = *missing;
     side.known = *known;
     side.system = misssystem(*header);
-    // The names are the lines from the third on: the lines' own vector is kept, not copied.
-    auto& all = *lines;
-    all.erase(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, all.size())));
-    side.names = std::move(all);
+    // The names are the lines from the third on. The header's count sizes the list up front,
+    // bounded by the file's size (a name line is rarely under eight bytes), so a wrong count costs little.
+    std::error_code ec;
+    const std::uintmax_t bytes = fs::file_size(file, ec);
+    if (!ec && *missing > 0)
+        side.names.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(*missing), bytes / 8 + 1)));
+    std::string line;
+    for (int skip = 0; skip < 2 && reader->next(line); ++skip) {
+    }
+    while (reader->next(line)) side.names.push_back(line);
+    if (reader->failed()) return openError(file, "cannot read");
     return side;
 }
 
