@@ -20,7 +20,7 @@ namespace {
  * A name's sort key inside the shared key buffer; `head` and `next` are its first sixteen bytes,
  * big-endian, so that most comparisons never reach the buffer.
  * `ascii` says which kind of key it is: the collation's cheap ASCII key or its ICU key. Keys
- * of one kind compare by their bytes; a name of each kind compare through the collation.
+ * of one kind compare by their bytes; names with keys of different kinds compare through the collation.
  */
 struct Keyed {
     std::uint64_t head;
@@ -187,8 +187,10 @@ Result<MissSide> loadmissside(const fs::path& file) {
     // bounded by the file's size (a name line is rarely under eight bytes), so a wrong count costs little.
     std::error_code ec;
     const std::uintmax_t bytes = fs::file_size(file, ec);
-    if (!ec && *missing > 0)
-        side.names.reserve(static_cast<std::size_t>(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(*missing), bytes / 8 + 1)));
+    if (!ec && *missing > 0) {
+        const std::uintmax_t expected = std::min<std::uintmax_t>(static_cast<std::uintmax_t>(*missing), bytes / 8 + 1);
+        side.names.reserve(static_cast<std::size_t>(expected));
+    }
     std::string line;
     for (int skip = 0; skip < 2 && reader->next(line); ++skip) {
     }

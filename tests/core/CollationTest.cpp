@@ -141,7 +141,8 @@ TEST(Collation, AsciiKeysOrderAsCompareDoes) {
             const std::size_t a = index(gen), b = index(gen);
             const int byCompare = c.compare(names[a], names[b]);
             const int byKey = keys[a] < keys[b] ? -1 : keys[a] == keys[b] ? 0 : 1;
-            ASSERT_EQ(byCompare < 0 ? -1 : byCompare > 0 ? 1 : 0, byKey) << '"' << names[a] << "\" vs \"" << names[b] << '"';
+            ASSERT_EQ(byCompare < 0 ? -1 : byCompare > 0 ? 1 : 0, byKey)
+                << '"' << names[a] << "\" vs \"" << names[b] << '"';
         }
     }
 }
