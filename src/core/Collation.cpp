@@ -1,11 +1,15 @@
 #include "Collation.h"
 
 #include <unicode/ucol.h>
+#include <unicode/uset.h>
 #include <unicode/uiter.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
+#include <numeric>
+#include <optional>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -77,6 +81,100 @@ void decodeLine(std::string_view line, std::vector<char16_t>& out) {
 
 std::int32_t length32(const std::vector<char16_t>& v) { return static_cast<std::int32_t>(v.size()); }
 
+/** The weight of each ASCII character: 0 for one the collation ignores, else its rank from 1 up. */
+using AsciiRanks = std::array<std::uint8_t, 128>;
+
+int sign(UCollationResult r) { return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0; }
+
+/** True when the set holds a code point or a string made of ASCII characters only. */
+bool hasAsciiItem(const USet* set) {
+    std::array<UChar, 64> text{};
+    for (std::int32_t i = 0, n = uset_getItemCount(set); i < n; ++i) {
+        UChar32 start = 0, end = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        const std::int32_t length =
+            uset_getItem(set, i, &start, &end, text.data(), static_cast<std::int32_t>(text.size()), &status);
+        if (U_FAILURE(status)) return true;  // a string too long to read: assume the worst
+        if (length == 0) {
+            if (start < 0x80) return true;
+        } else if (std::all_of(text.begin(), text.begin() + length, [](UChar c) { return c < 0x80; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+/**
+ * Ranks for the ASCII characters that reproduce the collator's order on ASCII text, or nothing
+ * when the collator's rules for ASCII are not that simple (contractions, expansions, numeric
+ * ordering, a case level, characters that differ by accent weight alone).
+ */
+std::optional<AsciiRanks> deriveAsciiRanks(const UCollator* collator) {
+    UErrorCode status = U_ZERO_ERROR;
+    if (ucol_getAttribute(collator, UCOL_NUMERIC_COLLATION, &status) != UCOL_OFF ||
+        ucol_getAttribute(collator, UCOL_CASE_LEVEL, &status) != UCOL_OFF || U_FAILURE(status))
+        return std::nullopt;
+    {
+        std::unique_ptr<USet, decltype(&uset_close)> contractions(uset_openEmpty(), &uset_close);
+        std::unique_ptr<USet, decltype(&uset_close)> expansions(uset_openEmpty(), &uset_close);
+        ucol_getContractionsAndExpansions(collator, contractions.get(), expansions.get(), true, &status);
+        if (U_FAILURE(status) || hasAsciiItem(contractions.get()) || hasAsciiItem(expansions.get()))
+            return std::nullopt;
+    }
+    std::unique_ptr<UCollator, void (*)(UCollator*)> primary(ucol_clone(collator, &status),
+                                                             &ucol_close);
+    if (U_FAILURE(status) || !primary) return std::nullopt;
+    ucol_setStrength(primary.get(), UCOL_PRIMARY);
+    const auto order = [](const UCollator* c, const UChar* a, std::int32_t na, const UChar* b, std::int32_t nb) {
+        return sign(ucol_strcoll(c, a, na, b, nb));
+    };
+
+    // One character at a time: ignored altogether, or weighed at the first level.
+    AsciiRanks ranks{};
+    std::vector<UChar> weighed;
+    for (UChar c = 0; c < 0x80; ++c) {
+        if (order(collator, &c, 1, nullptr, 0) == 0) continue;
+        if (order(primary.get(), &c, 1, nullptr, 0) == 0) return std::nullopt;  // an accent-like weight
+        weighed.push_back(c);
+    }
+    std::stable_sort(weighed.begin(), weighed.end(),
+                     [&](UChar a, UChar b) { return order(collator, &a, 1, &b, 1) < 0; });
+    std::uint8_t rank = 0;
+    for (std::size_t i = 0; i < weighed.size(); ++i) {
+        if (i == 0 || order(collator, &weighed[i - 1], 1, &weighed[i], 1) != 0) {
+            // Characters apart must be apart at the first level, or a later character could
+            // outweigh the difference.
+            if (i > 0 && order(primary.get(), &weighed[i - 1], 1, &weighed[i], 1) == 0) return std::nullopt;
+            ++rank;
+        }
+        ranks[weighed[i]] = rank;
+    }
+
+    // Every two-character string, ordered by these ranks, must be in the collator's order too.
+    std::vector<std::array<UChar, 2>> pairs;
+    pairs.reserve(0x80 * 0x80);
+    for (UChar a = 0; a < 0x80; ++a)
+        for (UChar b = 0; b < 0x80; ++b) pairs.push_back({a, b});
+    const auto keyOf = [&ranks](const std::array<UChar, 2>& p) {
+        std::string key;
+        for (UChar c : p)
+            if (ranks[c] != 0) key.push_back(static_cast<char>(ranks[c]));
+        return key;
+    };
+    std::vector<std::string> keys;
+    keys.reserve(pairs.size());
+    for (const auto& p : pairs) keys.push_back(keyOf(p));
+    std::vector<std::size_t> byKey(pairs.size());
+    std::iota(byKey.begin(), byKey.end(), std::size_t{0});
+    std::sort(byKey.begin(), byKey.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    for (std::size_t i = 1; i < byKey.size(); ++i) {
+        const std::size_t a = byKey[i - 1], b = byKey[i];
+        const int expected = keys[a] == keys[b] ? 0 : -1;
+        if (order(collator, pairs[a].data(), 2, pairs[b].data(), 2) != expected) return std::nullopt;
+    }
+    return ranks;
+}
+
 }  // namespace
 
 struct Collation::Impl {
@@ -86,6 +184,9 @@ struct Collation::Impl {
     std::unique_ptr<UCollator, Closer> collator;
     // Scratch buffers, reused so that comparing two short lines allocates nothing.
     std::vector<char16_t> left, right;
+    // The ASCII ranks, once worked out: asciiKnown says whether they were, asciiRanks whether they hold.
+    bool asciiKnown = false;
+    std::optional<AsciiRanks> asciiRanks;
 };
 
 std::string userCollationLocale() {
@@ -134,7 +235,44 @@ Collation Collation::clone() const {
         throw std::runtime_error(std::string("cannot copy the ICU collator: ") + u_errorName(status));
     auto impl = std::make_unique<Impl>();
     impl->collator = std::move(copy);
+    impl->asciiKnown = m_impl->asciiKnown;
+    impl->asciiRanks = m_impl->asciiRanks;
     return Collation(std::move(impl));
+}
+
+bool Collation::hasAsciiKeys() const {
+    if (!m_impl->asciiKnown) {
+        m_impl->asciiRanks = deriveAsciiRanks(m_impl->collator.get());
+        m_impl->asciiKnown = true;
+    }
+    return m_impl->asciiRanks.has_value();
+}
+
+std::size_t Collation::appendAsciiKey(std::string_view line, std::string& out) const {
+    const AsciiRanks& ranks = *m_impl->asciiRanks;
+    const std::size_t start = out.size();
+    out.resize(start + line.size());
+    char* w = out.data() + start;
+    for (const char c : line) {
+        const std::uint8_t r = ranks[static_cast<unsigned char>(c) & 0x7F];
+        *w = static_cast<char>(r);
+        w += r != 0;
+    }
+    const auto length = static_cast<std::size_t>(w - (out.data() + start));
+    out.resize(start + length);
+    return length;
+}
+
+bool isAsciiLine(std::string_view line) {
+    std::uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= line.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, line.data() + i, 8);
+        any |= word;
+    }
+    for (; i < line.size(); ++i) any |= static_cast<unsigned char>(line[i]);
+    return (any & 0x8080808080808080ULL) == 0;
 }
 
 int Collation::compare(std::string_view a, std::string_view b) const { return compare(a, isUtf8(a), b, isUtf8(b)); }

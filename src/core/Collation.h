@@ -50,6 +50,20 @@ public:
      * say nothing, and compare() decides. Much cheaper than a whole key for long lines.
      */
     void sortKeyPrefix(std::string_view line, std::span<std::uint8_t> out) const;
+    /**
+     * True when lines of ASCII bytes alone can be keyed by appendAsciiKey(): every ASCII
+     * character then weighs the same wherever it stands (no contraction or expansion among
+     * them) and those weights were found to order every pair of characters as compare() does.
+     * Worked out on first use, then kept (a clone() keeps it too).
+     */
+    bool hasAsciiKeys() const;
+    /**
+     * Appends a key of a line of ASCII bytes (isAsciiLine) to `out`: one byte per character
+     * that the collation does not ignore, no zero byte. Among ASCII lines their byte order is
+     * the collation order, as with sortKey(); it is not comparable with sortKey()'s keys.
+     * Only when hasAsciiKeys(). Returns the key's length.
+     */
+    std::size_t appendAsciiKey(std::string_view line, std::string& out) const;
     /** The ICU name of the locale in use (e.g. "de_DE", "root"). */
     std::string localeName() const;
 
@@ -61,6 +75,9 @@ private:
 
 /** True when the line is well-formed UTF-8 (ASCII included): it is then compared as UTF-8. */
 bool isUtf8Line(std::string_view line);
+
+/** True when every byte of the line is ASCII (below 0x80). */
+bool isAsciiLine(std::string_view line);
 
 /** The name of the user's collation locale from the environment, without encoding or modifier ("" for C/POSIX). */
 std::string userCollationLocale();

@@ -106,3 +106,51 @@ TEST(Collation, KeyPrefixesNeverContradictTheOrder) {
         EXPECT_EQ(pa, pb);  // equal lines, equal prefixes
     }
 }
+
+TEST(Collation, AsciiKeysOrderAsCompareDoes) {
+    // Danish sorts "aa" as "å", Czech "ch" after "h": those contractions leave ASCII keys out.
+    const struct {
+        const char* locale;
+        bool asciiKeys;
+    } locales[] = {{"", true}, {"en_US", true}, {"de_DE", true}, {"fr_CA", true}, {"ja", true},
+                   {"da", false}, {"cs", false}};
+    std::mt19937 gen(7);
+    const std::string alphabet = "aAbBcChHzZ09 -_.,'()[]!&+~`|\t\x01";
+    std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1), any(0, 0x7F), length(0, 8);
+    std::vector<std::string> names(1500);
+    for (auto& n : names) {
+        const std::size_t k = length(gen);
+        for (std::size_t i = 0; i < k; ++i) n += static_cast<char>(i % 5 == 4 ? any(gen) : alphabet[pick(gen)]);
+    }
+    for (const auto& l : locales) {
+        SCOPED_TRACE(l.locale);
+        const Collation c = Collation::forLocale(l.locale);
+        ASSERT_EQ(c.hasAsciiKeys(), l.asciiKeys);
+        if (!l.asciiKeys) continue;
+        const Collation copy = c.clone();
+        EXPECT_TRUE(copy.hasAsciiKeys());
+        std::vector<std::string> keys;
+        for (const auto& n : names) {
+            std::string k;
+            copy.appendAsciiKey(n, k);
+            EXPECT_EQ(k.find('\0'), std::string::npos);
+            keys.push_back(k);
+        }
+        std::uniform_int_distribution<std::size_t> index(0, names.size() - 1);
+        for (int i = 0; i < 20000; ++i) {
+            const std::size_t a = index(gen), b = index(gen);
+            const int byCompare = c.compare(names[a], names[b]);
+            const int byKey = keys[a] < keys[b] ? -1 : keys[a] == keys[b] ? 0 : 1;
+            ASSERT_EQ(byCompare < 0 ? -1 : byCompare > 0 ? 1 : 0, byKey)
+                << '"' << names[a] << "\" vs \"" << names[b] << '"';
+        }
+    }
+}
+
+TEST(Collation, AsciiLines) {
+    EXPECT_TRUE(isAsciiLine(""));
+    EXPECT_TRUE(isAsciiLine("Plain name (U) [!] with a tail past eight"));
+    EXPECT_FALSE(isAsciiLine("Caf\xC3\xA9"));
+    EXPECT_FALSE(isAsciiLine("long enough ASCII, then \xE9"));
+    EXPECT_FALSE(isAsciiLine("\x80 first"));
+}

@@ -88,21 +88,36 @@ TEST(MissCompare, SetsUnderCaseIgnoringCollation) {
 }
 
 TEST(MissCompare, AgreesWithTheDefinitionOnRandomLists) {
-    std::mt19937 gen(11);
-    const std::vector<std::string> pieces = {"a", "A", "b", "B", "é", "É", "e", " ", "(E)", "\xe9", "ss", "ß"};
-    auto name = [&] {
-        std::string s;
-        const int n = std::uniform_int_distribution<int>(0, 4)(gen);
-        for (int i = 0; i < n; ++i) s += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(gen)];
-        return s;
+    // Lists of ASCII names alone take the cheap keys where the locale allows them.
+    const struct {
+        const char* locale;
+        std::vector<std::string> pieces;
+    } kinds[] = {
+        {"en_US", {"a", "A", "b", "B", "é", "É", "e", " ", "(E)", "\xe9", "ss", "ß"}},
+        {"en_US", {"a", "A", "b", "B", "e", " ", "(E)", "[b1]", "-", "10", "9", "ss"}},
+        {"", {"a", "A", "Z", "z", " ", "'", "!", "0", "~", "_"}},
+        {"cs", {"c", "C", "h", "H", "i", "ch", " "}},
+        {"da", {"a", "A", "aa", "Aa", "z", "b", "."}},
     };
-    for (int round = 0; round < 30; ++round) {
-        Names a(std::uniform_int_distribution<std::size_t>(0, 40)(gen)), b(std::uniform_int_distribution<std::size_t>(0, 40)(gen));
-        for (auto& n : a) n = name();
-        for (auto& n : b) n = name();
-        const MissComparison r = comparenames(a, b, english());
-        ASSERT_EQ(r.youneed, naiveDifference(a, b, english())) << "round " << round;
-        ASSERT_EQ(r.heneed, naiveDifference(b, a, english())) << "round " << round;
+    std::mt19937 gen(11);
+    for (const auto& kind : kinds) {
+        SCOPED_TRACE(kind.locale);
+        const Collation col = Collation::forLocale(kind.locale);
+        auto name = [&] {
+            std::string s;
+            const int n = std::uniform_int_distribution<int>(0, 4)(gen);
+            for (int i = 0; i < n; ++i)
+                s += kind.pieces[std::uniform_int_distribution<std::size_t>(0, kind.pieces.size() - 1)(gen)];
+            return s;
+        };
+        for (int round = 0; round < 30; ++round) {
+            Names a(std::uniform_int_distribution<std::size_t>(0, 40)(gen)), b(std::uniform_int_distribution<std::size_t>(0, 40)(gen));
+            for (auto& n : a) n = name();
+            for (auto& n : b) n = name();
+            const MissComparison r = comparenames(a, b, col);
+            ASSERT_EQ(r.youneed, naiveDifference(a, b, col)) << "round " << round;
+            ASSERT_EQ(r.heneed, naiveDifference(b, a, col)) << "round " << round;
+        }
     }
 }
 
