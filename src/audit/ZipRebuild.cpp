@@ -1,5 +1,7 @@
 #include "ZipRebuild.h"
 
+#include "TemporaryName.h"
+
 #include "FileHandle.h"
 #include "FileMover.h"
 
@@ -129,7 +131,9 @@ Status ZipRebuild::verify(const fs::path& archive, std::vector<RebuildMember> me
 
 Result<fs::path> ZipRebuild::writeChecked(const fs::path& target, std::vector<RebuildMember>& members) {
     sortByName(members);
-    const fs::path temp = target.parent_path() / ("." + target.filename().string() + std::string(kTempMark) + randomSuffix());
+    // A killed run's temporary for this target goes first; a live run's is left alone.
+    sweepTemporaries(target, kTempMark);
+    const fs::path temp = temporaryFor(target, kTempMark);
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return Error{"cannot create " + target.parent_path().string() + ": " + ec.message()};

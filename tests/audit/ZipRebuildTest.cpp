@@ -1,5 +1,6 @@
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
+#include "TemporaryName.h"
 #include "ZipDirectory.h"
 #include "ZipRebuild.h"
 
@@ -7,11 +8,12 @@
 
 #include <zip.h>
 
+#include <unistd.h>
+
 namespace sw::audit {
 namespace {
 
 namespace fs = std::filesystem;
-
 
 /** Members taken from a zip, each under a new name. */
 std::vector<RebuildMember> renamed(const fs::path& archive, const std::vector<std::pair<std::string, std::string>>& names) {
@@ -44,6 +46,17 @@ TEST_F(ZipRebuildTest, WritesTheMembersSortedUnderTheirNewNames) {
     // The source is left as it was, and no temporary file stays behind.
     EXPECT_EQ(test::zipMembers(dir / "mixed.zip").size(), 3u);
     EXPECT_EQ(files(), (std::vector<std::string>{"Game (U).zip", "mixed.zip"}));
+}
+
+TEST_F(ZipRebuildTest, AKilledWritersTemporaryIsSweptAndALiveOnesKept) {
+    // Our own process id with another start time stands for a writer that is gone.
+    const std::string pid = std::to_string(::getpid());
+    const std::string start = std::to_string(*sw::processStartTime(::getpid()));
+    const std::string dead = ".Game (U).zip.swtmp-" + pid + "-1-abc", live = ".Game (U).zip.swtmp-" + pid + "-" + start + "-def";
+    sw::test::writeBytes(dir / dead, "half a zip");
+    sw::test::writeBytes(dir / live, "a zip being written");
+    ASSERT_TRUE(ZipRebuild::writeNew(dir / "Game (U).zip", renamed(dir / "mixed.zip", {{"zz.nes", "Game (U).nes"}})).ok());
+    EXPECT_EQ(files(), (std::vector<std::string>{live, "Game (U).zip", "mixed.zip"}));
 }
 
 TEST_F(ZipRebuildTest, TheSameMembersGiveTheSameBytes) {
