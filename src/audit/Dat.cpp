@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <tuple>
 
@@ -102,6 +103,12 @@ std::optional<DatRom> romOf(const RomFields& f, std::string& problem) {
     const auto size = parseNumber<std::uint64_t>(f.size, 10);
     if (!size) {
         problem = "the size \"" + std::string(f.size) + "\" is not a number";
+        return std::nullopt;
+    }
+    // No file is longer than the largest signed offset; larger sizes would also wrap the CRC
+    // arithmetic of the headerless index.
+    if (*size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        problem = "the size \"" + std::string(f.size) + "\" is larger than any file";
         return std::nullopt;
     }
     r.size = *size;

@@ -80,6 +80,9 @@ TEST(DatFormats, ErrorsNameALineInsideTheFile) {
         {"# a list of games\nAlpha\nBeta\n", "T.dat:1: neither a Logiqx XML DAT"},
         {"\n\n  Some notes\n", "T.dat:3: neither a Logiqx XML DAT"},
         {"<datafile>\n<game name=\"A\">\n", "T.dat:2: not a well-formed XML"},
+        // A size no file can have, with a header: refused, never taken into the CRC arithmetic.
+        {"game ( name A\n rom ( name a size 18446744073709551615 crc 1 header \"4E 45 53 1A\" ) )\n",
+         "T.dat:2: the size \"18446744073709551615\" is larger than any file"},
     };
     for (const Case& c : cases) {
         const auto dat = Dat::parse(c.text, "T.dat");
