@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang and runs each one for a short while.
 # Usage: scripts/fuzz.sh [SECONDS]   (default 30 per target; CI uses 20 to stay short)
+# An input that runs longer than 10 s counts as a hang and fails the run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/bootstrap.sh
@@ -11,6 +12,6 @@ for target in build-fuzz/fuzz/*_fuzz; do
   corpus="fuzz/corpus/$(basename "$target")"
   work=$(mktemp -d)
   echo "fuzz: $(basename "$target") for ${seconds}s"
-  "$target" -max_total_time="$seconds" -print_final_stats=0 "$work" "$corpus" 2>&1 | tail -n 3
+  "$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=0 "$work" "$corpus" 2>&1 | tail -n 3
   rm -rf "$work"
 done
