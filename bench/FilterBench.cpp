@@ -39,7 +39,7 @@ void BM_WildcardPattern30Stars(benchmark::State& state) {
 }
 BENCHMARK(BM_WildcardPattern30Stars)->Unit(benchmark::kMicrosecond);
 
-/** A Miss-list header and a million titles with region and dump codes (as bench/filter_vs_grep.sh makes them). */
+/** A Miss-list header and a million titles with region and dump codes (as bench/make_report.sh makes them). */
 const sw::Lines& report() {
     static const sw::Lines lines = [] {
         const char* words[] = {"Super", "Mega",   "Ultra",  "Adventure", "Quest",  "Legend", "Dragon", "Knight",

@@ -33,21 +33,7 @@ if [ ! -e /usr/share/i18n/locales/en_US ] && [ "$(id -u)" -eq 0 ] && command -v 
 fi
 
 # --- inputs -------------------------------------------------------------------------------------
-awk -v n="$lines" 'BEGIN {
-    srand(12345);
-    nw = split("Super Mega Ultra Adventure Quest Legend Dragon Knight Castle Island Racing Soccer Tennis Golf Ninja Warrior Fighter Space Star Galaxy Planet Robot Monster Puzzle Tetris Mario Kart Zelda Metroid Kirby Pinball Baseball Hockey Boxing Wrestling Tiger Eagle Shadow Dungeon Tower Magic Sword Fire Ice Thunder World Cup Pro Street Turbo", w, " ");
-    nr = split("(U) (E) (J) (JU) (UE) (F) (G) (S) (I) (K) (W)", r, " ");
-    nc = split("[!] [b1] [b2] [h1] [h2C] [t1] [o1] [a1] [T+Fre] [T-Ger] (PD) (fixed) [BF] [f1] [p1] [x] (bad dump) [h1][t1] [b1][!]", c, " ");
-    printf " You are missing %d of %d known NES/Famicom roms\r\n\r\n", n, n * 2;
-    for (i = 0; i < n; i++) {
-        k = 3 + int(rand() * 4); t = "";
-        for (j = 0; j < k; j++) t = t (j ? " " : "") w[1 + int(rand() * nw)];
-        if (rand() < 0.3) t = tolower(t);
-        line = t " " int(rand() * 1000) " " r[1 + int(rand() * nr)];
-        if (rand() < 0.6) line = line " " c[1 + int(rand() * nc)];
-        printf "%s\r\n", line;
-    }
-}' >"$work/report.txt"
+"$here/make_report.sh" "$lines" "$work/report.txt"
 python3 "$here/make_misslists.py" "$work" "$lines"
 export LC_ALL=C.UTF-8
 "$cli" filter "$work/report.txt" --hide BD >"$work/view.txt"
