@@ -4,7 +4,6 @@
 
 #include "Categories.h"
 #include "FtpExport.h"
-#include "MissList.h"
 #include "SeparatorRule.h"
 
 namespace sw::cli {
@@ -45,22 +44,21 @@ int run(std::span<const std::string> args, Io io) {
     const std::filesystem::path input = options.positional()[0];
     const std::filesystem::path out = options.positional()[1];
 
+    auto source = readexportsource(input);
+    if (!source) {
+        io.err << source.error().message << '\n';
+        return kBadInput;
+    }
     std::optional<CategoryTable> table;
     if (const auto config = options.value("--categories")) {
         std::string system;
         if (const auto given = options.value("--system")) {
             system = *given;
+        } else if (!source->misslist) {
+            io.err << "export: " << input.string() << " is a plain list: give --system for its category section\n";
+            return kBadInput;
         } else {
-            auto header = readMissHeader(input);
-            if (!header) {
-                io.err << header.error().message << '\n';
-                return kBadInput;
-            }
-            if (!ismisslist(*header)) {
-                io.err << "export: " << input.string() << " is a plain list: give --system for its category section\n";
-                return kBadInput;
-            }
-            system = misssystem(*header);
+            system = source->shortname;
         }
         auto loaded = readcategories(*config, sectionname(system), toolOfShortname(system));
         if (!loaded) {
@@ -69,7 +67,7 @@ int run(std::span<const std::string> args, Io io) {
         }
         table = std::move(*loaded);
     }
-    auto written = writedownloadlist(input, list, table ? &*table : nullptr, out);
+    auto written = writedownloadlist(source->names, list, table ? &*table : nullptr, out);
     if (!written) {
         io.err << written.error().message << '\n';
         return kBadInput;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "Curator.h"
 #include "Result.h"
 
 #include <array>
@@ -11,6 +10,12 @@
 #include <vector>
 
 namespace sw {
+
+/** One slot of the category table read from the category file: a name pattern and its folder. */
+struct CategorySlot {
+    std::string pattern;
+    std::string directory;
+};
 
 /** The category table of one section: its slots in file order. */
 using CategoryTable = std::vector<CategorySlot>;

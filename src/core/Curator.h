@@ -7,35 +7,26 @@
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace sw {
-
-/** One slot of the category table read from the category file: a name pattern and its folder. */
-struct CategorySlot {
-    std::string pattern;
-    std::string directory;
-};
 
 /** The report and list paths that other fields designate rather than copy. */
 enum class ReportField { havefile, missfile, logfile, scanfile, groupinfofile, dupesfile, tempfile };
 
 /**
  * The program's working state outside the windows: the 19 system records, the window state,
- * the current system, the program's own paths, the current system's report paths, the tool's
- * parameter string and the known-ROM list's path. Windows hand each other values, not fields
- * of this record.
+ * the current system, the program's own paths, the current system's report paths and the
+ * known-ROM list's path. Windows hand each other values, not fields of this record.
  *
  * Paths are held without a length limit; only the fields that go into the settings files keep
- * their fixed widths. `current`, `pane2file`, `pane3file` and `targetfile` name the field they
- * designate, so they follow it whenever that field is rebuilt.
+ * their fixed widths. `current` names the record it designates, and a ReportField the path
+ * field, so either follows its field whenever that field is rebuilt.
  */
 class curator {
 public:
     /** Every record at its catalogue defaults ("unset" paths), everything else empty or zero. */
     curator();
 
-    std::vector<CategorySlot> categories;
     WindowState windowstate;
     std::array<SystemRecord, kSystemCount> systems;
     /** Record index of the current system; empty until a system is chosen. */
@@ -53,11 +44,7 @@ public:
     std::filesystem::path dupesfile;
     std::filesystem::path outdir;
     std::filesystem::path statefile;
-    std::string params;
     std::filesystem::path tempfile;
-    std::optional<ReportField> pane2file;
-    std::optional<ReportField> pane3file;
-    std::optional<ReportField> targetfile;
 
     /** systemptrs entry i: the record of index i. */
     SystemRecord& systemptr(int i);

@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <memory>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,20 +18,6 @@ namespace {
 
 constexpr char kSoh = '\x01';
 constexpr std::size_t kFlushAt = 1 << 18;
-
-/** Number of lines in a file, the last one counted without its line end; 0 when unreadable. */
-std::size_t countLines(const fs::path& file) {
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(std::fopen(file.c_str(), "rb"), &std::fclose);
-    if (!in) return 0;
-    std::vector<char> buf(1 << 16);
-    std::size_t lines = 0, got;
-    char last = '\n';
-    while ((got = std::fread(buf.data(), 1, buf.size(), in.get())) > 0) {
-        lines += static_cast<std::size_t>(std::count(buf.data(), buf.data() + got, '\n'));
-        last = buf[got - 1];
-    }
-    return lines + (last != '\n' ? 1 : 0);
-}
 
 bool hasParentPart(std::string_view dir) {
     std::size_t pos = 0;
@@ -67,27 +51,30 @@ std::optional<FtpClient> ftpclient(std::string_view name) {
     return std::nullopt;
 }
 
-Result<DownloadListSummary> writedownloadlist(const fs::path& exportfile, const DownloadListOptions& options,
+Result<ExportSource> readexportsource(const fs::path& list) {
+    auto header = readMissHeader(list);
+    if (!header) return header.error();
+    auto lines = readLines(list);
+    if (!lines) return lines.error();
+    ExportSource source;
+    source.shortname = misssystem(*header);
+    source.misslist = ismisslist(*header);
+    if (source.misslist) {
+        const auto headerLines = static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, lines->size()));
+        lines->erase(lines->begin(), lines->begin() + headerLines);
+    }
+    source.names = std::move(*lines);
+    return source;
+}
+
+Result<DownloadListSummary> writedownloadlist(std::span<const std::string> names, const DownloadListOptions& options,
                                               const CategoryTable* categories, const fs::path& out,
                                               const Progress& progress) {
     const bool leap = options.client == FtpClient::leapftp;
     if (auto ok = checkOptions(options); !ok) return ok.error();
-    auto header = readMissHeader(exportfile);
-    if (!header) return header.error();
-    const bool misslist = ismisslist(*header);
-    auto reader = LineReader::open(exportfile);
-    if (!reader) return reader.error();
     auto writer = AtomicWriter::create(out);
     if (!writer) return writer.error();
-
-    std::size_t total = 0;
-    if (misslist) {
-        const auto count = missingCount(*header);
-        total = count && *count > 0 ? static_cast<std::size_t>(*count) : 0;
-    } else {
-        total = countLines(exportfile);
-    }
-    ProgressThrottle ticks(progress, total);
+    ProgressThrottle ticks(progress, names.size());
 
     std::optional<CategoryMatcher> matcher;
     if (categories) matcher.emplace(*categories);
@@ -95,12 +82,9 @@ Result<DownloadListSummary> writedownloadlist(const fs::path& exportfile, const 
     DownloadListSummary summary;
     std::string line, buffer;
     buffer.reserve(kFlushAt + 4096);
-    if (misslist) {
-        reader->next(line);
-        reader->next(line);
-    }
-    while (reader->next(line)) {
+    for (const std::string& name : names) {
         ticks.step();
+        line = name;
         replacechar(line, ' ', options.sep);
         // An empty line stands for an empty name: the entry is the directory, ".", the extension.
         std::optional<std::string> file = line.empty() ? std::optional<std::string>(std::string()) : std::nullopt;
@@ -126,7 +110,6 @@ Result<DownloadListSummary> writedownloadlist(const fs::path& exportfile, const 
             buffer.clear();
         }
     }
-    if (reader->failed()) return openError(exportfile, "cannot read");
     writer->write(buffer);
     if (auto done = writer->commit(); !done) return done.error();
     ticks.finish();

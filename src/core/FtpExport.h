@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,9 +43,25 @@ struct DownloadListSummary {
     std::vector<std::string> leftout;
 };
 
+/** The names a download list is written from, and where they came from. */
+struct ExportSource {
+    /** One name a line of the list written, in order; an empty name is an entry too. */
+    std::vector<std::string> names;
+    /** The short name of their system, for the category section; empty when not known. */
+    std::string shortname;
+    /** True when the names are a Miss list's entries, false for a plain list of names. */
+    bool misslist = false;
+};
+
 /**
- * Writes a download list for `client` from the names in `exportfile`: a Miss list's two header
- * lines are skipped, every other line is one name, and each becomes one CR LF line. With
+ * Reads a list to export: a Miss list (first line " You are missing ...") gives the lines from
+ * its third on, any other file every line, the first included. The short name is misssystem
+ * of the first line. An error names the file when it cannot be read.
+ */
+Result<ExportSource> readexportsource(const std::filesystem::path& list);
+
+/**
+ * Writes a download list for `client`, one CR LF line per name, in order. With
  * `categories` (the category layout) each name goes into the subdirectory categoryof gives for
  * it after the SEP replacement and with "." appended; without, or when no slot matches, it goes
  * into `romsdir` itself. The name in the paths is its file name (fileNameOf), the one the audit
@@ -55,7 +72,7 @@ struct DownloadListSummary {
  * not a plain file name are refused. The output is replaced only when the whole list was
  * written; an error names the file it is about.
  */
-Result<DownloadListSummary> writedownloadlist(const std::filesystem::path& exportfile, const DownloadListOptions& options,
+Result<DownloadListSummary> writedownloadlist(std::span<const std::string> names, const DownloadListOptions& options,
                                               const CategoryTable* categories, const std::filesystem::path& out,
                                               const Progress& progress = {});
 

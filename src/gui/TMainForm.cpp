@@ -46,7 +46,7 @@ QString qpath(const fs::path& p) { return QString::fromStdString(p.string()); }
 }  // namespace
 
 TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
-    : QMainWindow(parent), m_logic(state, desktop), m_aboutLogic(desktop) {
+    : QMainWindow(parent), m_logic(state, desktop), m_aboutLogic(desktop), m_categories(state) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Shelfwarden v 1.5"));
     runMenu = [](QMenu* menu, const QPoint& pos) { menu->exec(pos); };
@@ -68,9 +68,9 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     m_legend->onFormClose = [this] { handle([this] { m_logic.legendClosed(); }); };
     m_about = new TAboutBox(m_aboutLogic, this);
     m_animation = new Tanimation(this);
-    m_export = new Texpbpftp(state, desktop, this);
+    m_export = new Texpbpftp(state, desktop, m_categories, this);
     m_copyOptions = new Theneedcopyoption(desktop, this);
-    m_compare = new Tmisscompare(state, desktop, m_export, m_copyOptions, this);
+    m_compare = new Tmisscompare(desktop, m_categories, m_export, m_copyOptions, this);
     m_panesRunner = new QtWorkRunner(this);
     m_logic.panes.setRunner(*m_panesRunner);
     m_panesRunner->onFinished = [this] {

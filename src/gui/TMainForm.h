@@ -3,6 +3,7 @@
 #include "ControlBinder.h"
 
 #include "AboutBoxLogic.h"
+#include "CategoryLoader.h"
 #include "MainFormLogic.h"
 
 #include <QMainWindow>
@@ -84,6 +85,8 @@ private:
 
     MainFormLogic m_logic;
     AboutBoxLogic m_aboutLogic;
+    /** The category table the comparison window and the export dialog share. */
+    CategoryLoader m_categories;
     Tlegend* m_legend = nullptr;
     TAboutBox* m_about = nullptr;
     Tanimation* m_animation = nullptr;

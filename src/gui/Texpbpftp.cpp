@@ -47,8 +47,8 @@ QFrame* notesPanel(const std::array<std::string_view, N>& lines, const char* nam
 
 }  // namespace
 
-Texpbpftp::Texpbpftp(curator& state, Desktop& desktop, QWidget* parent)
-    : QDialog(parent), m_logic(state, desktop), m_runner(new QtWorkRunner(this)), m_home(parent) {
+Texpbpftp::Texpbpftp(curator& state, Desktop& desktop, CategoryLoader& categories, QWidget* parent)
+    : QDialog(parent), m_logic(state, desktop, categories), m_runner(new QtWorkRunner(this)), m_home(parent) {
     ExpBpftpLogic& l = m_logic;
     setObjectName(QStringLiteral("expbpftp"));
     setWindowTitle(qs(ExpBpftpLogic::caption));

@@ -27,7 +27,7 @@ class QtWorkRunner;
 class Texpbpftp : public QDialog {
     Q_OBJECT
 public:
-    Texpbpftp(curator& state, Desktop& desktop, QWidget* parent = nullptr);
+    Texpbpftp(curator& state, Desktop& desktop, CategoryLoader& categories, QWidget* parent = nullptr);
 
     ExpBpftpLogic& logic() { return m_logic; }
     QtWorkRunner* runner() const { return m_runner; }

@@ -25,11 +25,11 @@ namespace {
 QString qs(std::string_view s) { return displayText(s); }
 }  // namespace
 
-Tmisscompare::Tmisscompare(curator& state, Desktop& desktop, Texpbpftp* exporter, Theneedcopyoption* copyOptions,
-                           QWidget* parent)
+Tmisscompare::Tmisscompare(Desktop& desktop, CategoryLoader& categories, Texpbpftp* exporter,
+                           Theneedcopyoption* copyOptions, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                           Qt::WindowCloseButtonHint),
-      m_logic(state, desktop), m_runner(new QtWorkRunner(this)) {
+      m_logic(desktop, categories), m_runner(new QtWorkRunner(this)) {
     setObjectName(QStringLiteral("misscompare"));
     setWindowTitle(qs(MissCompareLogic::caption));
     setModal(true);

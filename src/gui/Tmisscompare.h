@@ -36,7 +36,7 @@ class Theneedcopyoption;
 class Tmisscompare : public QDialog {
     Q_OBJECT
 public:
-    Tmisscompare(curator& state, Desktop& desktop, Texpbpftp* exporter, Theneedcopyoption* copyOptions,
+    Tmisscompare(Desktop& desktop, CategoryLoader& categories, Texpbpftp* exporter, Theneedcopyoption* copyOptions,
                  QWidget* parent = nullptr);
 
     MissCompareLogic& logic() { return m_logic; }

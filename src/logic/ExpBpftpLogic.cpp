@@ -2,7 +2,6 @@
 
 #include "Categories.h"
 #include "FtpExport.h"
-#include "MissList.h"
 #include "SeparatorRule.h"
 
 #include <memory>
@@ -31,21 +30,24 @@ std::string leftOutMessage(const std::vector<std::string>& names) {
 
 }  // namespace
 
-ExpBpftpLogic::ExpBpftpLogic(curator& state, Desktop& desktop) : m_state(state), m_desktop(desktop) {}
+ExpBpftpLogic::ExpBpftpLogic(curator& state, Desktop& desktop, CategoryLoader& categories)
+    : m_state(state), m_desktop(desktop), m_categories(categories), m_source(std::make_shared<const ExportSource>()) {}
 
 void ExpBpftpLogic::BPFTPDownloadFile1Click() {
-    auto system = misssystemFile(m_state.missfile);
-    if (!system) {
-        m_desktop.error(system.error().message);
+    auto list = readexportsource(m_state.missfile);
+    if (!list) {
+        m_desktop.error(list.error().message);
         return;
     }
-    open(ExportSource{m_state.missfile, std::move(*system)});
+    open(std::move(*list));
 }
 
 void ExpBpftpLogic::open(ExportSource source) {
-    m_source = std::move(source);
+    setSource(std::move(source));
     if (showModal) showModal();
 }
+
+void ExpBpftpLogic::setSource(ExportSource source) { m_source = std::make_shared<const ExportSource>(std::move(source)); }
 
 void ExpBpftpLogic::FormShow() {
     shown = true;
@@ -105,10 +107,9 @@ void ExpBpftpLogic::CheckBox1Click() { spacech.enabled = CheckBox1.checked; }
 
 std::string ExpBpftpLogic::proposedName() const {
     const std::string extension = leapftprb.checked ? ".lqf" : ".txt";
-    const auto header = readMissHeader(m_source.file);
-    if (header && ismisslist(*header)) {
+    if (m_source->misslist) {
         const SystemRecord* record = m_state.currentRecord();
-        return (record ? record->shortnameText() : m_source.shortname) + "missingsroms" + extension;
+        return (record ? record->shortnameText() : m_source->shortname) + "missingsroms" + extension;
     }
     return "Comparemissingsroms" + extension;
 }
@@ -138,24 +139,21 @@ void ExpBpftpLogic::Button1Click() {
 
     std::shared_ptr<const CategoryTable> table;
     if (dirrd.checked) {
-        const SystemRecord* record = m_state.currentRecord();
-        if (auto loaded = loadcategories(m_state.categories, m_state.progdir, sectionname(m_source.shortname),
-                                         record ? record->exeText() : std::string(kUnknownTool));
-            !loaded) {
+        auto loaded = m_categories.load(m_source->shortname);
+        if (!loaded) {
             m_desktop.message(categoriesNotLoaded(*out, loaded.error()).message);
             return;
         }
-        table = std::make_shared<const CategoryTable>(m_state.categories);
+        table = std::move(*loaded);
     }
 
     ProgressBar1.position = 0;
-    auto count = missingCountFile(m_source.file);
-    ProgressBar1.maximum = count && *count > 0 ? static_cast<std::size_t>(*count) : 0;
+    ProgressBar1.maximum = m_source->names.size();
 
     auto result = std::make_shared<std::optional<Result<DownloadListSummary>>>();
     LongWork work;
-    work.run = [result, table, options, in = m_source.file, out = *out](const Progress& progress) {
-        result->emplace(writedownloadlist(in, options, table.get(), out, progress));
+    work.run = [result, table, options, source = m_source, out = *out](const Progress& progress) {
+        result->emplace(writedownloadlist(source->names, options, table.get(), out, progress));
     };
     work.report = [this](std::size_t done, std::size_t total) {
         ProgressBar1.position = done;

@@ -4,22 +4,19 @@
 #include "Desktop.h"
 #include "WorkRunner.h"
 
+#include "CategoryLoader.h"
 #include "Curator.h"
+#include "FtpExport.h"
 
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
 
 namespace sw {
-
-/** The list an export reads: its file, and the short name of its system (for the category section). */
-struct ExportSource {
-    std::filesystem::path file;
-    std::string shortname;
-};
 
 /**
  * The export dialog "Export Download List": writes the list it was opened on as a
@@ -28,7 +25,7 @@ struct ExportSource {
  */
 class ExpBpftpLogic {
 public:
-    ExpBpftpLogic(curator& state, Desktop& desktop);
+    ExpBpftpLogic(curator& state, Desktop& desktop, CategoryLoader& categories);
 
     static constexpr std::string_view caption = "Export Download List";
 
@@ -90,15 +87,15 @@ public:
     std::function<void()> showModal;
 
     /**
-     * File > Export > "FTP Client Download File": opens the dialog on the current system's Miss
-     * list (`missfile`) and the system its first line names.
+     * File > Export > "FTP Client Download File": opens the dialog on the names of the current
+     * system's Miss list (`missfile`) and the system its first line names.
      */
     void BPFTPDownloadFile1Click();
     /** Opens the dialog on a list (the main window's Miss list, the comparison's result). */
     void open(ExportSource source);
     /** The list the dialog was last opened on; setSource changes it without showing the dialog. */
-    const ExportSource& source() const { return m_source; }
-    void setSource(ExportSource source) { m_source = std::move(source); }
+    const ExportSource& source() const { return *m_source; }
+    void setSource(ExportSource source);
 
     /** The dialog opens. */
     void FormShow();
@@ -129,8 +126,10 @@ public:
 private:
     curator& m_state;
     Desktop& m_desktop;
+    CategoryLoader& m_categories;
     WorkRunner* m_runner = &immediateRunner();
-    ExportSource m_source;
+    /** Shared with a running export, which reads the names while the dialog may be opened on others. */
+    std::shared_ptr<const ExportSource> m_source;
 };
 
 }  // namespace sw

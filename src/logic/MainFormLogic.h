@@ -158,8 +158,8 @@ public:
     std::optional<ToolRequest> toolrequest() const;
     /** The characters the current tool can receive: Windows-1252 only for a Windows program. */
     SeparatorCharset separatorCharset() const;
-    /** Builds the tool's parameter string into the state's `params`. */
-    void composeparams();
+    /** The tool's parameter string for the controls as they stand; empty when no operation is selected. */
+    std::string composeparams() const;
 
     // --- Running the tool -----------------------------------------------------------------
     /** "&Start Procedure": runs the tool with the composed parameters in the working directory. */

@@ -181,9 +181,9 @@ std::optional<ToolRequest> MainFormLogic::toolrequest() const {
     return request;
 }
 
-void MainFormLogic::composeparams() {
+std::string MainFormLogic::composeparams() const {
     const auto request = toolrequest();
-    m_state.params = request ? request->params() : std::string();
+    return request ? request->params() : std::string();
 }
 
 }  // namespace sw

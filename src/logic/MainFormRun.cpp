@@ -78,7 +78,7 @@ void MainFormLogic::Button3Click() {
     const SystemRecord* record = m_state.currentRecord();
     if (!record) return;
     clearpanes(false, true, true);
-    composeparams();
+    const std::string params = composeparams();
     for (Control* v : viewButtons()) v->checked = false;
     // A character typed for one tool may not reach another: a Windows tool gets its arguments
     // in the ANSI code page.
@@ -89,7 +89,7 @@ void MainFormLogic::Button3Click() {
             return;
         }
     }
-    runtool(record->toolpathText(), m_state.params, m_state.workdir, [this] {
+    runtool(record->toolpathText(), params, m_state.workdir, [this] {
         // The tool may have made folders and reports: read the directory again.
         setDirectory(dirtoscan);
         enableviews();

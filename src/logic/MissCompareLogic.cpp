@@ -7,19 +7,15 @@
 
 #include <memory>
 #include <optional>
-#include <system_error>
 
 namespace sw {
 
-namespace fs = std::filesystem;
-
-MissCompareLogic::MissCompareLogic(curator& state, Desktop& desktop) : m_state(state), m_desktop(desktop) {}
+MissCompareLogic::MissCompareLogic(Desktop& desktop, CategoryLoader& categories)
+    : m_desktop(desktop), m_categories(categories) {}
 
 void MissCompareLogic::FormShow() { shown = true; }
 
 void MissCompareLogic::Close1Click() { shown = false; }
-
-fs::path MissCompareLogic::comparelist() const { return m_state.bindir / "comparelist.txt"; }
 
 void MissCompareLogic::startWork(LongWork work) {
     Button1.visible = false;
@@ -121,14 +117,7 @@ void MissCompareLogic::SaveTheromsyouneedfromthemtxt1Click() { saveLines(youneed
 void MissCompareLogic::SaveTheromstheyneedfromyoutxt1Click() { saveLines(heneed, "HeNeed.txt"); }
 
 void MissCompareLogic::ExportaBulletProofFtpDownloadFile1Click() {
-    const fs::path list = comparelist();
-    if (auto written = writeresult(list, youneed); !written) {
-        m_desktop.error(written.error().message);
-        return;
-    }
-    if (showExport) showExport(ExportSource{list, m_comparedSystem});
-    std::error_code ec;
-    fs::remove(list, ec);
+    if (showExport) showExport(ExportSource{youneed, m_comparedSystem, false});
 }
 
 void MissCompareLogic::CopytheFilesHeneedtoafolder1Click() {
@@ -138,12 +127,8 @@ void MissCompareLogic::CopytheFilesHeneedtoafolder1Click() {
     std::shared_ptr<const CategoryTable> table;
     if (choice->dirs) {
         // A failed load has its message, and the copy goes on with the table as it stands.
-        const SystemRecord* record = m_state.currentRecord();
-        if (auto loaded = loadcategories(m_state.categories, m_state.progdir, sectionname(m_lastSystem),
-                                         record ? record->exeText() : std::string(kUnknownTool));
-            !loaded)
-            m_desktop.message(loaded.error().message);
-        table = std::make_shared<const CategoryTable>(m_state.categories);
+        if (auto loaded = m_categories.load(m_lastSystem); !loaded) m_desktop.message(loaded.error().message);
+        table = m_categories.table();
     }
     CopyOptions options;
     options.from = choice->from;

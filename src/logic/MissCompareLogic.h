@@ -4,7 +4,7 @@
 #include "Desktop.h"
 #include "WorkRunner.h"
 
-#include "Curator.h"
+#include "CategoryLoader.h"
 #include "ExpBpftpLogic.h"
 #include "HeNeedCopyOptionLogic.h"
 
@@ -28,7 +28,7 @@ namespace sw {
  */
 class MissCompareLogic {
 public:
-    MissCompareLogic(curator& state, Desktop& desktop);
+    MissCompareLogic(Desktop& desktop, CategoryLoader& categories);
 
     static constexpr std::string_view caption = "Missing File Compare";
     static constexpr std::string_view youmissCaption = "Your Missing List";
@@ -94,19 +94,13 @@ public:
     void SaveTheromsyouneedfromthemtxt1Click();
     void SaveTheromstheyneedfromyoutxt1Click();
 
-    /** Exports what you need as an FTP download list, through a temporary list in `bindir`. */
+    /** Exports what you need as an FTP download list: the dialog gets the names themselves. */
     void ExportaBulletProofFtpDownloadFile1Click();
 
     /** Copies the files he needs into a folder; the log replaces his pane (long work). */
     void CopytheFilesHeneedtoafolder1Click();
 
     void Close1Click();
-
-    /**
-     * The temporary list the export reads: a file of its own in `bindir`, so that an export
-     * never touches the known-ROM list in `tempfile`.
-     */
-    std::filesystem::path comparelist() const;
 
     /** Runs the long work; the window gives its own, which keeps it alive meanwhile. */
     void setRunner(WorkRunner& runner) { m_runner = &runner; }
@@ -118,8 +112,8 @@ private:
     void startWork(LongWork work);
     void endWork();
 
-    curator& m_state;
     Desktop& m_desktop;
+    CategoryLoader& m_categories;
     WorkRunner* m_runner = &immediateRunner();
     /** The system of the list loaded last. */
     std::string m_lastSystem;

@@ -160,7 +160,7 @@ void ReportPanes::loadView(ViewButton button) {
                 return;
             }
             pane(info.pane).lines.swap(*lines);
-            (info.pane == 2 ? m_state.pane2file : m_state.pane3file) = info.field;
+            (info.pane == 2 ? pane2file : pane3file) = info.field;
         });
 }
 
@@ -227,13 +227,13 @@ bool ReportPanes::contextPopup(int tag) {
     targetpane = tag;
     targetflags = tag;
     switch (tag) {
-        case 1: m_state.targetfile = ReportField::tempfile; break;
+        case 1: targetfile = ReportField::tempfile; break;
         case 2:
-            m_state.targetfile = m_state.pane2file;
+            targetfile = pane2file;
             targetradio = pane2radio;
             break;
         case 3:
-            m_state.targetfile = m_state.pane3file;
+            targetfile = pane3file;
             targetradio = pane3radio;
             break;
     }
@@ -276,7 +276,7 @@ void ReportPanes::showTag(std::size_t tag) {
     flagsFromShowItems();
     if (!targetpane) return;
 
-    const fs::path file = located(m_state.designated(m_state.targetfile));
+    const fs::path file = located(m_state.designated(targetfile));
     if (file.empty()) {
         m_desktop.error("cannot open the file behind this pane: it shows no report file");
         return;

@@ -101,6 +101,10 @@ public:
     std::optional<ViewButton> targetradio;
     /** The buttons that last loaded pane 2 and pane 3. */
     std::optional<ViewButton> pane2radio, pane3radio;
+    /** The report fields whose files pane 2 and pane 3 last loaded; none until a load succeeds. */
+    std::optional<ReportField> pane2file, pane3file;
+    /** The report field of the filter target, whose file a pass reads again; none at start. */
+    std::optional<ReportField> targetfile;
 
     /** Runs the Generate command that rebuilds pane 1; set by the main window. */
     std::function<void()> Generate;

@@ -104,11 +104,12 @@ TEST_F(ProgramRunsAuditTool, RenameChangesFillsThePanesAndItsMissListServesCompa
 
     // The download list as the export dialog writes it, in the category layout of the program folder.
     sw::test::writeBytes(prog / "Daviinfo.cfg", "[Nes]\r\nQuest:Adventure\r\n");
-    auto system = misssystemFile(state.missfile);
-    ASSERT_TRUE(system.ok()) << system.error().message;
+    auto list = readexportsource(state.missfile);
+    ASSERT_TRUE(list.ok()) << list.error().message;
     const fs::path out = root / "Nesmissingsroms.txt";
-    ExpBpftpLogic exportDialog(state, desktop);
-    exportDialog.setSource(ExportSource{state.missfile, *system});
+    CategoryLoader categories(state);
+    ExpBpftpLogic exportDialog(state, desktop, categories);
+    exportDialog.setSource(std::move(*list));
     exportDialog.romsdir = "/roms/";
     exportDialog.checkDirrd();
     desktop.setNextSaveFile(out);

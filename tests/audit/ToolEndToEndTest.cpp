@@ -53,7 +53,7 @@ TEST(ToolEndToEnd, LinkNamedAfterTheToolAuditsItsSystemAndItsMissListServesCompa
     EXPECT_THAT(compared->heneed, ElementsAre("Good (U) [!]"));
 
     DownloadListOptions options;
-    const auto exported = writedownloadlist(roms / "NESMiss.txt", options, nullptr, dir / "list.txt");
+    const auto exported = writedownloadlist(mine->names, options, nullptr, dir / "list.txt");
     ASSERT_TRUE(exported.ok()) << exported.error().message;
     EXPECT_EQ(exported->written, 2u);
     EXPECT_THAT(sw::test::readBytes(dir / "list.txt"), HasSubstr("Also Wanted (E)"));

@@ -100,7 +100,7 @@ TEST(Curator, StartsWithDefaultsAndNothingCurrent) {
     const curator c;
     EXPECT_FALSE(c.current);
     EXPECT_EQ(c.currentRecord(), nullptr);
-    EXPECT_TRUE(c.missfile.empty() && c.logfile.empty() && c.workdir.empty() && c.params.empty());
+    EXPECT_TRUE(c.missfile.empty() && c.logfile.empty() && c.workdir.empty());
     for (int i = 0; i < kSystemCount; ++i) {
         EXPECT_EQ(c.systems[static_cast<std::size_t>(i)].exeText(), catalogueRowOfRecord(i).exe);
         EXPECT_EQ(c.systems[static_cast<std::size_t>(i)].toolpathText(), "unset");
@@ -118,12 +118,11 @@ TEST(Curator, DesignatorsFollowTheFieldTheyDesignate) {
     EXPECT_EQ(&c.systemptr(18), c.currentRecord());
 
     c.logfile = "/a/NESLog.txt";
-    c.pane2file = ReportField::logfile;
-    c.targetfile = c.pane2file;
+    const std::optional<ReportField> pane2file = ReportField::logfile, targetfile = pane2file, pane3file;
     c.logfile = "/b/NESLog.txt";  // the working directory changed
-    EXPECT_EQ(c.designated(c.pane2file), "/b/NESLog.txt");
-    EXPECT_EQ(c.designated(c.targetfile), "/b/NESLog.txt");
-    EXPECT_EQ(c.designated(c.pane3file), "");
+    EXPECT_EQ(c.designated(pane2file), "/b/NESLog.txt");
+    EXPECT_EQ(c.designated(targetfile), "/b/NESLog.txt");
+    EXPECT_EQ(c.designated(pane3file), "");
 }
 
 TEST(Curator, ProgramPathsComeFromTheStartDirectory) {

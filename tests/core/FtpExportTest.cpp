@@ -22,10 +22,19 @@ DownloadListOptions bpftp() {
     return o;
 }
 
+/** Reads a list as the export dialog does and writes it. */
+Result<DownloadListSummary> exportFile(const fs::path& list, const DownloadListOptions& options,
+                                       const CategoryTable* categories, const fs::path& out,
+                                       const Progress& progress = {}) {
+    auto source = readexportsource(list);
+    if (!source) return source.error();
+    return writedownloadlist(source->names, options, categories, out, progress);
+}
+
 std::string exportOf(const TempDir& dir, const std::string& list, const DownloadListOptions& options,
                      const CategoryTable* categories = nullptr) {
     writeBytes(dir / "list.txt", list);
-    auto written = writedownloadlist(dir / "list.txt", options, categories, dir / "out.txt");
+    auto written = exportFile(dir / "list.txt", options, categories, dir / "out.txt");
     EXPECT_TRUE(written.ok()) << (written ? "" : written.error().message);
     return readBytes(dir / "out.txt");
 }
@@ -41,6 +50,24 @@ TEST(FtpExport, BulletProofListSkipsTheMissHeaderAndWritesEachNameOnce) {
     // A plain list has no header: its first line is a name too.
     EXPECT_EQ(exportOf(dir, "A\nB\n", bpftp()), "/roms/gameboy/gbxren/A.zip\r\n/roms/gameboy/gbxren/B.zip\r\n");
     EXPECT_EQ(exportOf(dir, "", bpftp()), "");
+}
+
+TEST(FtpExport, ReadsAMissListsEntriesAndSystemOrEveryLineOfAPlainList) {
+    TempDir dir;
+    writeBytes(dir / "NESMiss.txt", kMissList);
+    auto miss = readexportsource(dir / "NESMiss.txt");
+    ASSERT_TRUE(miss.ok()) << miss.error().message;
+    EXPECT_EQ(miss->names, (std::vector<std::string>{"Blocky Quest (E) [!]", "", "Race Day"}));
+    EXPECT_EQ(miss->shortname, "Nes");
+    EXPECT_TRUE(miss->misslist);
+    writeBytes(dir / "plain.txt", "A\r\n\r\nB");
+    auto plain = readexportsource(dir / "plain.txt");
+    ASSERT_TRUE(plain.ok()) << plain.error().message;
+    EXPECT_EQ(plain->names, (std::vector<std::string>{"A", "", "B"}));
+    EXPECT_FALSE(plain->misslist);
+    auto missing = readexportsource(dir / "gone.txt");
+    ASSERT_FALSE(missing.ok());
+    EXPECT_NE(missing.error().message.find("gone.txt"), std::string::npos);
 }
 
 TEST(FtpExport, SepReplacesBlanksBeforeTheCategoryLookup) {
@@ -73,7 +100,7 @@ TEST(FtpExport, LeapQueueLinesKeepTheCategoryOutOfTheLocalPath) {
     options.client = FtpClient::leapftp;
     options.localdir = "c:\\roms\\gameboy\\";
     writeBytes(dir / "list.txt", "Blocky Quest (E) [!]\n");
-    auto written = writedownloadlist(dir / "list.txt", options, &table, dir / "out.lqf");
+    auto written = exportFile(dir / "list.txt", options, &table, dir / "out.lqf");
     ASSERT_TRUE(written.ok());
     EXPECT_EQ(readBytes(dir / "out.lqf"),
               "1\x01/roms/gameboy/gbxren/Adventure/Maze/Blocky Quest (E) [!].zip\x01"
@@ -93,7 +120,7 @@ TEST(FtpExport, NamesThatAreNotPlainFileNamesAreLeftOutOfBothLists) {
     for (const FtpClient client : {FtpClient::bpftp, FtpClient::leapftp}) {
         DownloadListOptions options = bpftp();
         options.client = client;
-        auto written = writedownloadlist(dir / "list.txt", options, nullptr, dir / "out");
+        auto written = exportFile(dir / "list.txt", options, nullptr, dir / "out");
         ASSERT_TRUE(written.ok()) << written.error().message;
         EXPECT_EQ(written->written, 2u);
         EXPECT_EQ(written->leftout, names);
@@ -110,7 +137,7 @@ TEST(FtpExport, CategoryFoldersThatLeadOutsideAreLeftOut) {
     TempDir dir;
     const CategoryTable table = {{"*Up*", "../../"}, {"*Root*", "/etc/"}, {"*Hid*", ".hid/"}};
     writeBytes(dir / "list.txt", "Up (U)\nRoot (U)\nHid (U)\n");
-    auto written = writedownloadlist(dir / "list.txt", bpftp(), &table, dir / "out.txt");
+    auto written = exportFile(dir / "list.txt", bpftp(), &table, dir / "out.txt");
     ASSERT_TRUE(written.ok());
     EXPECT_EQ(written->leftout, (std::vector<std::string>{"Up (U)"}));
     // A leading "/" adds nothing to the server directory; a hidden folder is named as the audit tool names it.
@@ -141,7 +168,7 @@ TEST(FtpExport, OptionsThatWouldBreakALineOrLeaveTheDirectoryAreRefused) {
             DownloadListOptions options = bpftp();
             options.client = client;
             options.*c.field = c.value;
-            EXPECT_FALSE(writedownloadlist(dir / "list.txt", options, nullptr, dir / "out.txt").ok()) << c.what;
+            EXPECT_FALSE(exportFile(dir / "list.txt", options, nullptr, dir / "out.txt").ok()) << c.what;
         }
     }
     EXPECT_EQ(readBytes(dir / "out.txt"), "old");
@@ -152,7 +179,7 @@ TEST(FtpExport, ANameStartingWithADotIsTheFileTheAuditToolNames) {
     writeBytes(dir / "list.txt", ".hidden\n");
     DownloadListOptions options = bpftp();
     options.client = FtpClient::leapftp;
-    ASSERT_TRUE(writedownloadlist(dir / "list.txt", options, nullptr, dir / "out.lqf").ok());
+    ASSERT_TRUE(exportFile(dir / "list.txt", options, nullptr, dir / "out.lqf").ok());
     EXPECT_EQ(readBytes(dir / "out.lqf"), "1\x01/roms/gameboy/gbxren/_hidden.zip\x01" "0\x01" "c:\\_hidden.zip\r\n");
 }
 
@@ -186,11 +213,11 @@ TEST(FtpExport, CategoryFailureNeverTouchesAnExistingOutput) {
 TEST(FtpExport, FailuresLeaveTheOutputAsItWas) {
     TempDir dir;
     writeBytes(dir / "out.txt", "old");
-    EXPECT_FALSE(writedownloadlist(dir / "missing.txt", bpftp(), nullptr, dir / "out.txt").ok());
-    EXPECT_FALSE(writedownloadlist(dir.path(), bpftp(), nullptr, dir / "out.txt").ok());
+    EXPECT_FALSE(exportFile(dir / "missing.txt", bpftp(), nullptr, dir / "out.txt").ok());
+    EXPECT_FALSE(exportFile(dir.path(), bpftp(), nullptr, dir / "out.txt").ok());
     EXPECT_EQ(readBytes(dir / "out.txt"), "old");
     writeBytes(dir / "list.txt", "A\n");
-    EXPECT_FALSE(writedownloadlist(dir / "list.txt", bpftp(), nullptr, dir / "no" / "out.txt").ok());
+    EXPECT_FALSE(exportFile(dir / "list.txt", bpftp(), nullptr, dir / "no" / "out.txt").ok());
 }
 
 TEST(FtpExport, ProgressRunsToTheEnd) {
@@ -199,7 +226,7 @@ TEST(FtpExport, ProgressRunsToTheEnd) {
     for (int i = 0; i < 100000; ++i) list += "Name " + std::to_string(i) + "\n";
     writeBytes(dir / "list.txt", list);
     std::vector<std::pair<std::size_t, std::size_t>> calls;
-    auto written = writedownloadlist(dir / "list.txt", bpftp(), nullptr, dir / "out.txt",
+    auto written = exportFile(dir / "list.txt", bpftp(), nullptr, dir / "out.txt",
                                      [&](std::size_t done, std::size_t total) { calls.emplace_back(done, total); });
     ASSERT_TRUE(written.ok());
     EXPECT_EQ(written->written, 100000u);

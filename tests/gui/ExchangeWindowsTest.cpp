@@ -38,6 +38,7 @@ class ExchangeWindowsTest : public QObject {
     std::unique_ptr<test::TempDir> m_root;
     std::unique_ptr<test::FakeDesktop> m_desktop;
     std::unique_ptr<curator> m_state;
+    std::unique_ptr<CategoryLoader> m_categories;
     std::unique_ptr<QWidget> m_main;
     Texpbpftp* m_export = nullptr;
     Theneedcopyoption* m_copy = nullptr;
@@ -81,14 +82,16 @@ private slots:
         m_state = std::make_unique<curator>();
         m_state->setProgdir(root() / "prog");
         fs::create_directories(m_state->bindir);
+        m_categories = std::make_unique<CategoryLoader>(*m_state);
         m_main = std::make_unique<QWidget>();
-        m_export = new Texpbpftp(*m_state, *m_desktop, m_main.get());
+        m_export = new Texpbpftp(*m_state, *m_desktop, *m_categories, m_main.get());
         m_copy = new Theneedcopyoption(*m_desktop, m_main.get());
-        m_compare = new Tmisscompare(*m_state, *m_desktop, m_export, m_copy, m_main.get());
+        m_compare = new Tmisscompare(*m_desktop, *m_categories, m_export, m_copy, m_main.get());
     }
 
     void cleanup() {
         m_main.reset();
+        m_categories.reset();
         m_state.reset();
         m_desktop.reset();
         m_root.reset();
@@ -179,7 +182,7 @@ private slots:
         QCOMPARE(m_compare->pane(2)->model()->rowCount(), 2);  // input reaches the window again
     }
 
-    void exportFromTheComparisonRunsTheDialogOnATemporaryList() {
+    void exportFromTheComparisonRunsTheDialogOnItsResult() {
         m_compare->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_compare));
         openBoth();
@@ -202,7 +205,7 @@ private slots:
         QCOMPARE(m_desktop->saveRequests.back().initialName, std::string("Comparemissingsroms.lqf"));
         QCOMPARE(test::readBytes(out), std::string("1\x01/Blocky Quest (E) [!].zip\x01" "0\x01" "c:\\Blocky Quest (E) [!].zip\r\n"
                                                    "1\x01/Zeta Run (U).zip\x01" "0\x01" "c:\\Zeta Run (U).zip\r\n"));
-        QVERIFY(!fs::exists(m_compare->logic().comparelist()));
+        QCOMPARE(std::distance(fs::directory_iterator(m_state->bindir), fs::directory_iterator()), 0);
 
         // The main window's File menu opens it over the main window again.
         m_state->missfile = test::dataFile("windows/mine.txt");
@@ -271,7 +274,7 @@ private slots:
         m_export->sync();
         m_export->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_export));
-        m_export->logic().setSource(ExportSource{m_state->missfile, "Nes"});
+        m_export->logic().setSource(ExportSource{{"Kart Fever (E)"}, "Nes", true});
         QVERIFY(find<QWidget>(m_export, "bpftppn")->isVisible());
         QVERIFY(!find<QWidget>(m_export, "localdirpn")->isVisible());
         click(find<QRadioButton>(m_export, "leapftprb"));
@@ -377,7 +380,9 @@ private slots:
                     m_compare->logic().heneed.size());
         QVERIFY(!m_compare->logic().youneed.empty());
 
-        m_export->logic().setSource(ExportSource{demo / "mine.txt", "Nes"});
+        auto demoList = readexportsource(demo / "mine.txt");
+        QVERIFY(demoList.ok());
+        m_export->logic().setSource(std::move(*demoList));
         m_export->logic().FormShow();
         m_export->sync();
         m_export->show();

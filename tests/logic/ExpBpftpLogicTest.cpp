@@ -22,7 +22,8 @@ struct ExpBpftp : testing::Test {
     TempDir root;
     FakeDesktop desktop;
     curator state;
-    ExpBpftpLogic dialog{state, desktop};
+    CategoryLoader categories{state};
+    ExpBpftpLogic dialog{state, desktop, categories};
     fs::path out = root / "out.txt";
 
     ExpBpftp() {
@@ -93,8 +94,9 @@ TEST_F(ExpBpftp, ClientButtonsSwitchPanelsAndTheSaveDialog) {
 TEST_F(ExpBpftp, MenuItemExportsTheCurrentMissList) {
     openFromMenu();
     EXPECT_TRUE(dialog.shown);
-    EXPECT_EQ(dialog.source().file, state.missfile);
+    EXPECT_EQ(dialog.source().names, (Lines{"Blocky Quest (E) [!]", "Alpha Maze (U)"}));
     EXPECT_EQ(dialog.source().shortname, "Nes");
+    EXPECT_TRUE(dialog.source().misslist);
     struct Case {
         bool leap;
         const char* proposed;
@@ -107,7 +109,7 @@ TEST_F(ExpBpftp, MenuItemExportsTheCurrentMissList) {
         EXPECT_EQ(desktop.saveRequests.back().defaultExt, c.leap ? "lqf" : "txt");
     }
     dialog.checkBpftprb();
-    dialog.open(ExportSource{dataFile("windows/plainlist.txt"), "Nes"});
+    dialog.open(ExportSource{{"Blocky Quest (E) [!]"}, "Nes", false});
     EXPECT_EQ(dialog.proposedName(), "Comparemissingsroms.txt");
     dialog.Button2Click();
     EXPECT_FALSE(dialog.shown);
@@ -193,16 +195,21 @@ TEST_F(ExpBpftp, BadInputIsNamedAndNothingIsWritten) {
     EXPECT_FALSE(fs::exists(out));
 
     dialog.setCheckBox1(false);
+    exportTo(root / "no-such-dir" / "out.txt");
+    ASSERT_EQ(desktop.errors.size(), 2u);
+    EXPECT_NE(desktop.errors[1].find("out.txt"), std::string::npos) << desktop.errors[1];
+    EXPECT_FALSE(fs::exists(root / "no-such-dir"));
+
+    // The list is read when the dialog opens: what it shows is what it writes, even once the file is gone.
     fs::remove(state.missfile);
     exportTo(out);
-    ASSERT_EQ(desktop.errors.size(), 2u);
-    EXPECT_NE(desktop.errors[1].find("NESMiss.txt"), std::string::npos);
-    EXPECT_FALSE(fs::exists(out));
+    EXPECT_EQ(desktop.errors.size(), 2u);
+    EXPECT_EQ(readBytes(out), "/Blocky Quest (E) [!].zip\r\n/Alpha Maze (U).zip\r\n");
 }
 
 TEST_F(ExpBpftp, BothListsLeaveOutNamesThatAreNotPlainFileNamesAndSaySo) {
-    openFromMenu();
     writeBytes(state.missfile, " You are missing 3 of 120 known NES/Famicom\r\n\r\nTab\there\r\n..\\..\\evil\r\nFine (U)\r\n");
+    openFromMenu();
     dialog.checkLeapftprb();
     exportTo(out);
     EXPECT_EQ(readBytes(out), "1\x01/Fine (U).zip\x01" "0\x01" "c:\\Fine (U).zip\r\n");

@@ -32,10 +32,7 @@ struct MainForm : test::MainFormFixture {
         choose(position);
     }
     void choose(int position) { MainFormFixture::choose(position, MainFormFixture::tool(position)); }
-    std::string params() {
-        form.composeparams();
-        return state.params;
-    }
+    std::string params() const { return form.composeparams(); }
 };
 
 }  // namespace

@@ -34,7 +34,8 @@ struct MissCompare : testing::Test {
     TempDir root;
     FakeDesktop desktop;
     curator state;
-    MissCompareLogic window{state, desktop};
+    CategoryLoader categories{state};
+    MissCompareLogic window{desktop, categories};
 
     MissCompare() {
         state.setProgdir(root / "prog");
@@ -232,18 +233,18 @@ TEST_F(MissCompare, SavesWriteTheirPaneWithCrLf) {
     EXPECT_NE(desktop.errors[0].find("x.txt"), std::string::npos);
 }
 
-TEST_F(MissCompare, ExportReadsATemporaryListThatSparesTheKnownRomList) {
+TEST_F(MissCompare, ExportHandsOverTheNamesAndSparesTheKnownRomList) {
     openBoth();
     window.Button1Click();
     state.tempfile = state.bindir / "temp.txt";
     writeBytes(state.tempfile, "Known Rom (U)\r\n");
 
-    ExpBpftpLogic exporter(state, desktop);
+    ExpBpftpLogic exporter(state, desktop, categories);
     const fs::path out = root / "list.txt";
-    std::string seen;
+    Lines seen;
     ExportSource shown;
     exporter.showModal = [&] {
-        seen = readBytes(exporter.source().file);
+        seen = exporter.source().names;
         desktop.setNextSaveFile(out);
         exporter.Button1Click();
     };
@@ -252,15 +253,40 @@ TEST_F(MissCompare, ExportReadsATemporaryListThatSparesTheKnownRomList) {
         exporter.open(source);
     };
     window.ExportaBulletProofFtpDownloadFile1Click();
-    EXPECT_EQ(seen, "Blocky Quest (E) [!]\r\nZeta Run (U)\r\n");
+    EXPECT_EQ(seen, (Lines{"Blocky Quest (E) [!]", "Zeta Run (U)"}));
     EXPECT_EQ(shown.shortname, "Nes");
-    EXPECT_NE(shown.file, state.tempfile);
-    EXPECT_EQ(shown.file.parent_path(), state.bindir);
-    EXPECT_FALSE(fs::exists(shown.file));
+    EXPECT_FALSE(shown.misslist);
+    // No list is written anywhere for the dialog to read back.
+    EXPECT_EQ(std::distance(fs::directory_iterator(state.bindir), fs::directory_iterator()), 1);
     EXPECT_EQ(readBytes(state.tempfile), "Known Rom (U)\r\n");
     EXPECT_EQ(desktop.saveRequests.back().initialName, "Comparemissingsroms.txt");
     // Every line of the list, the first included.
     EXPECT_EQ(readBytes(out), "/Blocky Quest (E) [!].zip\r\n/Zeta Run (U).zip\r\n");
+}
+
+TEST_F(MissCompare, ExportOfAResultThatReadsLikeAMissListHeaderKeepsEveryName) {
+    const std::string header = " You are missing 1 of 120 known Game Gear";
+    const fs::path mine = root / "mine.txt", his = root / "his.txt";
+    writeBytes(mine, " You are missing 3 of 120 known NES/Famicom\r\n\r\n" + header + "\r\nZeta Run (U)\r\n");
+    writeBytes(his, " You are missing 0 of 120 known NES/Famicom\r\n\r\n");
+    open(true, mine);
+    open(false, his);
+    window.Button1Click();
+    ASSERT_EQ(window.youneed.size(), 2u);
+
+    ExpBpftpLogic exporter(state, desktop, categories);
+    const fs::path out = root / "list.txt";
+    exporter.showModal = [&] {
+        desktop.setNextSaveFile(out);
+        exporter.Button1Click();
+    };
+    window.showExport = [&](const ExportSource& source) { exporter.open(source); };
+    window.ExportaBulletProofFtpDownloadFile1Click();
+    EXPECT_EQ(desktop.saveRequests.back().initialName, "Comparemissingsroms.txt");
+    std::string expected;
+    for (const std::string& name : window.youneed) expected += "/" + name + ".zip\r\n";
+    EXPECT_EQ(readBytes(out), expected);
+    EXPECT_NE(expected.find(header), std::string::npos);
 }
 
 TEST_F(MissCompare, ExportOfTheComparisonUsesItsOwnSystemAfterAnotherExport) {
@@ -268,10 +294,10 @@ TEST_F(MissCompare, ExportOfTheComparisonUsesItsOwnSystemAfterAnotherExport) {
     openBoth();
     window.Button1Click();
 
-    ExpBpftpLogic exporter(state, desktop);
+    ExpBpftpLogic exporter(state, desktop, categories);
     exporter.checkDirrd();
     // The main window's export of another system's list comes in between.
-    exporter.open(ExportSource{dataFile("windows/plainlist.txt"), "SNES"});
+    exporter.open(ExportSource{{"Kart Fever (E)"}, "SNES", false});
     const fs::path out = root / "list.txt";
     exporter.showModal = [&] {
         desktop.setNextSaveFile(out);
@@ -359,4 +385,29 @@ TEST_F(MissCompareCopy, MissingCategoryFileIsToldAndTheCopyGoesOn) {
     window.CopytheFilesHeneedtoafolder1Click();
     EXPECT_EQ(desktop.messages, Lines{"Please put the latest Daviinfo.cfg in the shelfwarden directory"});
     EXPECT_EQ(window.heneed, Lines{"No error"});
+}
+
+TEST_F(MissCompareCopy, CopyGoesOnWithTheTableTheExportLoaded) {
+    // The export loads the NES section; the category file is gone when the copy asks for it.
+    fs::copy_file(dataFile("windows/Daviinfo.cfg"), state.progdir / "Daviinfo.cfg");
+    openBoth();
+    window.Button1Click();
+    ExpBpftpLogic exporter(state, desktop, categories);
+    exporter.checkDirrd();
+    exporter.showModal = [&] {
+        desktop.setNextSaveFile(root / "list.txt");
+        exporter.Button1Click();
+    };
+    window.showExport = [&](const ExportSource& source) { exporter.open(source); };
+    window.ExportaBulletProofFtpDownloadFile1Click();
+    ASSERT_TRUE(desktop.messages.empty()) << desktop.messages[0];
+    fs::remove(state.progdir / "Daviinfo.cfg");
+
+    fs::create_directories(from / "Puzzle");
+    writeBytes(from / "Puzzle" / "Alpha Maze (U).zip", "rom");
+    options.setCheckBox1(true);
+    window.CopytheFilesHeneedtoafolder1Click();
+    EXPECT_EQ(desktop.messages, Lines{"Please put the latest Daviinfo.cfg in the shelfwarden directory"});
+    EXPECT_EQ(window.heneed, Lines{"No error"});
+    EXPECT_TRUE(fs::exists(to / "Alpha Maze (U).zip"));
 }

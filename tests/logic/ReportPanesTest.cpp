@@ -65,12 +65,12 @@ protected:
 TEST_F(ReportPanesTest, ViewButtonsLoadTheirReportAndDesignateIt) {
     panes.checkView(ViewButton::misstxt);
     EXPECT_EQ(panes.RichEdit3.lines, missLines);
-    EXPECT_EQ(state.pane3file, ReportField::missfile);
+    EXPECT_EQ(panes.pane3file, ReportField::missfile);
     EXPECT_EQ(panes.pane3radio, ViewButton::misstxt);
 
     panes.checkView(ViewButton::logtxt);
     EXPECT_EQ(panes.RichEdit2.lines, (Lines{"Log of changes", "", "A (U) [b1] -> B (U) [b1]", "C (J) -> D (J)"}));
-    EXPECT_EQ(state.pane2file, ReportField::logfile);
+    EXPECT_EQ(panes.pane2file, ReportField::logfile);
     EXPECT_TRUE(panes.logtxt.checked);
     EXPECT_TRUE(panes.misstxt.checked);  // the other pane's button stays
 
@@ -80,7 +80,7 @@ TEST_F(ReportPanesTest, ViewButtonsLoadTheirReportAndDesignateIt) {
     EXPECT_TRUE(panes.RichEdit2.lines.empty());
     ASSERT_EQ(desktop.errors.size(), 1u);
     EXPECT_NE(desktop.errors[0].find(state.scanfile.string()), std::string::npos) << desktop.errors[0];
-    EXPECT_EQ(state.pane2file, ReportField::logfile);
+    EXPECT_EQ(panes.pane2file, ReportField::logfile);
     EXPECT_EQ(panes.pane2radio, ViewButton::scantxt);
     EXPECT_FALSE(panes.logtxt.checked);
 }
@@ -90,7 +90,7 @@ TEST_F(ReportPanesTest, MissingHaveFileIsALineNotAHeader) {
     panes.checkView(ViewButton::havetxt);
     EXPECT_EQ(panes.RichEdit2.lines, (Lines{"You Have No NES Rom"}));
     EXPECT_TRUE(desktop.errors.empty());
-    EXPECT_EQ(state.pane2file, ReportField::logfile);
+    EXPECT_EQ(panes.pane2file, ReportField::logfile);
 
     // One line: the menu opens and no pass takes the line for a header.
     ASSERT_TRUE(panes.RichEdit2ContextPopup());
@@ -108,14 +108,14 @@ TEST_F(ReportPanesTest, RightClickChoosesTheTargetUnlessThePaneIsEmpty) {
 
     ASSERT_TRUE(panes.RichEdit2ContextPopup());
     EXPECT_EQ(panes.targetpane, 2);
-    EXPECT_EQ(state.targetfile, ReportField::logfile);
+    EXPECT_EQ(panes.targetfile, ReportField::logfile);
     EXPECT_EQ(panes.targetradio, ViewButton::logtxt);
 
     panes.RichEdit1.lines = {"Known (U)"};
     ASSERT_TRUE(panes.RichEdit1ContextPopup());
     EXPECT_EQ(panes.targetpane, 1);
     EXPECT_EQ(panes.targetflags, 1);
-    EXPECT_EQ(state.targetfile, ReportField::tempfile);
+    EXPECT_EQ(panes.targetfile, ReportField::tempfile);
     EXPECT_EQ(panes.targetradio, ViewButton::logtxt);  // pane 1 has no button: unchanged
 
     EXPECT_FALSE(panes.RichEdit3ContextPopup());
