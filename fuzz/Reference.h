@@ -1,5 +1,12 @@
 #pragma once
 
+// Plain, slow definitions that the fast code is checked against, by the fuzz targets and the
+// unit tests alike.
+
+#include "Collation.h"
+
+#include <algorithm>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -23,4 +30,21 @@ inline bool referenceMatch(std::string_view text, std::string_view pattern) {
         can.swap(next);
     }
     return can[pattern.size()] != 0;
+}
+
+/**
+ * One side of a Miss-list comparison by its definition: the names of `a` equal to no name of
+ * `b` under the collation, each once as first spelled in `a`, in collation order. Every name
+ * is compared with every other, so it is slow but cannot be clever.
+ */
+inline std::vector<std::string> referenceDifference(const std::vector<std::string>& a,
+                                                    const std::vector<std::string>& b, const sw::Collation& col) {
+    std::vector<std::string> kept;
+    for (const std::string& n : a) {
+        const auto same = [&](const std::string& m) { return col.equal(n, m); };
+        if (std::none_of(kept.begin(), kept.end(), same) && std::none_of(b.begin(), b.end(), same)) kept.push_back(n);
+    }
+    std::stable_sort(kept.begin(), kept.end(),
+                     [&](const std::string& x, const std::string& y) { return col.compare(x, y) < 0; });
+    return kept;
 }

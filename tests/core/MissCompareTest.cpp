@@ -1,5 +1,6 @@
 #include "MissCompare.h"
 
+#include "Reference.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,17 +19,6 @@ using Names = std::vector<std::string>;
 const Collation& english() {
     static const Collation c = Collation::forLocale("en_US");
     return c;
-}
-
-/** The sets by the definition: names of `a` that equal no name of `b`, first spellings, sorted. */
-Names naiveDifference(const Names& a, const Names& b, const Collation& col) {
-    Names kept;
-    for (const std::string& n : a) {
-        const auto same = [&](const std::string& m) { return col.equal(n, m); };
-        if (std::none_of(kept.begin(), kept.end(), same) && std::none_of(b.begin(), b.end(), same)) kept.push_back(n);
-    }
-    std::stable_sort(kept.begin(), kept.end(), [&](const std::string& x, const std::string& y) { return col.compare(x, y) < 0; });
-    return kept;
 }
 
 }  // namespace
@@ -115,8 +105,8 @@ TEST(MissCompare, AgreesWithTheDefinitionOnRandomLists) {
             for (auto& n : a) n = name();
             for (auto& n : b) n = name();
             const MissComparison r = comparenames(a, b, col);
-            ASSERT_EQ(r.youneed, naiveDifference(a, b, col)) << "round " << round;
-            ASSERT_EQ(r.heneed, naiveDifference(b, a, col)) << "round " << round;
+            ASSERT_EQ(r.youneed, referenceDifference(a, b, col)) << "round " << round;
+            ASSERT_EQ(r.heneed, referenceDifference(b, a, col)) << "round " << round;
         }
     }
 }
