@@ -9,6 +9,8 @@
 
 namespace sw::audit {
 
+using namespace sw::dat;
+
 namespace fs = std::filesystem;
 
 ArchiveRebuilder::ArchiveRebuilder(const Dat& dat, const Audit& audit, fs::path workdir, std::string separator,

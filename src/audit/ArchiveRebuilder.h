@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dat.h"
+#include "dat/Dat.h"
 #include "Matcher.h"
 #include "ReportWriter.h"
 
@@ -32,7 +32,7 @@ public:
     };
     using TargetOf = std::function<std::optional<Target>(std::uint32_t game)>;
 
-    ArchiveRebuilder(const Dat& dat, const Audit& audit, std::filesystem::path workdir, std::string separator,
+    ArchiveRebuilder(const dat::Dat& dat, const Audit& audit, std::filesystem::path workdir, std::string separator,
                      TargetOf targetOf);
 
     /**
@@ -48,7 +48,7 @@ public:
     Outcome rebuild(std::uint32_t file) const;
 
     /** The name a ROM carries in its game's zip. */
-    std::optional<std::string> memberName(const DatRom& rom) const;
+    std::optional<std::string> memberName(const dat::DatRom& rom) const;
 
 private:
     struct GameParts {
@@ -58,7 +58,7 @@ private:
     std::vector<GameParts> completeGames(std::uint32_t file, Outcome& outcome) const;
     bool alreadyRight(std::uint32_t file, const std::vector<GameParts>& games) const;
 
-    const Dat& m_dat;
+    const dat::Dat& m_dat;
     const Audit& m_audit;
     std::filesystem::path m_workdir;
     std::string m_separator;

@@ -6,7 +6,7 @@
 
 #include "Categories.h"
 #include "CollectionScan.h"
-#include "Dat.h"
+#include "dat/Dat.h"
 #include "FileMover.h"
 #include "FixDat.h"
 #include "Matcher.h"
@@ -21,7 +21,11 @@
 
 #include <optional>
 
+#include <unistd.h>
+
 namespace sw::audit {
+
+using namespace sw::dat;
 
 namespace fs = std::filesystem;
 
@@ -394,6 +398,8 @@ int Run::run() {
 }
 
 }  // namespace
+
+bool isWritableFolder(const fs::path& dir) { return ::access(dir.c_str(), W_OK) == 0; }
 
 int runAudit(const AuditOptions& options, const AuditSystem& system, const RunContext& context) {
     return Run(options, system, context).run();

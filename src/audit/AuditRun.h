@@ -2,7 +2,7 @@
 
 #include "ArgumentParser.h"
 #include "SystemNames.h"
-#include "ToolPaths.h"
+#include "dat/DataFolders.h"
 
 #include <filesystem>
 #include <functional>
@@ -11,11 +11,14 @@
 
 namespace sw::audit {
 
+/** True when the user may create files in the directory. */
+bool isWritableFolder(const std::filesystem::path& dir);
+
 /** Everything a run takes from its surroundings, so a test can give its own. */
 struct RunContext {
     std::filesystem::path workdir;
-    ToolLocation tool;
-    DataEnvironment env;
+    dat::ToolLocation tool;
+    dat::DataEnvironment env;
     std::ostream& out;
     std::ostream& err;
     /** Show the progress line on standard error. */

@@ -22,6 +22,8 @@
 
 namespace sw::audit {
 
+using namespace sw::dat;
+
 namespace fs = std::filesystem;
 
 namespace {

@@ -17,6 +17,8 @@
 
 namespace sw::audit {
 
+using namespace sw::dat;
+
 namespace fs = std::filesystem;
 
 namespace {

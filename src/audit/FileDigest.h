@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dat.h"
+#include "dat/Dat.h"
 #include "Result.h"
 
 #include <cstdint>
@@ -42,8 +42,8 @@ bool hasHeader(HeaderKind kind, std::span<const std::uint8_t> head, std::uint64_
 struct Hashes {
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
-    std::optional<Md5Digest> md5;
-    std::optional<Sha1Digest> sha1;
+    std::optional<dat::Md5Digest> md5;
+    std::optional<dat::Sha1Digest> sha1;
 };
 
 /** What to compute in the one pass over a dump. */
@@ -104,7 +104,7 @@ public:
     Sha1(const Sha1&) = delete;
     Sha1& operator=(const Sha1&) = delete;
     void update(std::span<const std::uint8_t> bytes);
-    Sha1Digest digest();
+    dat::Sha1Digest digest();
 
 private:
     struct State;
@@ -112,9 +112,9 @@ private:
 };
 
 /** SHA-1 of bytes in memory. */
-Sha1Digest sha1Of(std::span<const std::uint8_t> bytes);
+dat::Sha1Digest sha1Of(std::span<const std::uint8_t> bytes);
 
 /** MD5 of bytes in memory. */
-Md5Digest md5Of(std::span<const std::uint8_t> bytes);
+dat::Md5Digest md5Of(std::span<const std::uint8_t> bytes);
 
 }  // namespace sw::audit

@@ -4,6 +4,8 @@
 
 namespace sw::audit {
 
+using namespace sw::dat;
+
 std::string fixdatText(const Dat& dat, const std::vector<bool>& have, std::string_view datName) {
     std::size_t missing = 0;
     for (std::size_t g = 0; g < dat.games().size(); ++g) missing += g < have.size() && have[g] ? 0 : 1;

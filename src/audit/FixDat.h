@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dat.h"
+#include "dat/Dat.h"
 
 #include <string>
 #include <string_view>
@@ -13,6 +13,6 @@ namespace sw::audit {
  * hashes the DAT gives for them, in the DAT's order: a list to hand to another collector or
  * tool. `datName` is the header's name ("NAME (missing)"); the text ends lines with LF.
  */
-std::string fixdatText(const Dat& dat, const std::vector<bool>& have, std::string_view datName);
+std::string fixdatText(const dat::Dat& dat, const std::vector<bool>& have, std::string_view datName);
 
 }  // namespace sw::audit

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Result.h"
+#include "dat/Digests.h"
 
 #include <array>
 #include <cstdint>
@@ -16,9 +17,6 @@
 struct sqlite3;
 
 namespace sw::audit {
-
-using Md5Digest = std::array<std::uint8_t, 16>;
-using Sha1Digest = std::array<std::uint8_t, 20>;
 
 /** What identifies one version of a file: any write, truncation or replacement changes it. */
 struct FileStamp {
@@ -40,8 +38,8 @@ struct CachedDigest {
     std::string variant;
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
-    std::optional<Md5Digest> md5;
-    std::optional<Sha1Digest> sha1;
+    std::optional<dat::Md5Digest> md5;
+    std::optional<dat::Sha1Digest> sha1;
     bool operator==(const CachedDigest&) const = default;
 };
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CollectionScan.h"
-#include "Dat.h"
+#include "dat/Dat.h"
 #include "FileDigest.h"
 #include "HashCache.h"
 
@@ -26,7 +26,7 @@ struct Dump {
      */
     std::string form;
     /** SHA-1 of the matched bytes, when it was computed. */
-    std::optional<Sha1Digest> sha1;
+    std::optional<dat::Sha1Digest> sha1;
     /** The DAT's ROMs it matches, every hash the DAT gives agreeing, in DAT order. */
     std::vector<std::uint32_t> candidates;
     /** A remark for the scan log (size and CRC32 that matched but a SHA-1 that did not). */
@@ -98,7 +98,7 @@ using MatchProgress = std::function<void(std::size_t filesDone, std::uint64_t by
  * game keeps that ROM; the others take the first ROM still free, else become duplicates of
  * the first one.
  */
-Audit matchCollection(const Dat& dat, const std::filesystem::path& root, const std::vector<CollectionFile>& files,
+Audit matchCollection(const dat::Dat& dat, const std::filesystem::path& root, const std::vector<CollectionFile>& files,
                       const MatchOptions& options, const MatchProgress& progress = {});
 
 /** True for the name of a hacked dump: it carries "[h". */

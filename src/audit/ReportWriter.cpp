@@ -8,6 +8,8 @@
 
 namespace sw::audit {
 
+using namespace sw::dat;
+
 namespace {
 
 void appendLine(std::string& text, std::string_view line) {

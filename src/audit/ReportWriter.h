@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ArgumentParser.h"
-#include "Dat.h"
+#include "dat/Dat.h"
 #include "Matcher.h"
 
 #include <string>
@@ -24,10 +24,10 @@ struct LogEntry {
 };
 
 /** " You have N of M known NAME", an empty line, then one game had per line. */
-std::string haveText(const Dat& dat, const Audit& audit, std::string_view listname);
+std::string haveText(const dat::Dat& dat, const Audit& audit, std::string_view listname);
 
 /** " You are missing N of M known NAME", an empty line, then one missing game per line. */
-std::string missText(const Dat& dat, const Audit& audit, std::string_view listname);
+std::string missText(const dat::Dat& dat, const Audit& audit, std::string_view listname);
 
 /** The Log's line for a file that moved ("old -> new", with `reverse` "new <- old"), line end included. */
 std::string moveLine(const LogEntry& entry, bool reverse);
@@ -43,16 +43,16 @@ std::string logText(const std::vector<LogEntry>& entries, ChangeLog changes, boo
  * The Scan log: one line per dump with CRC32, size, path and the game it is, or "unknown";
  * `unknownOnly` keeps the unknown ones. With `deep` the SHA-1 follows and every remark.
  */
-std::string scanText(const Dat& dat, const Audit& audit, bool unknownOnly, bool deep);
+std::string scanText(const dat::Dat& dat, const Audit& audit, bool unknownOnly, bool deep);
 
 /** The notes of a run after an empty line, one "Note: " line each; empty text when there are none. */
 std::string notesText(const std::vector<std::string>& notes);
 
 /** The duplicate dumps, grouped by game, the one kept first; empty text when there are none. */
-std::string dupesText(const Dat& dat, const Audit& audit);
+std::string dupesText(const dat::Dat& dat, const Audit& audit);
 
 /** The missing games by group (a parent and its clones); empty text when the DAT has no groups. */
-std::string groupinfoText(const Dat& dat, const Audit& audit);
+std::string groupinfoText(const dat::Dat& dat, const Audit& audit);
 
 /** The path shown for a dump: the file's relative path, and the member after a "/" for a zip. */
 std::string dumpPath(const Audit& audit, const Dump& dump);

@@ -2,7 +2,7 @@
 // Started under a tool's name (DaviNES.exe...) it audits that system.
 #include "ArgumentParser.h"
 #include "AuditRun.h"
-#include "DatImport.h"
+#include "dat/DatImport.h"
 #include "Demo.h"
 #include "HashCache.h"
 #include "ScanProgress.h"
@@ -18,6 +18,7 @@ namespace {
 /** --import-dat: installs each DAT for its system; the others still go in when one fails. */
 int importDats(const sw::audit::AuditOptions& options, const std::string& program) {
     using namespace sw::audit;
+    using namespace sw::dat;
     std::string forced;
     if (!options.system.empty()) {
         const auto system = systemOfShortname(options.system);
@@ -50,6 +51,7 @@ int importDats(const sw::audit::AuditOptions& options, const std::string& progra
 
 int main(int argc, char** argv) {
     using namespace sw::audit;
+    using namespace sw::dat;
     const ToolLocation tool = locateTool(argc > 0 ? argv[0] : "shelfwarden-audit");
     const std::string program = tool.programName.empty() ? "shelfwarden-audit" : tool.programName;
 

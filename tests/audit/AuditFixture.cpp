@@ -3,7 +3,7 @@
 #include "DatText.h"
 
 #include "ArgumentParser.h"
-#include "Dat.h"
+#include "dat/Dat.h"
 #include "FileDigest.h"
 
 #include <fcntl.h>
@@ -17,6 +17,8 @@
 #include <stdexcept>
 
 namespace sw::audit::test {
+
+using namespace sw::dat;
 
 namespace fs = std::filesystem;
 

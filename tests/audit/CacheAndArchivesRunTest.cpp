@@ -1,5 +1,5 @@
 #include "AuditFixture.h"
-#include "Dat.h"
+#include "dat/Dat.h"
 #include "HashCache.h"
 #include "SevenZipFixture.h"
 
@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 
 namespace sw::audit {
+
+using namespace sw::dat;
 namespace {
 
 namespace fs = std::filesystem;

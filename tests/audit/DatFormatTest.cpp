@@ -1,11 +1,13 @@
 #include "AuditFixture.h"
-#include "Dat.h"
+#include "dat/Dat.h"
 #include "DatText.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace sw::audit {
+
+using namespace sw::dat;
 namespace {
 
 using ::testing::HasSubstr;

@@ -4,7 +4,7 @@
 #include "FakeDesktop.h"
 
 #include "Categories.h"
-#include "Dat.h"
+#include "dat/Dat.h"
 #include "MainFormLogic.h"
 #include "MissCompare.h"
 #include "SettingsFile.h"
@@ -16,6 +16,8 @@
 #include <set>
 
 namespace sw::audit {
+
+using namespace sw::dat;
 namespace {
 
 namespace fs = std::filesystem;

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 namespace sw::audit {
+
+using namespace sw::dat;
 namespace {
 
 std::span<const std::uint8_t> bytesOf(std::string_view s) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 namespace sw::audit {
+
+using namespace sw::dat;
 namespace {
 
 TEST(FixDat, ListsTheGamesMissingWithTheirRomsAndReadsBackAsADat) {

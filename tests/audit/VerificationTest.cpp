@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 namespace sw::audit {
+
+using namespace sw::dat;
 namespace {
 
 namespace fs = std::filesystem;

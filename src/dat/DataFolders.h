@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Result.h"
-#include "ToolRequest.h"
+#include "core/Result.h"
+#include "core/ToolRequest.h"
 
 #include <filesystem>
 #include <optional>
@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace sw::audit {
+namespace sw::dat {
 
 /** Where the running tool lies: the directory of the name it was started under, and of the real binary. */
 struct ToolLocation {
@@ -58,7 +58,4 @@ std::optional<std::filesystem::path> findCategoryFile(const ToolLocation& tool, 
 /** The program's data directory, $XDG_DATA_HOME/shelfwarden (by default ~/.local/share/shelfwarden); empty when neither is set. */
 std::filesystem::path programDataDirectory(const DataEnvironment& env);
 
-/** True when the user may create files in the directory. */
-bool isWritableFolder(const std::filesystem::path& dir);
-
-}  // namespace sw::audit
+}  // namespace sw::dat

@@ -1,26 +1,15 @@
 #pragma once
 
-#include "Result.h"
-#include "ToolPaths.h"
+#include "core/Result.h"
+#include "dat/DataFolders.h"
+#include "dat/DatHeader.h"
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace sw::audit {
-
-/** The name and version a DAT's header gives; empty when it gives none. */
-struct DatHeader {
-    std::string name;
-    std::string version;
-};
-
-/**
- * The header of a DAT text, Logiqx XML or clrmamepro, read without checking the games. Nothing
- * when the text is neither.
- */
-std::optional<DatHeader> readDatHeader(std::string_view text);
+namespace sw::dat {
 
 /** One DAT installed for a system. */
 struct DatImport {
@@ -51,4 +40,4 @@ std::string importReport(const DatImport& import);
 /** The folder DATs are imported into: $XDG_DATA_HOME/shelfwarden/dats; empty without a home. */
 std::filesystem::path importDirectory(const DataEnvironment& env);
 
-}  // namespace sw::audit
+}  // namespace sw::dat

@@ -1,11 +1,11 @@
 // The clrmamepro text format: blocks "word ( key value ... )", values quoted or bare, blocks
 // nested one inside another (a game's "rom ( ... )").
 
-#include "DatReaders.h"
+#include "dat/DatReaders.h"
 
 #include <vector>
 
-namespace sw::audit {
+namespace sw::dat {
 
 namespace fs = std::filesystem;
 
@@ -180,4 +180,4 @@ private:
 
 Result<DatContent> readTextDat(std::string_view text, const fs::path& file) { return Reader(text, file).read(); }
 
-}  // namespace sw::audit
+}  // namespace sw::dat

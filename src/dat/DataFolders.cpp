@@ -1,6 +1,6 @@
-#include "ToolPaths.h"
+#include "dat/DataFolders.h"
 
-#include "LineReader.h"
+#include "core/LineReader.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,7 +11,7 @@
 #define SW_AUDIT_DATADIR "/usr/local/share"
 #endif
 
-namespace sw::audit {
+namespace sw::dat {
 
 namespace fs = std::filesystem;
 
@@ -109,6 +109,4 @@ std::optional<fs::path> findCategoryFile(const ToolLocation& tool, const fs::pat
     return std::nullopt;
 }
 
-bool isWritableFolder(const fs::path& dir) { return ::access(dir.c_str(), W_OK) == 0; }
-
-}  // namespace sw::audit
+}  // namespace sw::dat

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "Result.h"
+#include "dat/Digests.h"
 
-#include <array>
+#include "core/Result.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,10 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace sw::audit {
-
-using Sha1Digest = std::array<std::uint8_t, 20>;
-using Md5Digest = std::array<std::uint8_t, 16>;
+namespace sw::dat {
 
 /** One ROM of a game: the file a dump must match. */
 struct DatRom {
@@ -115,13 +113,5 @@ private:
 /** The 1-based line of a byte offset in a text. */
 std::size_t lineOfOffset(std::string_view text, std::size_t offset);
 
-/** A digest from 40 hex digits, or nothing when the text is not that. */
-std::optional<Sha1Digest> parseSha1(std::string_view hex);
 
-/** A digest from 32 hex digits, or nothing when the text is not that. */
-std::optional<Md5Digest> parseMd5(std::string_view hex);
-
-/** 40 lower-case hex digits. */
-std::string sha1Hex(const Sha1Digest& digest);
-
-}  // namespace sw::audit
+}  // namespace sw::dat

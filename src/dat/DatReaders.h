@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dat.h"
+#include "dat/Dat.h"
 
 #include <cstddef>
 #include <filesystem>
@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace sw::audit {
+namespace sw::dat {
 
 /** One ROM's fields as a DAT spells them, before they are checked. */
 struct RomFields {
@@ -33,4 +33,4 @@ Result<DatContent> readTextDat(std::string_view text, const std::filesystem::pat
 /** True for a flag attribute or token that says yes. */
 bool isYes(std::string_view value);
 
-}  // namespace sw::audit
+}  // namespace sw::dat
