@@ -1,23 +1,24 @@
 #include "AuditRun.h"
+#include "Messages.h"
 
-#include "ArchiveReader.h"
-#include "ArchiveRebuilder.h"
-#include "HashCache.h"
+#include "archive/StreamedArchive.h"
+#include "plan/ArchiveRebuilder.h"
+#include "digest/HashCache.h"
 
-#include "Categories.h"
-#include "CollectionScan.h"
+#include "core/Categories.h"
+#include "scan/CollectionScan.h"
 #include "dat/Dat.h"
-#include "FileMover.h"
-#include "FixDat.h"
-#include "Matcher.h"
-#include "MoveJournal.h"
-#include "ReportWriter.h"
-#include "SafeName.h"
-#include "ScanProgress.h"
+#include "apply/FileMover.h"
+#include "report/FixDat.h"
+#include "plan/Matcher.h"
+#include "apply/MoveJournal.h"
+#include "report/ReportWriter.h"
+#include "plan/SafeName.h"
+#include "scan/ScanProgress.h"
 
-#include "AtomicFile.h"
-#include "DatSystemNames.h"
-#include "TextUtil.h"
+#include "core/AtomicFile.h"
+#include "core/DatSystemNames.h"
+#include "core/TextUtil.h"
 
 #include <optional>
 
@@ -59,7 +60,7 @@ public:
     int run();
 
 private:
-    void fail(const std::string& message) { m_context.err << m_system.exe() << ": " << message << "\n"; }
+    void fail(const std::string& message) { said(m_context.err, m_system.exe()) << message << "\n"; }
     bool prepareCategories();
     std::vector<std::string> skipNames(const fs::path& datFile) const;
     bool eligible(const DatGame& game) const;
@@ -169,7 +170,7 @@ Destination Run::destination(const AuditedFile& file, const DatGame& game, const
 
 void Run::journal(const LogEntry& entry) {
     if (m_journal && !m_journal->append(moveLine(entry, m_options.request.reverse)))
-        m_context.err << m_system.exe() << ": " << m_journal->error() << "; moved " << reportLine(entry.from) << " -> "
+        said(m_context.err, m_system.exe()) << m_journal->error() << "; moved " << reportLine(entry.from) << " -> "
                       << reportLine(entry.to) << "\n";
 }
 
@@ -223,7 +224,7 @@ std::vector<LogEntry> Run::moveFiles() {
             archive = i;
             ArchiveRebuilder::Outcome rebuilt = rebuilder.rebuild(static_cast<std::uint32_t>(i));
             for (const std::string& note : rebuilt.notes) {
-                m_context.err << m_system.exe() << ": " << note << "\n";
+                said(m_context.err, m_system.exe()) << note << "\n";
                 m_notes.push_back(note);
             }
             if (rebuilt.handled) {
@@ -313,7 +314,7 @@ int Run::run() {
             return 1;
         }
         outdir = m_context.env.home;
-        if (m_moving) m_context.err << m_system.exe() << ": " << m_context.workdir.string() << " is on a read-only medium: files are listed, not moved\n";
+        if (m_moving) said(m_context.err, m_system.exe()) << m_context.workdir.string() << " is on a read-only medium: files are listed, not moved\n";
         m_moving = false;
     } else if (!m_options.dryRun && m_context.writable && !m_context.writable(m_context.workdir)) {
         fail("cannot write in " + m_context.workdir.string() + ": permission denied; nothing was changed and no report was written");
@@ -326,7 +327,7 @@ int Run::run() {
     rules.ownFolders = {m_names.renamed, m_names.checked};
     rules.skipNames = skipNames(datFile);
     const CollectionListing listing = listCollection(m_context.workdir, rules);
-    for (const std::string& problem : listing.problems) m_context.err << m_system.exe() << ": " << problem << "\n";
+    for (const std::string& problem : listing.problems) said(m_context.err, m_system.exe()) << problem << "\n";
 
     MatchOptions matching;
     matching.headers = headersOf(m_system);
@@ -350,9 +351,9 @@ int Run::run() {
     progress.finish();
     if (cache) cache->flush(true);
     for (const AuditedFile& file : m_audit.files)
-        if (!file.problem.empty()) m_context.err << m_system.exe() << ": " << file.problem << "\n";
+        if (!file.problem.empty()) said(m_context.err, m_system.exe()) << file.problem << "\n";
     m_notes.insert(m_notes.end(), m_audit.notes.begin(), m_audit.notes.end());
-    for (const std::string& note : m_notes) m_context.err << m_system.exe() << ": " << note << "\n";
+    for (const std::string& note : m_notes) said(m_context.err, m_system.exe()) << note << "\n";
 
     std::optional<MoveJournal> journal;
     if (m_moving && !m_options.dryRun) {
@@ -387,7 +388,7 @@ int Run::run() {
             return moved == 0 ? 1 : kMovedButReportsFailed;
         }
     }
-    m_context.out << m_system.exe() << ": " << m_audit.haveCount() << " of " << m_dat->games().size() << " known games found, "
+    said(m_context.out, m_system.exe()) << m_audit.haveCount() << " of " << m_dat->games().size() << " known games found, "
                   << m_dat->games().size() - m_audit.haveCount() << " missing";
     if (m_moving) {
         m_context.out << "; " << moved << " files renamed or moved";

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ArgumentParser.h"
-#include "SystemNames.h"
+#include "AuditSystem.h"
 #include "dat/DataFolders.h"
 
 #include <filesystem>

@@ -1,4 +1,4 @@
-#include "ArchiveReader.h"
+#include "archive/StreamedArchive.h"
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
 

@@ -1,6 +1,6 @@
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
-#include "ZipDirectory.h"
+#include "archive/ZipArchive.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 #include "AuditFixture.h"
 
-#include "DatText.h"
+#include "report/DatWriting.h"
 
 #include "ArgumentParser.h"
 #include "dat/Dat.h"
-#include "FileDigest.h"
+#include "digest/DumpDigest.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

@@ -1,6 +1,6 @@
 #include "AuditFixture.h"
 #include "dat/Dat.h"
-#include "HashCache.h"
+#include "digest/HashCache.h"
 #include "SevenZipFixture.h"
 
 #include <gmock/gmock.h>

@@ -1,6 +1,6 @@
 #include "AuditFixture.h"
-#include "FileDigest.h"
-#include "ZipDirectory.h"
+#include "digest/DumpDigest.h"
+#include "archive/ZipArchive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "AuditFixture.h"
-#include "FixDat.h"
+#include "report/FixDat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "AuditFixture.h"
 #include "dat/Dat.h"
-#include "HashCache.h"
-#include "StreamHasher.h"
+#include "digest/HashCache.h"
+#include "digest/DumpDigest.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,10 @@ namespace {
 namespace fs = std::filesystem;
 
 CachedDigest digestOf(std::string_view bytes, std::string member = {}) {
-    StreamHasher hasher(true, true);
+    DumpHasher hasher(DigestRequest{true, true, {}, false, {}}, bytes.size());
     hasher.update({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    return hasher.digest(std::move(member));
+    const Hashes whole = hasher.finish().whole;
+    return CachedDigest{std::move(member), {}, whole.size, whole.crc, whole.md5, whole.sha1};
 }
 
 /** Lets the clock move past the window in which a fresh change is not trusted to show in the stamp. */
@@ -166,7 +167,7 @@ TEST(CachedDigests, BytesRoundTripAndDamagedBytesReadAsNothing) {
     EXPECT_FALSE(decodeDigests(bytes + "x").has_value());
 }
 
-TEST(StreamHasher, KnownDigestsOfAbc) {
+TEST(DumpHasher, KnownDigestsOfAbc) {
     const CachedDigest d = digestOf("abc");
     EXPECT_EQ(d.size, 3u);
     EXPECT_EQ(d.crc, 0x352441c2u);

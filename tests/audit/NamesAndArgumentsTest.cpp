@@ -1,9 +1,9 @@
 #include "ArgumentParser.h"
-#include "FileMover.h"
+#include "apply/FileMover.h"
 #include "MissList.h"
-#include "SafeName.h"
-#include "ScanProgress.h"
-#include "SystemNames.h"
+#include "plan/SafeName.h"
+#include "scan/ScanProgress.h"
+#include "AuditSystem.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "AuditFixture.h"
-#include "DatText.h"
-#include "FileDigest.h"
-#include "Matcher.h"
-#include "ZipDirectory.h"
+#include "report/DatWriting.h"
+#include "digest/DumpDigest.h"
+#include "plan/Matcher.h"
+#include "archive/ZipArchive.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "ReportWriter.h"
 
-#include "SafeName.h"
+#include "plan/SafeName.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,7 +2,7 @@
 
 #include "ArgumentParser.h"
 #include "dat/Dat.h"
-#include "Matcher.h"
+#include "plan/Matcher.h"
 
 #include <string>
 #include <string_view>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileHandle.h"
-#include "Result.h"
+#include "core/FileHandle.h"
+#include "core/Result.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "dat/Dat.h"
-#include "Matcher.h"
-#include "ReportWriter.h"
+#include "plan/Matcher.h"
+#include "report/ReportWriter.h"
 
 #include <filesystem>
 #include <functional>

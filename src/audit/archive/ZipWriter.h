@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Result.h"
+#include "core/Result.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -35,7 +35,7 @@ enum class RebuildOutcome { written, clash };
  * CRC32 and size against what was asked for), synced, and only then moved to its name. A kill
  * at any moment leaves at most a hidden temporary file more.
  */
-class ZipRebuild {
+class ZipWriter {
 public:
     /** Writes a new archive at `target`; an existing file there is a clash and stays as it is. */
     static Result<RebuildOutcome> writeNew(const std::filesystem::path& target, std::vector<RebuildMember> members);

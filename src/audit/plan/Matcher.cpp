@@ -1,11 +1,11 @@
 #include "Matcher.h"
 
-#include "ArchiveReader.h"
-#include "CachedFile.h"
-#include "FileDigest.h"
-#include "SafeName.h"
-#include "TextUtil.h"
-#include "ZipDirectory.h"
+#include "archive/StreamedArchive.h"
+#include "digest/CachedFile.h"
+#include "digest/DumpDigest.h"
+#include "plan/SafeName.h"
+#include "core/TextUtil.h"
+#include "archive/ZipArchive.h"
 
 #include <zlib.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CollectionScan.h"
+#include "scan/CollectionScan.h"
 #include "dat/Dat.h"
-#include "FileDigest.h"
-#include "HashCache.h"
+#include "digest/DumpDigest.h"
+#include "digest/HashCache.h"
 
 #include <cstdint>
 #include <functional>

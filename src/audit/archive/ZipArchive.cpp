@@ -1,7 +1,7 @@
-#include "ZipDirectory.h"
+#include "ZipArchive.h"
 
-#include "LineReader.h"
-#include "TextUtil.h"
+#include "core/LineReader.h"
+#include "core/TextUtil.h"
 
 #include <zlib.h>
 

@@ -1,7 +1,7 @@
-#include "FileDigest.h"
+#include "DumpDigest.h"
 
-#include "FileHandle.h"
-#include "LineReader.h"
+#include "core/FileHandle.h"
+#include "core/LineReader.h"
 
 #include <nettle/md5.h>
 #include <nettle/sha1.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FileNames.h"
+#include "core/FileNames.h"
 
 #include <optional>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dat/Dat.h"
-#include "Result.h"
+#include "core/Result.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,9 +1,9 @@
-#include "ZipRebuild.h"
+#include "ZipWriter.h"
 
-#include "TemporaryName.h"
+#include "core/TemporaryName.h"
 
-#include "FileHandle.h"
-#include "FileMover.h"
+#include "core/FileHandle.h"
+#include "apply/FileMover.h"
 
 #include <zip.h>
 #include <zlib.h>
@@ -94,12 +94,12 @@ Status fill(zip_t* out, const fs::path& temp, std::vector<RebuildMember>& member
 
 }  // namespace
 
-bool ZipRebuild::isTemporaryName(const fs::path& file) {
+bool ZipWriter::isTemporaryName(const fs::path& file) {
     const std::string name = file.filename().string();
     return name.starts_with('.') && name.find(kTempMark) != std::string::npos;
 }
 
-Status ZipRebuild::verify(const fs::path& archive, std::vector<RebuildMember> members) {
+Status ZipWriter::verify(const fs::path& archive, std::vector<RebuildMember> members) {
     sortByName(members);
     auto za = openZip(archive, ZIP_RDONLY | ZIP_CHECKCONS);
     if (!za) return za.error();
@@ -129,7 +129,7 @@ Status ZipRebuild::verify(const fs::path& archive, std::vector<RebuildMember> me
     return success();
 }
 
-Result<fs::path> ZipRebuild::writeChecked(const fs::path& target, std::vector<RebuildMember>& members) {
+Result<fs::path> ZipWriter::writeChecked(const fs::path& target, std::vector<RebuildMember>& members) {
     sortByName(members);
     // A killed run's temporary for this target goes first; a live run's is left alone.
     sweepTemporaries(target, kTempMark);
@@ -161,7 +161,7 @@ Result<fs::path> ZipRebuild::writeChecked(const fs::path& target, std::vector<Re
     return temp;
 }
 
-Result<RebuildOutcome> ZipRebuild::writeNew(const fs::path& target, std::vector<RebuildMember> members) {
+Result<RebuildOutcome> ZipWriter::writeNew(const fs::path& target, std::vector<RebuildMember> members) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) return RebuildOutcome::clash;
     auto temp = writeChecked(target, members);
@@ -174,7 +174,7 @@ Result<RebuildOutcome> ZipRebuild::writeNew(const fs::path& target, std::vector<
     return RebuildOutcome::written;
 }
 
-Status ZipRebuild::rewrite(const fs::path& archive, std::vector<RebuildMember> members) {
+Status ZipWriter::rewrite(const fs::path& archive, std::vector<RebuildMember> members) {
     if (members.empty()) return Error{archive.string() + ": an archive with nothing left in it is removed, not rewritten"};
     auto temp = writeChecked(archive, members);
     if (!temp) return temp.error();

@@ -1,6 +1,6 @@
-#include "SystemNames.h"
+#include "AuditSystem.h"
 
-#include "TextUtil.h"
+#include "core/TextUtil.h"
 
 #include <array>
 #include <utility>

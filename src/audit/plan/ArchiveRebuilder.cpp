@@ -1,9 +1,9 @@
 #include "ArchiveRebuilder.h"
 
-#include "ArchiveReader.h"
-#include "SafeName.h"
-#include "ZipDirectory.h"
-#include "ZipRebuild.h"
+#include "archive/StreamedArchive.h"
+#include "plan/SafeName.h"
+#include "archive/ZipArchive.h"
+#include "archive/ZipWriter.h"
 
 #include <map>
 
@@ -128,12 +128,12 @@ ArchiveRebuilder::Outcome ArchiveRebuilder::rebuild(std::uint32_t file) const {
                 outcome.notes.push_back(from + ": has its game's name but holds other files too; stays as it is");
                 continue;
             }
-            const Status rewritten = ZipRebuild::rewrite(path, std::move(members));
+            const Status rewritten = ZipWriter::rewrite(path, std::move(members));
             if (!rewritten) outcome.log.push_back(LogEntry{LogEntry::Kind::failed, from, from, rewritten.error().message});
             else outcome.log.push_back(std::move(entry));
             return outcome;
         }
-        const auto made = ZipRebuild::writeNew(m_workdir / target.rel, std::move(members));
+        const auto made = ZipWriter::writeNew(m_workdir / target.rel, std::move(members));
         if (!made) {
             entry.kind = LogEntry::Kind::failed;
             entry.reason = made.error().message;
@@ -162,7 +162,7 @@ ArchiveRebuilder::Outcome ArchiveRebuilder::rebuild(std::uint32_t file) const {
         if (ec) outcome.notes.push_back(from + ": everything in it was written out, but it cannot be removed: " + ec.message());
         return outcome;
     }
-    const Status rewritten = ZipRebuild::rewrite(path, kept);
+    const Status rewritten = ZipWriter::rewrite(path, kept);
     if (!rewritten) {
         outcome.notes.push_back(from + ": stays whole (" + rewritten.error().message + ")");
         return outcome;

@@ -1,4 +1,4 @@
-#include "DatText.h"
+#include "DatWriting.h"
 
 #include <cstdio>
 

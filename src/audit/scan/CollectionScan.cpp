@@ -1,6 +1,6 @@
 #include "CollectionScan.h"
 
-#include "TextUtil.h"
+#include "core/TextUtil.h"
 
 #include <algorithm>
 

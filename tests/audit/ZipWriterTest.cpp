@@ -1,8 +1,8 @@
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
 #include "TemporaryName.h"
-#include "ZipDirectory.h"
-#include "ZipRebuild.h"
+#include "archive/ZipArchive.h"
+#include "archive/ZipWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ protected:
 };
 
 TEST_F(ZipRebuildTest, WritesTheMembersSortedUnderTheirNewNames) {
-    const auto made = ZipRebuild::writeNew(dir / "Game (U).zip",
+    const auto made = ZipWriter::writeNew(dir / "Game (U).zip",
                                            renamed(dir / "mixed.zip", {{"zz.nes", "Game (U) (b).nes"}, {"b.bin", "Game (U) (a).nes"}}));
     ASSERT_TRUE(made.ok()) << made.error().message;
     EXPECT_EQ(*made, RebuildOutcome::written);
@@ -55,19 +55,19 @@ TEST_F(ZipRebuildTest, AKilledWritersTemporaryIsSweptAndALiveOnesKept) {
     const std::string dead = ".Game (U).zip.swtmp-" + pid + "-1-abc", live = ".Game (U).zip.swtmp-" + pid + "-" + start + "-def";
     sw::test::writeBytes(dir / dead, "half a zip");
     sw::test::writeBytes(dir / live, "a zip being written");
-    ASSERT_TRUE(ZipRebuild::writeNew(dir / "Game (U).zip", renamed(dir / "mixed.zip", {{"zz.nes", "Game (U).nes"}})).ok());
+    ASSERT_TRUE(ZipWriter::writeNew(dir / "Game (U).zip", renamed(dir / "mixed.zip", {{"zz.nes", "Game (U).nes"}})).ok());
     EXPECT_EQ(files(), (std::vector<std::string>{live, "Game (U).zip", "mixed.zip"}));
 }
 
 TEST_F(ZipRebuildTest, TheSameMembersGiveTheSameBytes) {
     const auto members = renamed(dir / "mixed.zip", {{"zz.nes", "G.nes"}, {"b.bin", "G (2).nes"}});
-    ASSERT_TRUE(ZipRebuild::writeNew(dir / "one" / "G.zip", members).ok());
-    ASSERT_TRUE(ZipRebuild::writeNew(dir / "two" / "G.zip", members).ok());
+    ASSERT_TRUE(ZipWriter::writeNew(dir / "one" / "G.zip", members).ok());
+    ASSERT_TRUE(ZipWriter::writeNew(dir / "two" / "G.zip", members).ok());
     EXPECT_EQ(sw::test::readBytes(dir / "one" / "G.zip"), sw::test::readBytes(dir / "two" / "G.zip"));
     // From bytes in memory (a member of another kind of archive) as well.
     std::vector<RebuildMember> loose{{"G.nes", a.size(), test::crcOf(a), {}, 0, a}, {"G (2).nes", b.size(), test::crcOf(b), {}, 0, b}};
-    ASSERT_TRUE(ZipRebuild::writeNew(dir / "three" / "G.zip", loose).ok());
-    ASSERT_TRUE(ZipRebuild::writeNew(dir / "four" / "G.zip", loose).ok());
+    ASSERT_TRUE(ZipWriter::writeNew(dir / "three" / "G.zip", loose).ok());
+    ASSERT_TRUE(ZipWriter::writeNew(dir / "four" / "G.zip", loose).ok());
     EXPECT_EQ(sw::test::readBytes(dir / "three" / "G.zip"), sw::test::readBytes(dir / "four" / "G.zip"));
 }
 
@@ -83,7 +83,7 @@ TEST_F(ZipRebuildTest, CopiesCompressedBytesWithoutDeflatingAgain) {
         zip_set_file_compression(za, 0, ZIP_CM_DEFLATE, 1);
         ASSERT_EQ(zip_close(za), 0);
     }
-    ASSERT_TRUE(ZipRebuild::writeNew(dir / "copy.zip", renamed(dir / "fast.zip", {{"t.txt", "u.txt"}})).ok());
+    ASSERT_TRUE(ZipWriter::writeNew(dir / "copy.zip", renamed(dir / "fast.zip", {{"t.txt", "u.txt"}})).ok());
     const auto compressedSize = [](const fs::path& f) {
         int error = 0;
         zip_t* za = zip_open(f.c_str(), ZIP_RDONLY, &error);
@@ -97,7 +97,7 @@ TEST_F(ZipRebuildTest, CopiesCompressedBytesWithoutDeflatingAgain) {
 
 TEST_F(ZipRebuildTest, ATakenNameIsAClashAndNothingChanges) {
     sw::test::writeBytes(dir / "G.zip", "someone else's file");
-    const auto made = ZipRebuild::writeNew(dir / "G.zip", renamed(dir / "mixed.zip", {{"zz.nes", "G.nes"}}));
+    const auto made = ZipWriter::writeNew(dir / "G.zip", renamed(dir / "mixed.zip", {{"zz.nes", "G.nes"}}));
     ASSERT_TRUE(made.ok());
     EXPECT_EQ(*made, RebuildOutcome::clash);
     EXPECT_EQ(sw::test::readBytes(dir / "G.zip"), "someone else's file");
@@ -107,14 +107,14 @@ TEST_F(ZipRebuildTest, ATakenNameIsAClashAndNothingChanges) {
 TEST_F(ZipRebuildTest, AMemberThatDoesNotReadBackAsAskedLeavesNothing) {
     auto members = renamed(dir / "mixed.zip", {{"zz.nes", "G.nes"}});
     members[0].crc ^= 1;
-    const auto made = ZipRebuild::writeNew(dir / "G.zip", members);
+    const auto made = ZipWriter::writeNew(dir / "G.zip", members);
     ASSERT_FALSE(made.ok());
     EXPECT_NE(made.error().message.find("G.nes"), std::string::npos) << made.error().message;
     EXPECT_EQ(files(), std::vector<std::string>{"mixed.zip"});
 }
 
 TEST_F(ZipRebuildTest, RewriteKeepsOnlyTheMembersLeft) {
-    ASSERT_TRUE(ZipRebuild::rewrite(dir / "mixed.zip", renamed(dir / "mixed.zip", {{"readme.txt", "readme.txt"}})).ok());
+    ASSERT_TRUE(ZipWriter::rewrite(dir / "mixed.zip", renamed(dir / "mixed.zip", {{"readme.txt", "readme.txt"}})).ok());
     using Members = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(test::zipMembers(dir / "mixed.zip"), (Members{{"readme.txt", "hello"}}));
     EXPECT_EQ(files(), std::vector<std::string>{"mixed.zip"});

@@ -1,6 +1,6 @@
-#include "ArchiveReader.h"
+#include "StreamedArchive.h"
 
-#include "TextUtil.h"
+#include "core/TextUtil.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -1,6 +1,6 @@
 #include "FixDat.h"
 
-#include "DatText.h"
+#include "report/DatWriting.h"
 
 namespace sw::audit {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Catalogue.h"
-#include "FileDigest.h"
+#include "core/Catalogue.h"
+#include "digest/DumpDigest.h"
 
 #include <optional>
 #include <string>

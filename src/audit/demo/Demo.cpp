@@ -1,13 +1,13 @@
 #include "Demo.h"
 
-#include "DatText.h"
-#include "FileDigest.h"
-#include "SystemNames.h"
+#include "report/DatWriting.h"
+#include "digest/DumpDigest.h"
+#include "AuditSystem.h"
 
-#include "AtomicFile.h"
-#include "Catalogue.h"
-#include "Curator.h"
-#include "SettingsFile.h"
+#include "core/AtomicFile.h"
+#include "core/Catalogue.h"
+#include "core/Curator.h"
+#include "core/SettingsFile.h"
 
 #include <zip.h>
 #include <zlib.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FileDigest.h"
-#include "HashCache.h"
+#include "digest/DumpDigest.h"
+#include "digest/HashCache.h"
 
 #include <filesystem>
 #include <optional>
