@@ -123,6 +123,7 @@ TEST_F(NesCollection, MovesAreInTheLogEvenWhenAReportCannotBeWritten) {
               "alpha.nes -> NESRen/Alpha Quest (U) [!].nes\r\n"
               "beta with header.nes -> NESRen/Beta Run (J).nes\r\n"
               "delta.zip -> NESRen/Delta (U).zip\r\n"
+              "delta.zip -> (removed)\r\n"
               "hack.nes -> NESRen/Gamma (E) [h1].nes\r\n");
     // A run that writes its reports and no Log leaves none behind.
     std::filesystem::remove(bench.rom("NESMiss.txt"));
@@ -199,7 +200,8 @@ TEST_F(NesCollection, DryRunPrintsMovesAndChangesNothing) {
     const auto before = romFiles();
     const auto run = bench.run({"rename", "changes", "--dry-run"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("would move: alpha.nes -> NESRen/Alpha Quest (U) [!].nes"));
+    EXPECT_THAT(run.out, HasSubstr("alpha.nes -> NESRen/Alpha Quest (U) [!].nes\n"));
+    EXPECT_THAT(run.out, HasSubstr("dry run: 4 files would move; nothing was changed"));
     EXPECT_EQ(romFiles(), before);
 }
 

@@ -16,12 +16,12 @@ namespace {
 namespace fs = std::filesystem;
 
 /** Members taken from a zip, each under a new name. */
-std::vector<RebuildMember> renamed(const fs::path& archive, const std::vector<std::pair<std::string, std::string>>& names) {
-    std::vector<RebuildMember> out;
+std::vector<ZipWriterMember> renamed(const fs::path& archive, const std::vector<std::pair<std::string, std::string>>& names) {
+    std::vector<ZipWriterMember> out;
     const auto members = readZipDirectory(archive);
     for (const ZipMember& m : *members)
         for (const auto& [from, to] : names)
-            if (m.name == from) out.push_back(RebuildMember{to, m.size, m.crc, archive, m.index, {}});
+            if (m.name == from) out.push_back(ZipWriterMember{to, m.size, m.crc, archive, m.index, {}});
     return out;
 }
 
@@ -65,7 +65,7 @@ TEST_F(ZipRebuildTest, TheSameMembersGiveTheSameBytes) {
     ASSERT_TRUE(ZipWriter::writeNew(dir / "two" / "G.zip", members).ok());
     EXPECT_EQ(sw::test::readBytes(dir / "one" / "G.zip"), sw::test::readBytes(dir / "two" / "G.zip"));
     // From bytes in memory (a member of another kind of archive) as well.
-    std::vector<RebuildMember> loose{{"G.nes", a.size(), test::crcOf(a), {}, 0, a}, {"G (2).nes", b.size(), test::crcOf(b), {}, 0, b}};
+    std::vector<ZipWriterMember> loose{{"G.nes", a.size(), test::crcOf(a), {}, 0, a}, {"G (2).nes", b.size(), test::crcOf(b), {}, 0, b}};
     ASSERT_TRUE(ZipWriter::writeNew(dir / "three" / "G.zip", loose).ok());
     ASSERT_TRUE(ZipWriter::writeNew(dir / "four" / "G.zip", loose).ok());
     EXPECT_EQ(sw::test::readBytes(dir / "three" / "G.zip"), sw::test::readBytes(dir / "four" / "G.zip"));

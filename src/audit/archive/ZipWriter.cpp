@@ -53,8 +53,8 @@ Result<ZipPtr> openZip(const fs::path& file, int flags) {
     return ZipPtr(za);
 }
 
-void sortByName(std::vector<RebuildMember>& members) {
-    std::sort(members.begin(), members.end(), [](const RebuildMember& a, const RebuildMember& b) { return a.name < b.name; });
+void sortByName(std::vector<ZipWriterMember>& members) {
+    std::sort(members.begin(), members.end(), [](const ZipWriterMember& a, const ZipWriterMember& b) { return a.name < b.name; });
 }
 
 void syncPath(const fs::path& path, int flags) {
@@ -62,8 +62,8 @@ void syncPath(const fs::path& path, int flags) {
     if (fd.valid()) ::fsync(fd.get());
 }
 
-Status fill(zip_t* out, const fs::path& temp, std::vector<RebuildMember>& members, std::map<fs::path, ZipPtr>& sources) {
-    for (const RebuildMember& m : members) {
+Status fill(zip_t* out, const fs::path& temp, std::vector<ZipWriterMember>& members, std::map<fs::path, ZipPtr>& sources) {
+    for (const ZipWriterMember& m : members) {
         zip_source_t* source = nullptr;
         if (!m.sourceZip.empty()) {
             auto& src = sources[m.sourceZip];
@@ -99,7 +99,7 @@ bool ZipWriter::isTemporaryName(const fs::path& file) {
     return name.starts_with('.') && name.find(kTempMark) != std::string::npos;
 }
 
-Status ZipWriter::verify(const fs::path& archive, std::vector<RebuildMember> members) {
+Status ZipWriter::verify(const fs::path& archive, std::vector<ZipWriterMember> members) {
     sortByName(members);
     auto za = openZip(archive, ZIP_RDONLY | ZIP_CHECKCONS);
     if (!za) return za.error();
@@ -107,7 +107,7 @@ Status ZipWriter::verify(const fs::path& archive, std::vector<RebuildMember> mem
     if (zip_get_num_entries(za->get(), 0) != static_cast<zip_int64_t>(members.size())) return fail("has a wrong count of members");
     std::vector<std::uint8_t> buffer(1 << 16);
     for (std::size_t i = 0; i < members.size(); ++i) {
-        const RebuildMember& m = members[i];
+        const ZipWriterMember& m = members[i];
         zip_stat_t st;
         zip_stat_init(&st);
         if (zip_stat_index(za->get(), i, 0, &st) != 0 || !st.name || m.name != st.name || st.size != m.size || st.crc != m.crc)
@@ -129,7 +129,7 @@ Status ZipWriter::verify(const fs::path& archive, std::vector<RebuildMember> mem
     return success();
 }
 
-Result<fs::path> ZipWriter::writeChecked(const fs::path& target, std::vector<RebuildMember>& members) {
+Result<fs::path> ZipWriter::writeChecked(const fs::path& target, std::vector<ZipWriterMember>& members) {
     sortByName(members);
     // A killed run's temporary for this target goes first; a live run's is left alone.
     sweepTemporaries(target, kTempMark);
@@ -161,7 +161,7 @@ Result<fs::path> ZipWriter::writeChecked(const fs::path& target, std::vector<Reb
     return temp;
 }
 
-Result<RebuildOutcome> ZipWriter::writeNew(const fs::path& target, std::vector<RebuildMember> members) {
+Result<RebuildOutcome> ZipWriter::writeNew(const fs::path& target, std::vector<ZipWriterMember> members) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) return RebuildOutcome::clash;
     auto temp = writeChecked(target, members);
@@ -174,7 +174,7 @@ Result<RebuildOutcome> ZipWriter::writeNew(const fs::path& target, std::vector<R
     return RebuildOutcome::written;
 }
 
-Status ZipWriter::rewrite(const fs::path& archive, std::vector<RebuildMember> members) {
+Status ZipWriter::rewrite(const fs::path& archive, std::vector<ZipWriterMember> members) {
     if (members.empty()) return Error{archive.string() + ": an archive with nothing left in it is removed, not rewritten"};
     auto temp = writeChecked(archive, members);
     if (!temp) return temp.error();

@@ -14,7 +14,7 @@ namespace sw::audit {
  * checked on reading the new archive back) and where its bytes come from: a member of a zip
  * archive, copied without being inflated and deflated again, or bytes in memory, deflated.
  */
-struct RebuildMember {
+struct ZipWriterMember {
     std::string name;
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
@@ -38,19 +38,19 @@ enum class RebuildOutcome { written, clash };
 class ZipWriter {
 public:
     /** Writes a new archive at `target`; an existing file there is a clash and stays as it is. */
-    static Result<RebuildOutcome> writeNew(const std::filesystem::path& target, std::vector<RebuildMember> members);
+    static Result<RebuildOutcome> writeNew(const std::filesystem::path& target, std::vector<ZipWriterMember> members);
     /**
      * Replaces `archive` with a checked archive of `members` (taken from it or elsewhere), for an
      * archive that gave some of its members away: the caller has those safe in their new archives.
      */
-    static Status rewrite(const std::filesystem::path& archive, std::vector<RebuildMember> members);
+    static Status rewrite(const std::filesystem::path& archive, std::vector<ZipWriterMember> members);
     /** Reads an archive in full and checks it holds exactly these members, in name order. */
-    static Status verify(const std::filesystem::path& archive, std::vector<RebuildMember> members);
+    static Status verify(const std::filesystem::path& archive, std::vector<ZipWriterMember> members);
     /** True for the hidden name of an archive being written ("." NAME ".swtmp-" ...). */
     static bool isTemporaryName(const std::filesystem::path& file);
 
 private:
-    static Result<std::filesystem::path> writeChecked(const std::filesystem::path& target, std::vector<RebuildMember>& members);
+    static Result<std::filesystem::path> writeChecked(const std::filesystem::path& target, std::vector<ZipWriterMember>& members);
 };
 
 }  // namespace sw::audit

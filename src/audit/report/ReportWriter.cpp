@@ -55,44 +55,65 @@ std::string missText(const Dat& dat, const Audit& audit, std::string_view listna
                         " known " + std::string(listname));
 }
 
+bool changesCollection(const LogEntry& entry) {
+    return entry.kind == LogEntry::Kind::moved || entry.kind == LogEntry::Kind::removed ||
+           entry.kind == LogEntry::Kind::rewritten;
+}
+
+bool stayedInPlace(const LogEntry& entry) { return !changesCollection(entry) && entry.kind != LogEntry::Kind::unchanged; }
+
+namespace {
+
+std::string plainMoveLine(const LogEntry& entry, bool reverse) {
+    std::string to = entry.to;
+    if (entry.kind == LogEntry::Kind::removed) to = "(removed)";
+    if (entry.kind == LogEntry::Kind::rewritten) to = entry.from + " (rewritten)";
+    return reportLine(reverse ? to + " <- " + entry.from : entry.from + " -> " + to);
+}
+
+}  // namespace
+
 std::string moveLine(const LogEntry& entry, bool reverse) {
     std::string line;
-    appendLine(line, reportLine(reverse ? entry.to + " <- " + entry.from : entry.from + " -> " + entry.to));
+    appendLine(line, plainMoveLine(entry, reverse));
     return line;
 }
 
-std::string logText(const std::vector<LogEntry>& entries, ChangeLog changes, bool reverse) {
+std::vector<std::string> logLines(const std::vector<LogEntry>& entries, ChangeLog changes, bool reverse) {
     std::vector<const LogEntry*> handled, stayed;
-    std::size_t moved = 0;
     for (const LogEntry& e : entries) {
-        if (e.kind == LogEntry::Kind::moved) ++moved;
-        if (e.kind == LogEntry::Kind::moved || e.kind == LogEntry::Kind::unchanged) {
-            if (changes == ChangeLog::all || (changes == ChangeLog::changedOnly && e.kind == LogEntry::Kind::moved))
-                handled.push_back(&e);
-        } else {
-            stayed.push_back(&e);
-        }
+        if (stayedInPlace(e)) stayed.push_back(&e);
+        else if (changes == ChangeLog::all || (changes == ChangeLog::changedOnly && changesCollection(e)))
+            handled.push_back(&e);
     }
     if (reverse)
         std::stable_sort(handled.begin(), handled.end(), [](const LogEntry* a, const LogEntry* b) { return a->to < b->to; });
-    std::string text;
-    appendLine(text, " " + std::to_string(moved) + " files renamed or moved, " + std::to_string(stayed.size()) +
-                         " left where they are");
-    appendLine(text, "");
-    for (const LogEntry* e : handled) text += moveLine(*e, reverse);
+    std::vector<std::string> lines;
+    for (const LogEntry* e : handled) lines.push_back(plainMoveLine(*e, reverse));
     for (const LogEntry* e : stayed) {
         switch (e->kind) {
             case LogEntry::Kind::clash:
-                appendLine(text, reportLine("Name taken, not moved: " + e->from + " -> " + e->to));
+                lines.push_back(reportLine("Name taken, not moved: " + e->from + " -> " + e->to));
                 break;
             case LogEntry::Kind::failed:
-                appendLine(text, reportLine("Not moved (" + e->reason + "): " + e->from + " -> " + e->to));
+                lines.push_back(reportLine("Not moved (" + e->reason + "): " + e->from + " -> " + e->to));
                 break;
             default:
-                appendLine(text, reportLine("Not moved (" + e->reason + "): " + e->from));
+                lines.push_back(reportLine("Not moved (" + e->reason + "): " + e->from));
                 break;
         }
     }
+    return lines;
+}
+
+std::string logText(const std::vector<LogEntry>& entries, ChangeLog changes, bool reverse) {
+    const auto moved = std::count_if(entries.begin(), entries.end(), [](const LogEntry& e) { return e.kind == LogEntry::Kind::moved; });
+    const auto stayed = std::count_if(entries.begin(), entries.end(), stayedInPlace);
+    std::string text;
+    appendLine(text, " " + std::to_string(moved) + " files renamed or moved, " + std::to_string(stayed) +
+                         " left where they are");
+    appendLine(text, "");
+    for (const std::string& line : logLines(entries, changes, reverse)) appendLine(text, line);
     return text;
 }
 

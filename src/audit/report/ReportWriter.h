@@ -13,9 +13,14 @@ namespace sw::audit {
 /** Every report line ends this way, as the program's text files do. */
 inline constexpr std::string_view kLineEnd = "\r\n";
 
-/** What became of one file a rename or move handled. */
+/**
+ * What became of one file a rename or move handled: moved (a file renamed, or an archive
+ * written from another: `from` -> `to`), left as it was, an original archive removed or
+ * rewritten once what left it was written out, or left in place for a clash, a failure or a
+ * refused name.
+ */
 struct LogEntry {
-    enum class Kind { moved, unchanged, clash, failed, unsafe };
+    enum class Kind { moved, unchanged, clash, failed, unsafe, removed, rewritten };
     Kind kind = Kind::moved;
     std::string from;
     std::string to;
@@ -23,14 +28,31 @@ struct LogEntry {
     std::string reason;
 };
 
+/** True for the entries of a step that changed the collection: the journal's lines. */
+bool changesCollection(const LogEntry& entry);
+
+/** True for the entries of files left in place for a clash, a failure or a refused name. */
+bool stayedInPlace(const LogEntry& entry);
+
 /** " You have N of M known NAME", an empty line, then one game had per line. */
 std::string haveText(const dat::Dat& dat, const Audit& audit, std::string_view listname);
 
 /** " You are missing N of M known NAME", an empty line, then one missing game per line. */
 std::string missText(const dat::Dat& dat, const Audit& audit, std::string_view listname);
 
-/** The Log's line for a file that moved ("old -> new", with `reverse` "new <- old"), line end included. */
+/**
+ * The Log's line for a step that changed the collection, line end included: "old -> new"
+ * (with `reverse` "new <- old") for a file moved or an archive written, "old -> (removed)"
+ * for an original archive removed and "old -> old (rewritten)" for one rewritten with what
+ * stayed in it.
+ */
 std::string moveLine(const LogEntry& entry, bool reverse);
+
+/**
+ * The Log's lines for the entries, without line ends: the handled ones (all, or only the
+ * changes) in order, by new name with `reverse`, then those left in place.
+ */
+std::vector<std::string> logLines(const std::vector<LogEntry>& entries, ChangeLog changes, bool reverse);
 
 /**
  * The Log of a rename or move: a count line and an empty line, then the files handled as
