@@ -1,5 +1,6 @@
 #include "Matcher.h"
 
+#include "archive/ArchiveReader.h"
 #include "archive/StreamedArchive.h"
 #include "digest/CachedFile.h"
 #include "digest/DumpDigest.h"
@@ -151,66 +152,115 @@ void matchLoose(const Dat& dat, const fs::path& path, const std::string& shown, 
     match.dumps.push_back(std::move(dump));
 }
 
-/** Whether a member, by its directory entry, could be some ROM's dump in any form. */
-bool worthInflating(const Dat& dat, const ZipMember& member, const MatchOptions& options) {
-    if (options.deep || !dat.find(member.crc, member.size).empty() || !dat.findWithoutHeader(member.crc, member.size).empty())
-        return true;
-    if (options.n64ByteOrder && dat.hasSize(member.size)) return true;
+/** Whether a member, by the size and CRC32 of its directory entry, could be some ROM's dump in any form. */
+bool worthInflating(const Dat& dat, std::uint32_t crc, std::uint64_t size, const MatchOptions& options) {
+    if (options.deep || !dat.find(crc, size).empty() || !dat.findWithoutHeader(crc, size).empty()) return true;
+    if (options.n64ByteOrder && dat.hasSize(size)) return true;
     return std::any_of(options.headers.begin(), options.headers.end(), [&](HeaderKind kind) {
-        return member.size > headerSize(kind) && dat.hasSize(member.size - headerSize(kind));
+        return size > headerSize(kind) && dat.hasSize(size - headerSize(kind));
     });
 }
 
-void matchZip(const Dat& dat, ZipArchive& zip, const std::string& shown, const MatchOptions& options, CachedFile& cached,
-              FileMatch& match) {
-    const std::vector<ZipMember>& members = zip.members();
+/**
+ * An archive of any kind, read at most once, front to back. A member is hashed unless the
+ * cache has its digest; a zip member only when its directory entry could be some ROM's dump,
+ * with the header bytes its CRC32 calls for hashed in front (a member whose bytes do not give
+ * that CRC fails to read), and data that several entries name once. A 7z or RAR archive whose
+ * members the cache knows in full is not read at all. An error leaves `match` as it was.
+ */
+Status matchArchive(const Dat& dat, ArchiveReader& archive, const std::string& shown, const MatchOptions& options,
+                    CachedFile& cached, FileMatch& match) {
+    struct Member {
+        ArchiveEntry entry;
+        DigestRequest request;
+        std::optional<DumpDigest> digest;
+        /** The member whose data it names. */
+        std::size_t source = 0;
+    };
     const DigestRequest base = requestFor(dat, options);
+    std::vector<Member> members;
+    for (const ArchiveEntry& entry : archive.listing()) members.push_back(Member{entry, base, {}, entry.index});
+    // The first member of each data, in the order it was met.
+    std::vector<std::size_t> order;
+    bool fromCache = false;
+    if (!archive.listsAhead()) {
+        const auto count = cached.memberCount(base);
+        std::vector<std::pair<std::string, DumpDigest>> kept;
+        if (count) kept = cached.members(base);
+        if (count && kept.size() == *count) {
+            fromCache = true;
+            for (auto& [key, digest] : kept) {
+                const std::size_t i = members.size();
+                members.push_back(Member{ArchiveEntry{key.substr(key.find('/') + 1), digest.whole.size, {}, i, {i}}, base,
+                                         std::move(digest), i});
+                order.push_back(i);
+            }
+        }
+    }
+    if (!fromCache) {
+        std::optional<DumpHasher> hasher;
+        DigestRequest request;
+        std::string key;
+        const Status read = archive.read(
+            [&](const ArchiveEntry& entry) -> ChunkSink {
+                if (!archive.listsAhead()) members.push_back(Member{entry, base, {}, entry.index});
+                request = base;
+                if (entry.crc) {
+                    if (!std::any_of(entry.sharing.begin(), entry.sharing.end(), [&](std::size_t i) {
+                            return worthInflating(dat, *members[i].entry.crc, members[i].entry.size, options);
+                        }))
+                        return {};
+                    request.prefixes = headersFor(dat, *entry.crc, entry.size);
+                }
+                order.push_back(entry.index);
+                for (std::size_t i : entry.sharing) {
+                    members[i].source = entry.index;
+                    members[i].request = request;
+                }
+                key = std::to_string(entry.index) + "/" + entry.name;
+                if (auto found = cached.find(key, request)) {
+                    for (std::size_t i : entry.sharing) members[i].digest = *found;
+                    return {};
+                }
+                hasher.emplace(request, entry.size);
+                return [&](std::span<const std::uint8_t> bytes) { hasher->update(bytes); };
+            },
+            [&](const ArchiveEntry& entry) {
+                const DumpDigest digest = hasher->finish();
+                cached.keep(key, request, digest);
+                for (std::size_t i : entry.sharing) members[i].digest = digest;
+            });
+        if (!read) return read;
+    }
+
     std::vector<Dump> dumps(members.size());
     for (std::size_t i = 0; i < members.size(); ++i) {
-        dumps[i].member = members[i].name;
-        dumps[i].size = members[i].size;
-        dumps[i].crc = members[i].crc;
+        dumps[i].member = members[i].entry.name;
+        dumps[i].size = members[i].entry.size;
+        dumps[i].crc = members[i].entry.crc.value_or(0);
     }
-    std::vector<std::size_t> source(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i) source[i] = i;
-    // One pass, front to back; entries that name the same data share what it gave.
-    for (const std::vector<std::size_t>& group : distinctData(members)) {
-        const ZipMember& member = members[group.front()];
-        if (!std::any_of(group.begin(), group.end(), [&](std::size_t i) { return worthInflating(dat, members[i], options); }))
-            continue;
-        DigestRequest request = base;
-        // The directory's CRC tells beforehand which headers to hash in front; a member whose
-        // bytes do not give that CRC fails to read.
-        request.prefixes = headersFor(dat, member.crc, member.size);
-        const std::string key = std::to_string(group.front()) + "/" + member.name;
-        std::optional<DumpDigest> kept = cached.find(key, request);
-        if (!kept) {
-            DumpHasher hasher(request, member.size);
-            const Status read = zip.read(member, [&](std::span<const std::uint8_t> bytes) { hasher.update(bytes); });
-            if (!read) {
-                match.file.problem = read.error().message;
-                return;
-            }
-            kept = hasher.finish();
-            cached.keep(key, request, *kept);
+    for (std::size_t first : order)
+        for (std::size_t i : members[first].entry.sharing) {
+            if (!members[i].digest) continue;
+            const std::string name = shown + "/" + members[i].entry.name;
+            matchDigest(dat, *members[i].digest, name, dumps[i], match.notes);
+            if (dumps[i].candidates.empty())
+                matchWithHeaders(dat, *members[i].digest, members[i].request.prefixes, name, dumps[i], match.notes);
         }
-        const DumpDigest& digest = *kept;
-        for (std::size_t i : group) source[i] = group.front();
-        for (std::size_t i : group) {
-            const std::string name = shown + "/" + members[i].name;
-            matchDigest(dat, digest, name, dumps[i], match.notes);
-            if (dumps[i].candidates.empty()) matchWithHeaders(dat, digest, request.prefixes, name, dumps[i], match.notes);
-        }
-    }
+    match.file.archive = true;
     match.dumps = std::move(dumps);
-    // The directory too, so that the next run need not open the archive at all.
-    for (std::size_t i = 0; i < members.size(); ++i)
-        cached.keepDirectoryEntry({std::to_string(i) + "/" + members[i].name, members[i].size, members[i].crc, source[i]});
+    match.inflations = archive.inflations();
+    if (fromCache) return success();
+    // A zip's directory too, so that the next run need not open the archive at all.
+    if (archive.listsAhead())
+        for (const Member& m : members)
+            cached.keepDirectoryEntry({std::to_string(m.entry.index) + "/" + m.entry.name, m.entry.size, *m.entry.crc, m.source});
     cached.keepMemberList(base, members.size());
+    return success();
 }
 
 /**
- * A zip the cache knows in full, matched from its kept directory and digests as matchZip
+ * A zip the cache knows in full, matched from its kept directory and digests as matchArchive
  * would from the archive; false (nothing done) when something it would read is not kept.
  */
 bool matchZipFromCache(const Dat& dat, const std::string& shown, const MatchOptions& options, const CachedFile& cached,
@@ -240,52 +290,16 @@ bool matchZipFromCache(const Dat& dat, const std::string& shown, const MatchOpti
         if (!digest) {
             // Not read last time: fine when nothing of its data's group was worth reading.
             for (std::size_t j = 0; j < directory.size(); ++j)
-                if (directory[j].source == front && worthInflating(dat, members[j], options)) return false;
+                if (directory[j].source == front && worthInflating(dat, members[j].crc, members[j].size, options)) return false;
             continue;
         }
         const std::string name = shown + "/" + members[i].name;
         matchDigest(dat, *digest, name, dumps[i], notes);
         if (dumps[i].candidates.empty()) matchWithHeaders(dat, *digest, request.prefixes, name, dumps[i], notes);
     }
-    match.file.zip = true;
+    match.file.archive = true;
     match.dumps = std::move(dumps);
     match.notes.insert(match.notes.end(), notes.begin(), notes.end());
-    return true;
-}
-
-/**
- * A 7z or RAR archive, read in one pass; every member is hashed, as the archive gives no
- * CRC of its own to choose by. Nothing is read when the cache knows every member.
- */
-bool matchOtherArchive(const Dat& dat, const fs::path& path, const std::string& shown, const MatchOptions& options,
-                       CachedFile& cached, FileMatch& match) {
-    const DigestRequest request = requestFor(dat, options);
-    std::vector<std::pair<std::string, DumpDigest>> digests;
-    const auto count = cached.memberCount(request);
-    if (count) digests = cached.members(request);
-    if (!count || digests.size() != *count) {
-        digests.clear();
-        std::optional<DumpHasher> hasher;
-        std::string name;
-        const Status read = readArchive(path, ArchiveSink{
-            [&](const std::string& member, std::uint64_t size) {
-                name = member;
-                hasher.emplace(request, size);
-            },
-            [&](std::span<const std::uint8_t> bytes) { hasher->update(bytes); },
-            [&] { digests.emplace_back(std::to_string(digests.size()) + "/" + name, hasher->finish()); }});
-        // Not an archive after all: looked at as a file.
-        if (!read) return false;
-        for (const auto& [key, digest] : digests) cached.keep(key, request, digest);
-        cached.keepMemberList(request, digests.size());
-    }
-    match.file.zip = true;
-    for (const auto& [key, digest] : digests) {
-        Dump dump;
-        dump.member = key.substr(key.find('/') + 1);
-        matchDigest(dat, digest, shown + "/" + dump.member, dump, match.notes);
-        match.dumps.push_back(std::move(dump));
-    }
     return true;
 }
 
@@ -301,12 +315,16 @@ FileMatch matchFile(const Dat& dat, const fs::path& root, const CollectionFile& 
         return match;
     }
     if (isZipName(file.rel)) {
-        auto zip = ZipArchive::open(path);
+        auto zip = openZipReader(path);
         if (zip) {
-            match.file.zip = true;
-            matchZip(dat, *zip, shown, options, cached, match);
-            match.inflations = zip->inflations();
-            if (match.file.problem.empty()) cached.commit();
+            const Status read = matchArchive(dat, **zip, shown, options, cached, match);
+            if (!read) {
+                match.file.archive = true;
+                match.file.problem = read.error().message;
+                match.inflations = (*zip)->inflations();
+            } else {
+                cached.commit();
+            }
             return match;
         }
         // A file named .zip that is no archive is looked at as it is, and said so.
@@ -314,7 +332,8 @@ FileMatch matchFile(const Dat& dat, const fs::path& root, const CollectionFile& 
         if (why.rfind(path.string(), 0) == 0) why.erase(0, path.string().size());
         match.notes.push_back(shown + reportLine(why) + "; looked at as a plain file");
     }
-    if (isOtherArchiveName(file.rel) && matchOtherArchive(dat, path, shown, options, cached, match)) {
+    // A 7z or RAR archive that cannot be read is looked at as a file.
+    if (isOtherArchiveName(file.rel) && matchArchive(dat, *openStreamedReader(path), shown, options, cached, match)) {
         cached.commit();
         return match;
     }
@@ -336,7 +355,7 @@ bool namedAs(const Dat& dat, const AuditedFile& file, std::uint32_t rom, const M
     const std::string name = file.file.rel.filename().string();
     const std::string stem = file.file.rel.stem().string();
     if (auto safe = safeFileName(game); safe && stem == *safe) return true;
-    if (file.zip) return false;
+    if (file.archive) return false;
     auto safeRom = safeFileName(withSeparator(lastComponent(r.name), options.separator));
     return safeRom && name == *safeRom;
 }
@@ -406,7 +425,7 @@ void decideFileGames(const Dat& dat, bool rebuildsArchives, Audit& audit) {
         }
         // A loose file that is no known dump, or an archive of nothing known, needs no word;
         // an archive the run rebuilds gets its word from the rebuild.
-        if (!file.zip || games.empty() || rebuildsArchives) continue;
+        if (!file.archive || games.empty() || rebuildsArchives) continue;
         std::string why;
         if (games.size() > 1) {
             std::vector<std::string> names;

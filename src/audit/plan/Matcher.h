@@ -13,7 +13,7 @@
 
 namespace sw::audit {
 
-/** One dump: a loose file, or one file inside a zip archive. */
+/** One dump: a loose file, or one file inside an archive. */
 struct Dump {
     std::uint32_t file = 0;
     /** The member's name inside the archive; empty for a loose file. */
@@ -39,12 +39,13 @@ struct Dump {
 /** A file of the collection with what the audit found in it. */
 struct AuditedFile {
     CollectionFile file;
-    bool zip = false;
+    /** Read as an archive (zip, 7z or RAR): its dumps are members. */
+    bool archive = false;
     /** Why the file could not be read; it then counts as unknown. */
     std::string problem;
     std::vector<std::uint32_t> dumps;
     /**
-     * The game the whole file stands for: a loose dump's, or the one game every file of a zip
+     * The game the whole file stands for: a loose dump's, or the one game every file of an archive
      * belongs to (no unknown or duplicate member). Only such files are renamed or moved.
      */
     std::optional<std::uint32_t> game;

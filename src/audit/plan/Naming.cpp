@@ -44,7 +44,7 @@ Destination Naming::of(const AuditedFile& file, const DatGame& game, const DatRo
     std::string name;
     if (!renamesFiles(m_request.verb)) {
         name = file.file.rel.filename().string();
-    } else if (file.zip) {
+    } else if (file.archive) {
         name = game.name + (isOtherArchiveName(file.file.rel) ? file.file.rel.extension().string() : ".zip");
     } else if (game.roms.size() == 1) {
         // A one-file game is named as the game, which is also the name in the lists; the
@@ -67,7 +67,7 @@ Destination Naming::of(const AuditedFile& file, const DatGame& game, const DatRo
 
 Destination Naming::zipOf(const DatGame& game, const DatRom& firstRom) const {
     AuditedFile zip;
-    zip.zip = true;
+    zip.archive = true;
     zip.file.rel = "game.zip";
     return of(zip, game, firstRom);
 }
