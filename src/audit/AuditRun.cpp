@@ -236,7 +236,7 @@ int Run::run() {
     if (progress.enabled()) report = [&](std::size_t files, std::uint64_t bytes) { progress.update(files, bytes); };
     std::optional<HashCache> cache;
     if (!m_context.cacheFile.empty()) {
-        cache.emplace(m_context.cacheFile, m_context.err);
+        cache.emplace(m_context.cacheFile, m_context.err, m_context.cacheRecentWindow);
         cache->load(m_context.workdir);
         matching.cache = &*cache;
     }

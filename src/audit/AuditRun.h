@@ -2,6 +2,7 @@
 
 #include "ArgumentParser.h"
 #include "AuditSystem.h"
+#include "digest/HashCache.h"
 #include "dat/DataFolders.h"
 
 #include <filesystem>
@@ -25,6 +26,8 @@ struct RunContext {
     bool progress = false;
     /** The digest cache's database; empty: no cache. */
     std::filesystem::path cacheFile = {};
+    /** How long before the run a file must have last changed for the cache to keep its digests. */
+    std::chrono::nanoseconds cacheRecentWindow = kRecentWindow;
     /** Whether the working directory is on a read-only medium; isReadOnlyMedium unless a test says otherwise. */
     std::function<bool(const std::filesystem::path&)> readOnly = isReadOnlyMedium;
     /** Whether the user may write in the working directory; isWritableFolder unless a test says otherwise. */

@@ -18,8 +18,6 @@ namespace {
 /** Raised when the layout of the table or of a row's bytes changes: older rows are dropped. */
 constexpr int kSchemaVersion = 1;
 constexpr std::uint8_t kRowFormat = 1;
-/** Wider than the coarsest tick file systems stamp changes with (a 100 Hz kernel's 10 ms). */
-constexpr std::int64_t kRacyWindowNs = 100'000'000;
 
 class Statement {
 public:
@@ -139,7 +137,8 @@ std::optional<std::vector<CachedDigest>> decodeDigests(std::string_view bytes) {
     return digests;
 }
 
-HashCache::HashCache(fs::path file, std::ostream& warnings) : m_file(std::move(file)), m_warnings(&warnings) {
+HashCache::HashCache(fs::path file, std::ostream& warnings, std::chrono::nanoseconds recentWindow)
+    : m_file(std::move(file)), m_warnings(&warnings), m_recentWindow(recentWindow) {
     if (m_file.empty()) {
         warn("has no place: neither XDG_CACHE_HOME nor HOME is set");
         return;
@@ -233,7 +232,7 @@ void HashCache::load(const fs::path& root) {
     m_root = root;
     timespec now {};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    m_keepBeforeNs = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec - kRacyWindowNs;
+    m_keepBeforeNs = static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec - m_recentWindow.count();
     m_rows.clear();
     if (!m_db) return;
     // Every path below the folder: from "root/" up to "root0", '0' being the byte after '/'.

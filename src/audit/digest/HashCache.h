@@ -4,6 +4,7 @@
 #include "dat/Digests.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -48,8 +49,9 @@ struct CachedDigest {
  * file's device, inode, size and both times to the nanosecond: a file whose stamp changed in
  * any way is read again, so the cache never changes an answer, only its speed.
  *
- * A file changed within the last moments before the run began is not kept: its next change
- * could fall in the same tick of the file system's clock and leave its stamp as it was.
+ * A file changed within the last moments before the run began (the recent window, by default
+ * kRecentWindow) is not kept: its next change could fall in the same tick of the file system's
+ * clock and leave its stamp as it was.
  *
  * The rows of one folder are read in one query by load(); lookups and new entries from the
  * hashing workers then need no database access, and flush() writes the new entries and drops
@@ -57,12 +59,18 @@ struct CachedDigest {
  * read or written is rebuilt once, else left alone: the run goes on without the cache and
  * one warning goes to `warnings`.
  */
+/** Wider than the coarsest tick file systems stamp changes with (a 100 Hz kernel's 10 ms). */
+inline constexpr std::chrono::nanoseconds kRecentWindow = std::chrono::milliseconds(100);
+
 class HashCache {
 public:
     /** An unused cache: finds nothing, keeps nothing. */
     HashCache() = default;
-    /** The cache in `file`, created with its folder when missing. */
-    HashCache(std::filesystem::path file, std::ostream& warnings);
+    /**
+     * The cache in `file`, created with its folder when missing. Files changed within
+     * `recentWindow` before load() are not kept.
+     */
+    HashCache(std::filesystem::path file, std::ostream& warnings, std::chrono::nanoseconds recentWindow = kRecentWindow);
     ~HashCache();
     HashCache(const HashCache&) = delete;
     HashCache& operator=(const HashCache&) = delete;
@@ -107,6 +115,7 @@ private:
     std::filesystem::path m_root;
     /** Files whose stamp is newer than this (nanoseconds since the epoch) are not kept. */
     std::int64_t m_keepBeforeNs = 0;
+    std::chrono::nanoseconds m_recentWindow = kRecentWindow;
     std::map<std::string, Row> m_rows;
     mutable std::mutex m_mutex;
     std::map<std::string, Row> m_new;
