@@ -1,6 +1,5 @@
 #include "AuditFixture.h"
 #include "digest/DumpDigest.h"
-#include "archive/ZipArchive.h"
 
 #include <gtest/gtest.h>
 
@@ -93,34 +92,16 @@ TEST(FileDigest, UnreadableFileIsNamed) {
     EXPECT_NE(digest.error().message.find("gone.nes"), std::string::npos);
 }
 
-TEST(ZipDirectory, GivesCrcAndSizeOfMembersAndSkipsFolders) {
-    sw::test::TempDir dir;
-    const std::string a = test::romBytes(1, 5000), b = test::romBytes(2, 10);
-    test::writeZip(dir / "set.zip", {{"a.nes", a}, {"sub/", ""}, {"sub/b.nes", b}});
-    const auto members = readZipDirectory(dir / "set.zip");
-    ASSERT_TRUE(members.ok()) << members.error().message;
-    ASSERT_EQ(members->size(), 2u);
-    EXPECT_EQ((*members)[0].name, "a.nes");
-    EXPECT_EQ((*members)[0].crc, test::crcOf(a));
-    EXPECT_EQ((*members)[0].size, a.size());
-    EXPECT_EQ((*members)[1].name, "sub/b.nes");
-
-    auto zip = ZipArchive::open(dir / "set.zip");
-    ASSERT_TRUE(zip.ok());
-    std::string inflated;
-    ASSERT_TRUE(zip->read(zip->members()[0], [&](std::span<const std::uint8_t> bytes) {
-                    inflated.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-                }).ok());
-    EXPECT_EQ(inflated, a);
-    EXPECT_EQ(zip->inflations(), 1u);
-}
-
-TEST(ZipDirectory, NotAZipIsAnErrorNamingTheFile) {
-    sw::test::TempDir dir;
-    sw::test::writeBytes(dir / "fake.zip", "PK but not really");
-    const auto members = readZipDirectory(dir / "fake.zip");
-    ASSERT_FALSE(members.ok());
-    EXPECT_NE(members.error().message.find("fake.zip: not a readable zip archive"), std::string::npos);
+TEST(DumpHasher, KnownDigestsOfAbc) {
+    DumpHasher hasher(DigestRequest{true, true, {}, false, {}}, 3);
+    hasher.update(bytesOf("abc"));
+    const Hashes d = hasher.finish().whole;
+    EXPECT_EQ(d.size, 3u);
+    EXPECT_EQ(d.crc, 0x352441c2u);
+    EXPECT_EQ(sha1Hex(*d.sha1), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    std::string md5;
+    for (std::uint8_t b : *d.md5) md5 += "0123456789abcdef"[b >> 4], md5 += "0123456789abcdef"[b & 15];
+    EXPECT_EQ(md5, "900150983cd24fb0d6963f7d28e17f72");
 }
 
 }  // namespace

@@ -163,15 +163,5 @@ TEST(CachedDigests, BytesRoundTripAndDamagedBytesReadAsNothing) {
     EXPECT_FALSE(decodeDigests(bytes + "x").has_value());
 }
 
-TEST(DumpHasher, KnownDigestsOfAbc) {
-    const CachedDigest d = digestOf("abc");
-    EXPECT_EQ(d.size, 3u);
-    EXPECT_EQ(d.crc, 0x352441c2u);
-    EXPECT_EQ(sha1Hex(*d.sha1), "a9993e364706816aba3e25717850c26c9cd0d89d");
-    std::string md5;
-    for (std::uint8_t b : *d.md5) md5 += "0123456789abcdef"[b >> 4], md5 += "0123456789abcdef"[b & 15];
-    EXPECT_EQ(md5, "900150983cd24fb0d6963f7d28e17f72");
-}
-
 }  // namespace
 }  // namespace sw::audit

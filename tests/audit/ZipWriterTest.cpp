@@ -25,7 +25,7 @@ std::vector<ZipWriterMember> renamed(const fs::path& archive, const std::vector<
     return out;
 }
 
-class ZipRebuildTest : public ::testing::Test {
+class ZipWriterTest : public ::testing::Test {
 protected:
     void SetUp() override {
         test::writeZip(dir / "mixed.zip", {{"zz.nes", a}, {"readme.txt", "hello"}, {"b.bin", b}});
@@ -36,7 +36,7 @@ protected:
     const std::string a = test::romBytes(1, 3000), b = test::romBytes(2, 70000);
 };
 
-TEST_F(ZipRebuildTest, WritesTheMembersSortedUnderTheirNewNames) {
+TEST_F(ZipWriterTest, WritesTheMembersSortedUnderTheirNewNames) {
     const auto made = ZipWriter::writeNew(dir / "Game (U).zip",
                                            renamed(dir / "mixed.zip", {{"zz.nes", "Game (U) (b).nes"}, {"b.bin", "Game (U) (a).nes"}}));
     ASSERT_TRUE(made.ok()) << made.error().message;
@@ -48,7 +48,7 @@ TEST_F(ZipRebuildTest, WritesTheMembersSortedUnderTheirNewNames) {
     EXPECT_EQ(files(), (std::vector<std::string>{"Game (U).zip", "mixed.zip"}));
 }
 
-TEST_F(ZipRebuildTest, AKilledWritersTemporaryIsSweptAndALiveOnesKept) {
+TEST_F(ZipWriterTest, AKilledWritersTemporaryIsSweptAndALiveOnesKept) {
     // Our own process id with another start time stands for a writer that is gone.
     const std::string pid = std::to_string(::getpid());
     const std::string start = std::to_string(*sw::processStartTime(::getpid()));
@@ -59,7 +59,7 @@ TEST_F(ZipRebuildTest, AKilledWritersTemporaryIsSweptAndALiveOnesKept) {
     EXPECT_EQ(files(), (std::vector<std::string>{live, "Game (U).zip", "mixed.zip"}));
 }
 
-TEST_F(ZipRebuildTest, TheSameMembersGiveTheSameBytes) {
+TEST_F(ZipWriterTest, TheSameMembersGiveTheSameBytes) {
     const auto members = renamed(dir / "mixed.zip", {{"zz.nes", "G.nes"}, {"b.bin", "G (2).nes"}});
     ASSERT_TRUE(ZipWriter::writeNew(dir / "one" / "G.zip", members).ok());
     ASSERT_TRUE(ZipWriter::writeNew(dir / "two" / "G.zip", members).ok());
@@ -71,7 +71,7 @@ TEST_F(ZipRebuildTest, TheSameMembersGiveTheSameBytes) {
     EXPECT_EQ(sw::test::readBytes(dir / "three" / "G.zip"), sw::test::readBytes(dir / "four" / "G.zip"));
 }
 
-TEST_F(ZipRebuildTest, CopiesCompressedBytesWithoutDeflatingAgain) {
+TEST_F(ZipWriterTest, CopiesCompressedBytesWithoutDeflatingAgain) {
     // A member deflated at the fastest level: deflated again it would come out smaller.
     {
         int error = 0;
@@ -95,7 +95,7 @@ TEST_F(ZipRebuildTest, CopiesCompressedBytesWithoutDeflatingAgain) {
     EXPECT_EQ(compressedSize(dir / "copy.zip"), compressedSize(dir / "fast.zip"));
 }
 
-TEST_F(ZipRebuildTest, ATakenNameIsAClashAndNothingChanges) {
+TEST_F(ZipWriterTest, ATakenNameIsAClashAndNothingChanges) {
     sw::test::writeBytes(dir / "G.zip", "someone else's file");
     const auto made = ZipWriter::writeNew(dir / "G.zip", renamed(dir / "mixed.zip", {{"zz.nes", "G.nes"}}));
     ASSERT_TRUE(made.ok());
@@ -104,7 +104,7 @@ TEST_F(ZipRebuildTest, ATakenNameIsAClashAndNothingChanges) {
     EXPECT_EQ(files(), (std::vector<std::string>{"G.zip", "mixed.zip"}));
 }
 
-TEST_F(ZipRebuildTest, AMemberThatDoesNotReadBackAsAskedLeavesNothing) {
+TEST_F(ZipWriterTest, AMemberThatDoesNotReadBackAsAskedLeavesNothing) {
     auto members = renamed(dir / "mixed.zip", {{"zz.nes", "G.nes"}});
     members[0].crc ^= 1;
     const auto made = ZipWriter::writeNew(dir / "G.zip", members);
@@ -113,7 +113,7 @@ TEST_F(ZipRebuildTest, AMemberThatDoesNotReadBackAsAskedLeavesNothing) {
     EXPECT_EQ(files(), std::vector<std::string>{"mixed.zip"});
 }
 
-TEST_F(ZipRebuildTest, RewriteKeepsOnlyTheMembersLeft) {
+TEST_F(ZipWriterTest, RewriteKeepsOnlyTheMembersLeft) {
     ASSERT_TRUE(ZipWriter::rewrite(dir / "mixed.zip", renamed(dir / "mixed.zip", {{"readme.txt", "readme.txt"}})).ok());
     using Members = std::vector<std::pair<std::string, std::string>>;
     EXPECT_EQ(test::zipMembers(dir / "mixed.zip"), (Members{{"readme.txt", "hello"}}));
