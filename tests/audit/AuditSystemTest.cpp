@@ -9,7 +9,7 @@ namespace sw::audit {
 namespace {
 
 // Every system's Miss list must be recognised by the program's reader as that system's.
-TEST(SystemNames, MissListHeaderNamesTheSystemForTheReader) {
+TEST(AuditSystem, MissListHeaderNamesTheSystemForTheReader) {
     for (const CatalogueRow& row : catalogue()) {
         const auto system = systemOfShortname(row.shortname);
         ASSERT_TRUE(system.has_value());
@@ -22,7 +22,7 @@ TEST(SystemNames, MissListHeaderNamesTheSystemForTheReader) {
     }
 }
 
-TEST(SystemNames, ProgramNameChoosesTheSystemIgnoringCase) {
+TEST(AuditSystem, ProgramNameChoosesTheSystemIgnoringCase) {
     EXPECT_EQ(systemOfProgramName("DaviNES.exe")->shortname(), "NES");
     EXPECT_EQ(systemOfProgramName("davisnes.EXE")->shortname(), "SNES");
     EXPECT_EQ(systemOfProgramName("DaviVBOY")->shortname(), "VBoy");

@@ -22,7 +22,7 @@ TEST(Sha1, KnownVectors) {
               "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
 }
 
-TEST(FileDigest, HashesOfWholeFileAndWithoutNesHeaderInOnePass) {
+TEST(DumpDigest, HashesOfWholeFileAndWithoutNesHeaderInOnePass) {
     sw::test::TempDir dir;
     const std::string body = test::romBytes(7, 3 << 20);  // over the read buffer, so chunks join
     const std::string header = std::string("NES\x1a", 4) + std::string(12, '\x01');
@@ -47,7 +47,7 @@ TEST(FileDigest, HashesOfWholeFileAndWithoutNesHeaderInOnePass) {
     EXPECT_FALSE(plain->stripped.has_value());
 }
 
-TEST(FileDigest, Md5KnownVectorAndHeaderBytesHashedInFront) {
+TEST(DumpDigest, Md5KnownVectorAndHeaderBytesHashedInFront) {
     const std::string_view abc = "abc";
     EXPECT_EQ(test::hexOf(md5Of(bytesOf(abc))), "900150983cd24fb0d6963f7d28e17f72");
     DigestRequest request;
@@ -65,7 +65,7 @@ TEST(FileDigest, Md5KnownVectorAndHeaderBytesHashedInFront) {
     EXPECT_EQ(test::hexOf(*digest.prefixed[1].md5), test::hexOf(md5Of(bytesOf("xabc"))));
 }
 
-TEST(FileDigest, ByteOrderFormsAndHeadersSurviveAnyChunking) {
+TEST(DumpDigest, ByteOrderFormsAndHeadersSurviveAnyChunking) {
     const std::string bigEndian = std::string("\x80\x37\x12\x40", 4) + test::romBytes(3, 1020);
     std::string swapped = bigEndian, little = bigEndian;
     for (std::size_t i = 0; i < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
@@ -85,7 +85,7 @@ TEST(FileDigest, ByteOrderFormsAndHeadersSurviveAnyChunking) {
     }
 }
 
-TEST(FileDigest, UnreadableFileIsNamed) {
+TEST(DumpDigest, UnreadableFileIsNamed) {
     sw::test::TempDir dir;
     const auto digest = digestFile(dir / "gone.nes", DigestRequest{});
     ASSERT_FALSE(digest.ok());

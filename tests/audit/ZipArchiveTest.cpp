@@ -10,7 +10,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-TEST(ZipDirectory, GivesCrcAndSizeOfMembersAndSkipsFolders) {
+TEST(ZipArchive, GivesCrcAndSizeOfMembersAndSkipsFolders) {
     sw::test::TempDir dir;
     const std::string a = test::romBytes(1, 5000), b = test::romBytes(2, 10);
     test::writeZip(dir / "set.zip", {{"a.nes", a}, {"sub/", ""}, {"sub/b.nes", b}});
@@ -32,7 +32,7 @@ TEST(ZipDirectory, GivesCrcAndSizeOfMembersAndSkipsFolders) {
     EXPECT_EQ(zip->inflations(), 1u);
 }
 
-TEST(ZipDirectory, NotAZipIsAnErrorNamingTheFile) {
+TEST(ZipArchive, NotAZipIsAnErrorNamingTheFile) {
     sw::test::TempDir dir;
     sw::test::writeBytes(dir / "fake.zip", "PK but not really");
     const auto members = readZipDirectory(dir / "fake.zip");
