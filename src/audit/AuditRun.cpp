@@ -1,25 +1,24 @@
 #include "AuditRun.h"
+
 #include "Messages.h"
-
-#include "archive/StreamedArchive.h"
-#include "digest/HashCache.h"
-
-#include "core/Categories.h"
-#include "scan/CollectionScan.h"
-#include "dat/Dat.h"
 #include "apply/Executor.h"
-#include "report/FixDat.h"
+#include "apply/MoveJournal.h"
+#include "digest/HashCache.h"
 #include "plan/Matcher.h"
 #include "plan/Planner.h"
-#include "apply/MoveJournal.h"
-#include "report/ReportWriter.h"
 #include "plan/SafeName.h"
+#include "report/FixDat.h"
+#include "report/ReportWriter.h"
+#include "scan/CollectionScan.h"
 #include "scan/ScanProgress.h"
 
 #include "core/AtomicFile.h"
+#include "core/Categories.h"
 #include "core/DatSystemNames.h"
 #include "core/TextUtil.h"
+#include "dat/Dat.h"
 
+#include <map>
 #include <optional>
 
 #include <unistd.h>
@@ -139,6 +138,12 @@ std::vector<LogEntry> Run::apply(const Plan& plan) {
     ExecutionHooks hooks;
     hooks.changed = [this](const LogEntry& entry) { journal(entry); };
     hooks.note = [this](const std::string& text) { note(text); };
+    // The reports name a moved file where it now is.
+    std::map<fs::path, AuditedFile*> byPath;
+    for (AuditedFile& file : m_audit.files) byPath.emplace(file.file.rel, &file);
+    hooks.moved = [&byPath](const fs::path& from, const fs::path& to) {
+        if (const auto it = byPath.find(from); it != byPath.end()) it->second->file.rel = to;
+    };
     hooks.nameNote = [this](const std::string& text) { said(m_context.err, m_system.exe()) << "note: " << text << "\n"; };
     return executePlan(plan, m_context.workdir, hooks);
 }

@@ -3,6 +3,7 @@
 #include "ArgumentParser.h"
 #include "AuditSystem.h"
 #include "digest/HashCache.h"
+
 #include "dat/DataFolders.h"
 
 #include <filesystem>

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/Catalogue.h"
 #include "digest/DumpDigest.h"
+
+#include "core/Catalogue.h"
 
 #include <optional>
 #include <string>

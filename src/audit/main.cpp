@@ -2,12 +2,13 @@
 // Started under a tool's name (DaviNES.exe...) it audits that system.
 #include "ArgumentParser.h"
 #include "AuditRun.h"
+#include "AuditSystem.h"
 #include "Messages.h"
-#include "dat/DatImport.h"
 #include "demo/Demo.h"
 #include "digest/HashCache.h"
 #include "scan/ScanProgress.h"
-#include "AuditSystem.h"
+
+#include "dat/DatImport.h"
 
 #include <filesystem>
 #include <iostream>

@@ -1,8 +1,9 @@
 #include "dat/DatImport.h"
 
+#include "dat/Dat.h"
+
 #include "core/AtomicFile.h"
 #include "core/Catalogue.h"
-#include "dat/Dat.h"
 #include "core/DatSystemNames.h"
 #include "core/LineReader.h"
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "core/Result.h"
-#include "dat/DataFolders.h"
 #include "dat/DatHeader.h"
+#include "dat/DataFolders.h"
+
+#include "core/Result.h"
 
 #include <filesystem>
 #include <optional>

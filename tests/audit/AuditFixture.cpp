@@ -1,10 +1,10 @@
 #include "AuditFixture.h"
 
+#include "ArgumentParser.h"
+#include "digest/DumpDigest.h"
 #include "report/DatWriting.h"
 
-#include "ArgumentParser.h"
 #include "dat/Dat.h"
-#include "digest/DumpDigest.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>

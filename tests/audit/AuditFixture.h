@@ -1,8 +1,8 @@
 #pragma once
 
 #include "AuditRun.h"
-#include "digest/HashCache.h"
 #include "TestSupport.h"
+#include "digest/HashCache.h"
 
 #include <array>
 #include <chrono>

@@ -356,6 +356,16 @@ TEST(AuditRun, DatIsFoundInTheUserDataDirectory) {
     EXPECT_THAT(bench.report("Miss.txt"), HasSubstr("Found (U)"));
 }
 
+TEST(AuditRun, ReportsNameAFileMovedInTheRunWhereItNowIs) {
+    AuditBench bench;
+    const std::vector<GameSpec> games{{"Alpha (U)", test::romBytes(1, 2000)}};
+    bench.writeDat(games);
+    bench.put("a.nes", games[0].bytes);
+    bench.put("b.nes", games[0].bytes);
+    ASSERT_EQ(bench.run({"rename"}).status, 0);
+    EXPECT_THAT(bench.report("Dupes.txt"), HasSubstr("    kept: NESRen/Alpha (U).nes\r\n    copy: b.nes\r\n"));
+}
+
 TEST(AuditRun, ClonesGiveGroupInformation) {
     AuditBench bench;
     const std::vector<GameSpec> games{{"Parent (U)", test::romBytes(1, 64)}, {"Parent (J)", test::romBytes(2, 64), "Parent (U)"},

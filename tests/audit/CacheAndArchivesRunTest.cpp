@@ -1,7 +1,8 @@
 #include "AuditFixture.h"
-#include "dat/Dat.h"
-#include "digest/HashCache.h"
 #include "SevenZipFixture.h"
+#include "digest/HashCache.h"
+
+#include "dat/Dat.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Where the audit tool looks for Daviinfo.cfg: where the program keeps it before the tool's folder.
-#include "dat/DataFolders.h"
-
 #include "TestSupport.h"
+
+#include "dat/DataFolders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,7 @@
 #include "AuditFixture.h"
-#include "dat/Dat.h"
 #include "report/DatWriting.h"
+
+#include "dat/Dat.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #include "AuditFixture.h"
+
 #include "dat/Dat.h"
 
 #include <gtest/gtest.h>

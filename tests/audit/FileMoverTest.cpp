@@ -1,5 +1,5 @@
-#include "apply/FileMover.h"
 #include "TestSupport.h"
+#include "apply/FileMover.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

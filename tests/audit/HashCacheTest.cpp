@@ -1,7 +1,8 @@
 #include "AuditFixture.h"
-#include "dat/Dat.h"
-#include "digest/HashCache.h"
 #include "digest/DumpDigest.h"
+#include "digest/HashCache.h"
+
+#include "dat/Dat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "AuditFixture.h"
-#include "report/DatWriting.h"
 #include "digest/DumpDigest.h"
 #include "plan/Matcher.h"
+#include "report/DatWriting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -89,6 +89,7 @@ LogEntry Executor::move(const Step& step) {
         return entry;
     }
     const MoveResult result = moveNoReplace(m_workdir / step.from, m_workdir / step.to);
+    if (result.outcome == MoveOutcome::moved && m_hooks.moved) m_hooks.moved(step.from, step.to);
     if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
     if (result.outcome == MoveOutcome::failed) {
         entry.kind = LogEntry::Kind::failed;
@@ -149,6 +150,7 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
     if (written == 0) return std::nullopt;
     bool first = false;
     const auto* sourced = sources(step.from, first);
+    if (!sourced) return std::nullopt;
     std::vector<ZipWriterMember> kept;
     for (std::size_t k = 0; k < members.size(); ++k)
         if (!gone[k]) kept.push_back((*sourced)[k]);

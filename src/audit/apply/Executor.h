@@ -15,6 +15,8 @@ struct ExecutionHooks {
     std::function<void(const LogEntry&)> changed;
     /** A note for standard error and the reports. */
     std::function<void(const std::string&)> note;
+    /** A file moved to its new path (both relative to the working folder). */
+    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> moved;
     /** A remark on a name chosen ("note: ..." on standard error). */
     std::function<void(const std::string&)> nameNote;
 };

@@ -1,9 +1,9 @@
 #include "ZipWriter.h"
 
-#include "core/TemporaryName.h"
+#include "apply/FileMover.h"
 
 #include "core/FileHandle.h"
-#include "apply/FileMover.h"
+#include "core/TemporaryName.h"
 
 #include <zip.h>
 #include <zlib.h>

@@ -1,8 +1,8 @@
 #include "Demo.h"
 
-#include "report/DatWriting.h"
-#include "digest/DumpDigest.h"
 #include "AuditSystem.h"
+#include "digest/DumpDigest.h"
+#include "report/DatWriting.h"
 
 #include "core/AtomicFile.h"
 #include "core/Catalogue.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "dat/Dat.h"
 #include "core/Result.h"
+#include "dat/Dat.h"
 
 #include <cstdint>
 #include <filesystem>

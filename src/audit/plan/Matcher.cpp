@@ -2,11 +2,12 @@
 
 #include "archive/ArchiveReader.h"
 #include "archive/StreamedArchive.h"
+#include "archive/ZipArchive.h"
 #include "digest/CachedFile.h"
 #include "digest/DumpDigest.h"
 #include "plan/SafeName.h"
+
 #include "core/TextUtil.h"
-#include "archive/ZipArchive.h"
 
 #include <zlib.h>
 

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "scan/CollectionScan.h"
-#include "dat/Dat.h"
 #include "digest/DumpDigest.h"
 #include "digest/HashCache.h"
+#include "scan/CollectionScan.h"
+
+#include "dat/Dat.h"
 
 #include <cstdint>
 #include <functional>

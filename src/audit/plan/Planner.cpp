@@ -198,7 +198,6 @@ bool Planner::planArchive(std::uint32_t file) {
     Step settle;
     settle.action = Step::Action::settleOriginal;
     settle.from = f.file.rel;
-    settle.members = {};
     std::vector<bool> gone(f.dumps.size(), false);
     for (const GameParts& parts : games) {
         Step write;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "ArgumentParser.h"
-#include "dat/Dat.h"
 #include "plan/Matcher.h"
+
+#include "dat/Dat.h"
 
 #include <string>
 #include <string_view>
