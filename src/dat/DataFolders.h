@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Result.h"
-#include "core/ToolRequest.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Result.h"
-#include "dat/Dat.h"
+#include "dat/Digests.h"
 
 #include <cstdint>
 #include <filesystem>
