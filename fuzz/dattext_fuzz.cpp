@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the DAT reader as clrmamepro text: a DAT whose ROMs are all found
 // by their index, or an error whose line lies inside the text.
-#include "Dat.h"
+#include "dat/Dat.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Always the text format: the reader tells the formats apart by the first word.
     std::string text = "game ( " + std::string(reinterpret_cast<const char*>(data), size);
-    auto dat = sw::audit::Dat::parse(text, "fuzz.dat");
+    auto dat = sw::dat::Dat::parse(text, "fuzz.dat");
     if (!dat) {
         const std::string& message = dat.error().message;
         if (message.rfind("fuzz.dat", 0) != 0) __builtin_trap();

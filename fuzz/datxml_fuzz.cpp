@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the DAT reader as XML: it answers a DAT or an error naming a line
 // of the text, never more games or ROMs than the text could describe.
-#include "Dat.h"
+#include "dat/Dat.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     // Always XML: the reader tells the formats apart by the first character.
     std::string text = "<" + std::string(reinterpret_cast<const char*>(data), size);
-    auto dat = sw::audit::Dat::parse(text, "fuzz.dat");
+    auto dat = sw::dat::Dat::parse(text, "fuzz.dat");
     if (!dat) {
         if (dat.error().message.rfind("fuzz.dat", 0) != 0) __builtin_trap();
         return 0;

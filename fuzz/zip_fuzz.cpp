@@ -1,7 +1,7 @@
 // Feeds arbitrary bytes to the zip reader: the directory is read or refused, and reading the
 // members never yields more bytes than a member's directory entry promises, nor inflates
 // shared data twice.
-#include "ZipDirectory.h"
+#include "archive/ZipArchive.h"
 
 #include <cstdint>
 #include <string>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Result.h"
-#include "ToolRequest.h"
+#include "core/Result.h"
+#include "core/ToolRequest.h"
 
 #include <filesystem>
 #include <optional>

@@ -1,51 +1,35 @@
 #include "AuditRun.h"
 
-#include "ArchiveReader.h"
-#include "ArchiveRebuilder.h"
-#include "HashCache.h"
+#include "Messages.h"
+#include "apply/Executor.h"
+#include "apply/MoveJournal.h"
+#include "digest/HashCache.h"
+#include "plan/Matcher.h"
+#include "plan/Planner.h"
+#include "plan/SafeName.h"
+#include "report/FixDat.h"
+#include "report/ReportWriter.h"
+#include "scan/CollectionScan.h"
+#include "scan/ScanProgress.h"
 
-#include "Categories.h"
-#include "CollectionScan.h"
-#include "Dat.h"
-#include "FileMover.h"
-#include "FixDat.h"
-#include "Matcher.h"
-#include "MoveJournal.h"
-#include "ReportWriter.h"
-#include "SafeName.h"
-#include "ScanProgress.h"
+#include "core/AtomicFile.h"
+#include "core/Categories.h"
+#include "core/DatSystemNames.h"
+#include "core/TextUtil.h"
+#include "dat/Dat.h"
 
-#include "AtomicFile.h"
-#include "DatSystemNames.h"
-#include "TextUtil.h"
-
+#include <map>
 #include <optional>
 
+#include <unistd.h>
+
 namespace sw::audit {
+
+using namespace sw::dat;
 
 namespace fs = std::filesystem;
 
 namespace {
-
-/** Where a file of a known game goes, or why it cannot. */
-struct Destination {
-    fs::path rel;
-    std::string refused;
-    /** Why the name or folder differs from the DAT's, when it does for a reason worth telling. */
-    std::string note;
-};
-
-/** True when a part of the path ("/" between parts) starts with "." and is neither "." nor "..". */
-bool hasHiddenPart(std::string_view path) {
-    std::size_t pos = 0;
-    while (pos < path.size()) {
-        const std::size_t end = std::min(path.find('/', pos), path.size());
-        const std::string_view part = path.substr(pos, end - pos);
-        if (part.starts_with('.') && part != "." && part != "..") return true;
-        pos = end + 1;
-    }
-    return false;
-}
 
 class Run {
 public:
@@ -55,15 +39,16 @@ public:
     int run();
 
 private:
-    void fail(const std::string& message) { m_context.err << m_system.exe() << ": " << message << "\n"; }
+    void fail(const std::string& message) { said(m_context.err, m_system.exe()) << message << "\n"; }
     bool prepareCategories();
     std::vector<std::string> skipNames(const fs::path& datFile) const;
     bool eligible(const DatGame& game) const;
-    Destination destination(const AuditedFile& file, const DatGame& game, const DatRom& rom) const;
-    std::vector<LogEntry> moveFiles();
-    LogEntry moveOne(AuditedFile& file, const fs::path& to);
-    /** Appends a move to the Log the moment it is made. */
+    Plan plan() const;
+    std::vector<LogEntry> apply(const Plan& plan);
+    void showPlan(const Plan& plan) const;
+    /** Appends a step that changed the collection to the Log the moment it is made. */
     void journal(const LogEntry& entry);
+    void note(const std::string& text);
     bool writeReports(const fs::path& outdir, const std::vector<LogEntry>& log, bool& logWritten);
     void noteDatSystem(const fs::path& datFile);
 
@@ -125,141 +110,60 @@ bool Run::eligible(const DatGame& game) const {
     return !hack || !separatesHacks(m_system);
 }
 
-Destination Run::destination(const AuditedFile& file, const DatGame& game, const DatRom& rom) const {
-    fs::path rel = handlesHacks(m_options.request.verb) ? m_names.checked : m_names.renamed;
-    std::string note;
-    if (m_categories) {
-        const std::string_view category = m_categories->categoryof(game.name);
-        if (category != kNoCategory) {
-            const auto folder = safeSubdirectory(category);
-            if (!folder) return Destination{{}, "the category folder \"" + std::string(category) + "\" would lead outside " + rel.string(), {}};
-            if (hasHiddenPart(category))
-                note = "the category folder \"" + std::string(category) + "\" is made \"" + *folder +
-                       "\", since a name starting with \".\" would be hidden";
-            rel /= *folder;
-        }
-    }
-    std::string name;
-    if (!renamesFiles(m_options.request.verb)) {
-        name = file.file.rel.filename().string();
-    } else if (file.zip) {
-        name = game.name + (isOtherArchiveName(file.file.rel) ? file.file.rel.extension().string() : ".zip");
-    } else if (game.roms.size() == 1) {
-        // A one-file game is named as the game, which is also the name in the lists; the
-        // extension comes from the DAT's file name for it.
-        const fs::path romName(std::string(lastComponent(rom.name)));
-        name = game.name + (romName.has_extension() ? romName.extension() : file.file.rel.extension()).string();
-    } else {
-        name = std::string(lastComponent(rom.name));
-    }
-    const std::string wanted =
-        renamesFiles(m_options.request.verb) ? withSeparator(name, m_options.request.separator) : name;
-    const auto safe = safeFileName(wanted);
-    if (!safe) return Destination{{}, "the name \"" + name + "\" cannot be a file name", {}};
-    if (wanted.starts_with('.')) {
-        if (!note.empty()) note += "; ";
-        note += "\"" + wanted + "\" is named \"" + *safe + "\", since a name starting with \".\" would be hidden";
-    }
-    return Destination{rel / *safe, {}, std::move(note)};
-}
-
 void Run::journal(const LogEntry& entry) {
-    if (m_journal && !m_journal->append(moveLine(entry, m_options.request.reverse)))
-        m_context.err << m_system.exe() << ": " << m_journal->error() << "; moved " << reportLine(entry.from) << " -> "
-                      << reportLine(entry.to) << "\n";
+    if (m_journal && !m_journal->append(moveLine(entry, m_options.request.reverse))) {
+        std::string line = moveLine(entry, false);
+        line.resize(line.size() - kLineEnd.size());
+        said(m_context.err, m_system.exe()) << m_journal->error() << "; " << (entry.kind == LogEntry::Kind::moved ? "moved " : "done: ")
+                                            << line << "\n";
+    }
 }
 
-LogEntry Run::moveOne(AuditedFile& file, const fs::path& to) {
-    LogEntry entry{LogEntry::Kind::moved, file.file.rel.generic_string(), to.generic_string(), {}};
-    if (m_options.dryRun) {
-        std::error_code ec;
-        if (fs::exists(fs::symlink_status(m_context.workdir / to, ec))) {
-            entry.kind = LogEntry::Kind::clash;
-            m_context.out << "would stay (name taken): " << entry.from << " -> " << entry.to << "\n";
-        } else {
-            m_context.out << "would move: " << entry.from << " -> " << entry.to << "\n";
-        }
-        return entry;
-    }
-    if (const auto link = linkOnTheWay(m_context.workdir, to)) {
-        entry.kind = LogEntry::Kind::failed;
-        entry.reason = *link;
-        return entry;
-    }
-    const MoveResult result = moveNoReplace(m_context.workdir / file.file.rel, m_context.workdir / to);
-    if (result.outcome == MoveOutcome::moved) {
-        file.file.rel = to;
-        journal(entry);
-    }
-    if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
-    if (result.outcome == MoveOutcome::failed) {
-        entry.kind = LogEntry::Kind::failed;
-        entry.reason = result.reason;
-    }
-    return entry;
+void Run::note(const std::string& text) {
+    said(m_context.err, m_system.exe()) << text << "\n";
+    m_notes.push_back(text);
 }
 
-std::vector<LogEntry> Run::moveFiles() {
-    std::vector<LogEntry> log;
-    std::vector<std::pair<std::size_t, fs::path>> retry;
-    std::size_t archive = 0;
-    const ArchiveRebuilder rebuilder(*m_dat, m_audit, m_context.workdir, m_options.request.separator,
-                                     [&](std::uint32_t g) -> std::optional<ArchiveRebuilder::Target> {
-                                         const DatGame& game = m_dat->games()[g];
-                                         if (!eligible(game)) return std::nullopt;
-                                         AuditedFile zip = m_audit.files[archive];
-                                         zip.zip = true;
-                                         zip.file.rel = "game.zip";
-                                         const Destination to = destination(zip, game, m_dat->roms()[game.roms.front()]);
-                                         return ArchiveRebuilder::Target{to.rel, to.refused};
-                                     });
-    for (std::size_t i = 0; i < m_audit.files.size(); ++i) {
-        AuditedFile& file = m_audit.files[i];
-        if (renamesFiles(m_options.request.verb) && !m_options.dryRun) {
-            archive = i;
-            ArchiveRebuilder::Outcome rebuilt = rebuilder.rebuild(static_cast<std::uint32_t>(i));
-            for (const std::string& note : rebuilt.notes) {
-                m_context.err << m_system.exe() << ": " << note << "\n";
-                m_notes.push_back(note);
-            }
-            if (rebuilt.handled) {
-                for (LogEntry& entry : rebuilt.log) {
-                    if (entry.kind == LogEntry::Kind::moved) journal(entry);
-                    log.push_back(std::move(entry));
-                }
-                continue;
-            }
-        }
-        if (!file.game) continue;
-        const DatGame& game = m_dat->games()[*file.game];
-        if (!eligible(game)) continue;
-        const DatRom& rom = m_dat->roms()[*m_audit.dumps[file.dumps.front()].rom];
-        const Destination to = destination(file, game, rom);
-        if (!to.refused.empty()) {
-            log.push_back(LogEntry{LogEntry::Kind::unsafe, file.file.rel.generic_string(), {}, to.refused});
-            continue;
-        }
-        if (to.rel == file.file.rel) {
-            log.push_back(LogEntry{LogEntry::Kind::unchanged, to.rel.generic_string(), to.rel.generic_string(), {}});
-            continue;
-        }
-        if (!to.note.empty()) m_context.err << m_system.exe() << ": note: " << to.note << "\n";
-        LogEntry entry = moveOne(file, to.rel);
-        if (entry.kind == LogEntry::Kind::clash && !m_options.dryRun) retry.emplace_back(i, to.rel);
-        else log.push_back(std::move(entry));
+Plan Run::plan() const {
+    const Naming naming(m_options.request, handlesHacks(m_options.request.verb) ? m_names.checked : m_names.renamed,
+                        m_categories ? &*m_categories : nullptr);
+    PlanRules rules;
+    rules.request = &m_options.request;
+    rules.naming = &naming;
+    rules.eligible = [this](const DatGame& game) { return eligible(game); };
+    return makePlan(*m_dat, m_audit, m_context.workdir, rules);
+}
+
+std::vector<LogEntry> Run::apply(const Plan& plan) {
+    ExecutionHooks hooks;
+    hooks.changed = [this](const LogEntry& entry) { journal(entry); };
+    hooks.note = [this](const std::string& text) { note(text); };
+    // The reports name a moved file where it now is.
+    std::map<fs::path, AuditedFile*> byPath;
+    for (AuditedFile& file : m_audit.files) byPath.emplace(file.file.rel, &file);
+    hooks.moved = [&byPath](const fs::path& from, const fs::path& to) {
+        if (const auto it = byPath.find(from); it != byPath.end()) it->second->file.rel = to;
+    };
+    hooks.nameNote = [this](const std::string& text) { said(m_context.err, m_system.exe()) << "note: " << text << "\n"; };
+    return executePlan(plan, m_context.workdir, hooks);
+}
+
+void Run::showPlan(const Plan& plan) const {
+    // The notes and remarks as the run would tell them, then the Log's lines for the steps.
+    for (const Step& step : plan.steps) {
+        for (const std::string& text : step.notes) said(m_context.err, m_system.exe()) << text << "\n";
+        if (step.action == Step::Action::move && !step.nameNote.empty())
+            said(m_context.err, m_system.exe()) << "note: " << step.nameNote << "\n";
     }
-    // A name may have been taken by a file that has since moved on to its own name.
-    for (const auto& [i, to] : retry) log.push_back(moveOne(m_audit.files[i], to));
-    return log;
+    for (const std::string& line : logLines(plan.expectedLog(), ChangeLog::changedOnly, m_options.request.reverse))
+        m_context.out << line << "\n";
 }
 
 bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log, bool& logWritten) {
     std::vector<std::pair<std::string, std::string>> reports;
     reports.emplace_back(m_names.have, haveText(*m_dat, m_audit, m_system.listname));
     reports.emplace_back(m_names.miss, missText(*m_dat, m_audit, m_system.listname));
-    const bool stayed = std::any_of(log.begin(), log.end(), [](const LogEntry& e) {
-        return e.kind != LogEntry::Kind::moved && e.kind != LogEntry::Kind::unchanged;
-    });
+    const bool stayed = std::any_of(log.begin(), log.end(), stayedInPlace);
     if (m_moving && (m_options.request.changes != ChangeLog::none || stayed))
         reports.emplace_back(m_names.log,
                              logText(log, m_options.request.changes, m_options.request.reverse) + notesText(m_notes));
@@ -309,7 +213,7 @@ int Run::run() {
             return 1;
         }
         outdir = m_context.env.home;
-        if (m_moving) m_context.err << m_system.exe() << ": " << m_context.workdir.string() << " is on a read-only medium: files are listed, not moved\n";
+        if (m_moving) said(m_context.err, m_system.exe()) << m_context.workdir.string() << " is on a read-only medium: files are listed, not moved\n";
         m_moving = false;
     } else if (!m_options.dryRun && m_context.writable && !m_context.writable(m_context.workdir)) {
         fail("cannot write in " + m_context.workdir.string() + ": permission denied; nothing was changed and no report was written");
@@ -322,7 +226,7 @@ int Run::run() {
     rules.ownFolders = {m_names.renamed, m_names.checked};
     rules.skipNames = skipNames(datFile);
     const CollectionListing listing = listCollection(m_context.workdir, rules);
-    for (const std::string& problem : listing.problems) m_context.err << m_system.exe() << ": " << problem << "\n";
+    for (const std::string& problem : listing.problems) said(m_context.err, m_system.exe()) << problem << "\n";
 
     MatchOptions matching;
     matching.headers = headersOf(m_system);
@@ -337,34 +241,38 @@ int Run::run() {
     if (progress.enabled()) report = [&](std::size_t files, std::uint64_t bytes) { progress.update(files, bytes); };
     std::optional<HashCache> cache;
     if (!m_context.cacheFile.empty()) {
-        cache.emplace(m_context.cacheFile, m_context.err);
+        cache.emplace(m_context.cacheFile, m_context.err, m_context.cacheRecentWindow);
         cache->load(m_context.workdir);
         matching.cache = &*cache;
     }
-    matching.rebuildsArchives = m_moving && renamesFiles(m_options.request.verb) && !m_options.dryRun;
+    matching.rebuildsArchives = m_moving && renamesFiles(m_options.request.verb);
     m_audit = matchCollection(*m_dat, m_context.workdir, listing.files, matching, report);
     progress.finish();
     if (cache) cache->flush(true);
     for (const AuditedFile& file : m_audit.files)
-        if (!file.problem.empty()) m_context.err << m_system.exe() << ": " << file.problem << "\n";
+        if (!file.problem.empty()) said(m_context.err, m_system.exe()) << file.problem << "\n";
     m_notes.insert(m_notes.end(), m_audit.notes.begin(), m_audit.notes.end());
-    for (const std::string& note : m_notes) m_context.err << m_system.exe() << ": " << note << "\n";
+    for (const std::string& note : m_notes) said(m_context.err, m_system.exe()) << note << "\n";
 
+    const Plan planned = m_moving ? plan() : Plan{};
+    if (m_options.dryRun) {
+        showPlan(planned);
+        const std::vector<LogEntry> expected = planned.expectedLog();
+        const auto moved = std::count_if(expected.begin(), expected.end(), [](const LogEntry& e) { return e.kind == LogEntry::Kind::moved; });
+        m_context.out << "dry run: " << moved << " files would move; nothing was changed\n";
+        return 0;
+    }
     std::optional<MoveJournal> journal;
-    if (m_moving && !m_options.dryRun) {
+    if (m_moving) {
         journal.emplace(outdir / m_names.log);
         m_journal = &*journal;
     }
-    const std::vector<LogEntry> log = m_moving ? moveFiles() : std::vector<LogEntry>{};
+    const std::vector<LogEntry> log = m_moving ? apply(planned) : std::vector<LogEntry>{};
     m_journal = nullptr;
     std::size_t moved = 0, stayed = 0;
     for (const LogEntry& e : log) {
         if (e.kind == LogEntry::Kind::moved) ++moved;
-        else if (e.kind != LogEntry::Kind::unchanged) ++stayed;
-    }
-    if (m_options.dryRun) {
-        m_context.out << "dry run: " << moved << " files would move; nothing was changed\n";
-        return 0;
+        else if (stayedInPlace(e)) ++stayed;
     }
     bool logWritten = false;
     if (!writeReports(outdir, log, logWritten)) {
@@ -383,7 +291,7 @@ int Run::run() {
             return moved == 0 ? 1 : kMovedButReportsFailed;
         }
     }
-    m_context.out << m_system.exe() << ": " << m_audit.haveCount() << " of " << m_dat->games().size() << " known games found, "
+    said(m_context.out, m_system.exe()) << m_audit.haveCount() << " of " << m_dat->games().size() << " known games found, "
                   << m_dat->games().size() - m_audit.haveCount() << " missing";
     if (m_moving) {
         m_context.out << "; " << moved << " files renamed or moved";
@@ -394,6 +302,8 @@ int Run::run() {
 }
 
 }  // namespace
+
+bool isWritableFolder(const fs::path& dir) { return ::access(dir.c_str(), W_OK) == 0; }
 
 int runAudit(const AuditOptions& options, const AuditSystem& system, const RunContext& context) {
     return Run(options, system, context).run();

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "ArgumentParser.h"
-#include "SystemNames.h"
-#include "ToolPaths.h"
+#include "AuditSystem.h"
+#include "digest/HashCache.h"
+
+#include "dat/DataFolders.h"
 
 #include <filesystem>
 #include <functional>
@@ -11,17 +13,22 @@
 
 namespace sw::audit {
 
+/** True when the user may create files in the directory. */
+bool isWritableFolder(const std::filesystem::path& dir);
+
 /** Everything a run takes from its surroundings, so a test can give its own. */
 struct RunContext {
     std::filesystem::path workdir;
-    ToolLocation tool;
-    DataEnvironment env;
+    dat::ToolLocation tool;
+    dat::DataEnvironment env;
     std::ostream& out;
     std::ostream& err;
     /** Show the progress line on standard error. */
     bool progress = false;
     /** The digest cache's database; empty: no cache. */
     std::filesystem::path cacheFile = {};
+    /** How long before the run a file must have last changed for the cache to keep its digests. */
+    std::chrono::nanoseconds cacheRecentWindow = kRecentWindow;
     /** Whether the working directory is on a read-only medium; isReadOnlyMedium unless a test says otherwise. */
     std::function<bool(const std::filesystem::path&)> readOnly = isReadOnlyMedium;
     /** Whether the user may write in the working directory; isWritableFolder unless a test says otherwise. */

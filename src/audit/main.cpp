@@ -2,11 +2,13 @@
 // Started under a tool's name (DaviNES.exe...) it audits that system.
 #include "ArgumentParser.h"
 #include "AuditRun.h"
-#include "DatImport.h"
-#include "Demo.h"
-#include "HashCache.h"
-#include "ScanProgress.h"
-#include "SystemNames.h"
+#include "AuditSystem.h"
+#include "Messages.h"
+#include "demo/Demo.h"
+#include "digest/HashCache.h"
+#include "scan/ScanProgress.h"
+
+#include "dat/DatImport.h"
 
 #include <filesystem>
 #include <iostream>
@@ -18,11 +20,12 @@ namespace {
 /** --import-dat: installs each DAT for its system; the others still go in when one fails. */
 int importDats(const sw::audit::AuditOptions& options, const std::string& program) {
     using namespace sw::audit;
+    using namespace sw::dat;
     std::string forced;
     if (!options.system.empty()) {
         const auto system = systemOfShortname(options.system);
         if (!system) {
-            std::cerr << program << ": '" << options.system << "' is not the short name of a system; the short names are: "
+            said(std::cerr, program) << "'" << options.system << "' is not the short name of a system; the short names are: "
                       << shortnameList() << "\n";
             return 2;
         }
@@ -30,7 +33,7 @@ int importDats(const sw::audit::AuditOptions& options, const std::string& progra
     }
     const std::filesystem::path dir = importDirectory(dataEnvironment());
     if (dir.empty()) {
-        std::cerr << program << ": neither XDG_DATA_HOME nor HOME is set: no folder to install DATs in\n";
+        said(std::cerr, program) << "neither XDG_DATA_HOME nor HOME is set: no folder to install DATs in\n";
         return 1;
     }
     int status = 0;
@@ -39,7 +42,7 @@ int importDats(const sw::audit::AuditOptions& options, const std::string& progra
         if (imported) {
             std::cout << importReport(*imported);
         } else {
-            std::cerr << program << ": " << imported.error().message << "\n";
+            said(std::cerr, program) << imported.error().message << "\n";
             status = 1;
         }
     }
@@ -50,12 +53,13 @@ int importDats(const sw::audit::AuditOptions& options, const std::string& progra
 
 int main(int argc, char** argv) {
     using namespace sw::audit;
+    using namespace sw::dat;
     const ToolLocation tool = locateTool(argc > 0 ? argv[0] : "shelfwarden-audit");
     const std::string program = tool.programName.empty() ? "shelfwarden-audit" : tool.programName;
 
     auto options = parseArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     if (!options) {
-        std::cerr << program << ": " << options.error().message << "\n\n" << usageText(program);
+        said(std::cerr, program) << options.error().message << "\n\n" << usageText(program);
         return 2;
     }
     if (options->help) {
@@ -69,11 +73,11 @@ int main(int argc, char** argv) {
     if (options->clearCache) {
         const std::filesystem::path cache = HashCache::defaultFile();
         if (const sw::Status cleared = HashCache::clear(cache); !cleared) {
-            std::cerr << program << ": " << cleared.error().message << "\n";
+            said(std::cerr, program) << cleared.error().message << "\n";
             return 1;
         }
         if (options->clearCacheOnly) {
-            std::cout << program << ": the digest cache " << cache.string() << " is empty\n";
+            said(std::cout, program) << "the digest cache " << cache.string() << " is empty\n";
             return 0;
         }
     }
@@ -82,12 +86,12 @@ int main(int argc, char** argv) {
         std::error_code ec;
         const std::filesystem::path binary = std::filesystem::read_symlink("/proc/self/exe", ec);
         if (ec) {
-            std::cerr << program << ": cannot tell where this program lies: " << ec.message() << "\n";
+            said(std::cerr, program) << "cannot tell where this program lies: " << ec.message() << "\n";
             return 1;
         }
         const auto made = makeDemo(options->makeDemo, binary);
         if (!made) {
-            std::cerr << program << ": " << made.error().message << "\n";
+            said(std::cerr, program) << made.error().message << "\n";
             return 1;
         }
         std::cout << demoGuide(*made);
@@ -96,7 +100,7 @@ int main(int argc, char** argv) {
     if (!options->importDats.empty()) return importDats(*options, program);
     const auto system = options->system.empty() ? systemOfProgramName(program) : systemOfShortname(options->system);
     if (!system) {
-        std::cerr << program << ": "
+        said(std::cerr, program)
                   << (options->system.empty() ? "cannot tell the system from the program name; start it as one of the tool "
                                                 "names (DaviNES.exe...) or give --system SHORT"
                                               : "'" + options->system + "' is not the short name of a system (NES, SNES, GBx...)")
@@ -106,7 +110,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     const std::filesystem::path workdir = std::filesystem::current_path(ec);
     if (ec) {
-        std::cerr << program << ": cannot tell the current directory: " << ec.message() << "\n";
+        said(std::cerr, program) << "cannot tell the current directory: " << ec.message() << "\n";
         return 1;
     }
     RunContext context{workdir, tool, dataEnvironment(), std::cout, std::cerr};

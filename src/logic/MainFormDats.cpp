@@ -1,7 +1,7 @@
 // The main window's DAT commands: File > Import DAT... and the status bar's DAT of the system.
 #include "MainFormLogic.h"
 
-#include "DatImport.h"
+#include "dat/DatImport.h"
 #include "TextUtil.h"
 
 namespace sw {
@@ -14,15 +14,15 @@ void MainFormLogic::importdatClick() {
     request.filter = "DAT files (Logiqx XML, clrmamepro)|*.dat;*.xml|All files|*";
     const std::vector<fs::path> files = m_desktop.askOpenFiles(request);
     if (files.empty()) return;
-    const fs::path dir = audit::importDirectory(datenvironment);
+    const fs::path dir = dat::importDirectory(datenvironment);
     if (dir.empty()) {
         m_desktop.error("Neither XDG_DATA_HOME nor HOME is set: there is no folder to install DATs in.");
         return;
     }
     std::string installed, failed;
     for (const fs::path& file : files) {
-        if (auto import = audit::importDat(file, dir, ""))
-            installed += audit::importReport(*import);
+        if (auto import = dat::importDat(file, dir, ""))
+            installed += dat::importReport(*import);
         else
             failed += import.error().message + "\n";
     }
@@ -39,11 +39,11 @@ void MainFormLogic::refreshdatstatus() {
     if (ComboBox1 == -1 || !record || equalsIgnoreCase(record->toolpathText(), kUnset)) return;
     // Where the located tool will look: beside its name as located and beside the file it leads to.
     const fs::path tool = record->toolpathText();
-    audit::ToolLocation location{tool.filename().string(), tool.parent_path(), {}};
+    dat::ToolLocation location{tool.filename().string(), tool.parent_path(), {}};
     std::error_code ec;
     if (const fs::path real = fs::canonical(tool, ec); !ec) location.binaryDir = real.parent_path();
     const std::string shortname = record->shortnameText();
-    if (const auto dat = audit::findDat(shortname, audit::datDirectories(location, datenvironment)))
+    if (const auto dat = dat::findDat(shortname, dat::datDirectories(location, datenvironment)))
         datstatus.caption = "DAT: " + dat->string();
     else
         datstatus.caption = "No DAT file " + shortname + ".dat found for " + record->exeText();

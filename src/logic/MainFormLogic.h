@@ -3,7 +3,7 @@
 #include "Control.h"
 #include "Desktop.h"
 #include "ReportPanes.h"
-#include "ToolPaths.h"
+#include "dat/DataFolders.h"
 #include "ToolsFolder.h"
 
 #include "GenerateJob.h"
@@ -102,7 +102,7 @@ public:
     /** The status bar's lasting part: the DAT file the current system's tool will read, or that none is found. */
     Control datstatus;
     /** Where DATs are looked for and imported: the data directories of the environment. */
-    audit::DataEnvironment datenvironment = audit::dataEnvironment();
+    dat::DataEnvironment datenvironment = dat::dataEnvironment();
 
     // --- Start-up and close ---------------------------------------------------------------
     /** Fills the program's paths from `startdir`, creates bin, loads sw.dat and settings.ini. */

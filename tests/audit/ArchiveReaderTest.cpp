@@ -1,6 +1,6 @@
-#include "ArchiveReader.h"
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
+#include "archive/StreamedArchive.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
-#include "ZipDirectory.h"
+#include "archive/ZipArchive.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -159,9 +159,10 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
         for (const std::string& bytes : originals) ASSERT_TRUE(after.count(bytes)) << "lost in an uninterrupted run";
     }
 
+    // A fixed seed, so that a run of the suite repeats the last; SW_KILL_SEED tries another.
     const char* given = std::getenv("SW_KILL_SEED");
-    const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : std::random_device{}();
-    std::cout << "kill seed " << seed << " (SW_KILL_SEED=" << seed << " replays it)\n";
+    const unsigned seed = given ? static_cast<unsigned>(std::strtoul(given, nullptr, 10)) : 20261216u;
+    std::cout << "kill seed " << seed << " (SW_KILL_SEED=N tries another)\n";
     std::mt19937 random(seed);
     std::uniform_int_distribution<long> moment(0, std::max<long>(whole, 1));
     for (int round = 0; round < 8; ++round) {

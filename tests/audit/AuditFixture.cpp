@@ -1,10 +1,10 @@
 #include "AuditFixture.h"
 
-#include "DatText.h"
-
 #include "ArgumentParser.h"
-#include "Dat.h"
-#include "FileDigest.h"
+#include "digest/DumpDigest.h"
+#include "report/DatWriting.h"
+
+#include "dat/Dat.h"
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -13,10 +13,14 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <ctime>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 namespace sw::audit::test {
+
+using namespace sw::dat;
 
 namespace fs = std::filesystem;
 
@@ -150,6 +154,15 @@ void writeZip(const fs::path& file, const std::vector<std::pair<std::string, std
     if (zip_close(za) != 0) throw std::runtime_error("cannot write test zip " + file.string());
 }
 
+void nextClockTick() {
+    timespec start {}, now {};
+    ::clock_gettime(CLOCK_REALTIME_COARSE, &start);
+    do {
+        std::this_thread::yield();
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+    } while (now.tv_sec == start.tv_sec && now.tv_nsec == start.tv_nsec);
+}
+
 std::vector<std::string> filesBelow(const fs::path& dir) {
     std::vector<std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(dir))
@@ -198,6 +211,7 @@ RunOutput AuditBench::run(const std::vector<std::string>& args, bool readOnly, b
     DataEnvironment env{(m_dir.path() / "data").string(), (m_dir.path() / "shared").string(), home().string()};
     RunContext context{roms(), location, env, out, err};
     if (!options->noCache) context.cacheFile = cacheFile();
+    context.cacheRecentWindow = cacheRecentWindow;
     context.readOnly = [readOnly](const fs::path&) { return readOnly; };
     context.writable = [writable](const fs::path&) { return writable; };
     output.status = runAudit(*options, *system, context);

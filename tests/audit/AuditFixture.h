@@ -2,8 +2,10 @@
 
 #include "AuditRun.h"
 #include "TestSupport.h"
+#include "digest/HashCache.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -58,6 +60,12 @@ std::string datXml(const std::vector<GameSpec>& games);
 /** A zip archive holding the members, deflated. */
 void writeZip(const std::filesystem::path& file, const std::vector<std::pair<std::string, std::string>>& members);
 
+/**
+ * Waits for the file system's clock to tick (the coarse clock it stamps changes with), so a
+ * change from now on gives times of its own: a few milliseconds at most.
+ */
+void nextClockTick();
+
 /** Every regular file below a folder, as sorted relative paths. */
 std::vector<std::string> filesBelow(const std::filesystem::path& dir);
 
@@ -90,6 +98,8 @@ public:
     void put(std::string_view name, std::string_view bytes);
 
     RunOutput run(const std::vector<std::string>& args, bool readOnly = false, bool writable = true);
+    /** The digest cache's recent window for the runs: zero keeps the digests of files just made. */
+    std::chrono::nanoseconds cacheRecentWindow = kRecentWindow;
     std::string report(std::string_view suffix) const;
 
 private:

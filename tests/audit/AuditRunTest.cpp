@@ -123,6 +123,7 @@ TEST_F(NesCollection, MovesAreInTheLogEvenWhenAReportCannotBeWritten) {
               "alpha.nes -> NESRen/Alpha Quest (U) [!].nes\r\n"
               "beta with header.nes -> NESRen/Beta Run (J).nes\r\n"
               "delta.zip -> NESRen/Delta (U).zip\r\n"
+              "delta.zip -> (removed)\r\n"
               "hack.nes -> NESRen/Gamma (E) [h1].nes\r\n");
     // A run that writes its reports and no Log leaves none behind.
     std::filesystem::remove(bench.rom("NESMiss.txt"));
@@ -199,7 +200,8 @@ TEST_F(NesCollection, DryRunPrintsMovesAndChangesNothing) {
     const auto before = romFiles();
     const auto run = bench.run({"rename", "changes", "--dry-run"});
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_THAT(run.out, HasSubstr("would move: alpha.nes -> NESRen/Alpha Quest (U) [!].nes"));
+    EXPECT_THAT(run.out, HasSubstr("alpha.nes -> NESRen/Alpha Quest (U) [!].nes\n"));
+    EXPECT_THAT(run.out, HasSubstr("dry run: 4 files would move; nothing was changed"));
     EXPECT_EQ(romFiles(), before);
 }
 
@@ -352,6 +354,16 @@ TEST(AuditRun, DatIsFoundInTheUserDataDirectory) {
     sw::test::writeBytes(bench.home().parent_path() / "data/shelfwarden/dats/nes.DAT", test::datXml({game}));
     ASSERT_EQ(bench.run({"list"}).status, 0);
     EXPECT_THAT(bench.report("Miss.txt"), HasSubstr("Found (U)"));
+}
+
+TEST(AuditRun, ReportsNameAFileMovedInTheRunWhereItNowIs) {
+    AuditBench bench;
+    const std::vector<GameSpec> games{{"Alpha (U)", test::romBytes(1, 2000)}};
+    bench.writeDat(games);
+    bench.put("a.nes", games[0].bytes);
+    bench.put("b.nes", games[0].bytes);
+    ASSERT_EQ(bench.run({"rename"}).status, 0);
+    EXPECT_THAT(bench.report("Dupes.txt"), HasSubstr("    kept: NESRen/Alpha (U).nes\r\n    copy: b.nes\r\n"));
 }
 
 TEST(AuditRun, ClonesGiveGroupInformation) {

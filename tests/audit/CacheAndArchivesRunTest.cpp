@@ -1,19 +1,20 @@
 #include "AuditFixture.h"
-#include "Dat.h"
-#include "HashCache.h"
 #include "SevenZipFixture.h"
+#include "digest/HashCache.h"
+
+#include "dat/Dat.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace sw::audit {
+
+using namespace sw::dat;
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,17 +24,16 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using Members = std::vector<std::pair<std::string, std::string>>;
 
-/** Lets the clock move past the window in which a fresh change is not trusted to show in the stamp. */
-void age() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
 
 class CachedRuns : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The files are made just before the runs: the cache keeps them all the same.
+        bench.cacheRecentWindow = {};
         bench.writeDat(games);
         bench.put("a.nes", games[0].bytes);
         test::writeZip(bench.rom("b.zip"), {{"b.nes", games[1].bytes}});
         bench.put("c.nes", games[2].bytes);
-        age();
     }
     /** Have and Miss of a run, with the cache or without. */
     std::string lists(bool cached) {
@@ -82,6 +82,7 @@ TEST_F(CachedRuns, AChangedFileIsReadAgainAndTheReportsAreThoseOfARunWithoutTheC
         const std::string before = lists(true);
         ASSERT_TRUE(cacheKnows("a.nes") && cacheKnows("b.zip") && cacheKnows("c.nes"));
         EXPECT_EQ(lists(true), before);
+        test::nextClockTick();
         c.change(bench);
         const std::string uncached = lists(false);
         EXPECT_EQ(lists(true), uncached);
@@ -119,7 +120,6 @@ TEST_F(CachedRuns, SevenZipArchivesAreIdentifiedAndRenamedOrWrittenOutAsZips) {
     EXPECT_EQ(test::zipMembers(bench.rom("NESRen/Gamma (U).zip")), (Members{{"Gamma (U).nes", games[2].bytes}}));
     EXPECT_THAT(run.err, HasSubstr("odd.7z: stays as it is"));
     // The cache answers the second run as the first.
-    age();
     run = bench.run({"list"});
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string cached = bench.report("Have.txt");

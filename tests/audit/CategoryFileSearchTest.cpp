@@ -1,11 +1,13 @@
 // Where the audit tool looks for Daviinfo.cfg: where the program keeps it before the tool's folder.
-#include "ToolPaths.h"
-
 #include "TestSupport.h"
+
+#include "dat/DataFolders.h"
 
 #include <gtest/gtest.h>
 
 namespace sw::audit {
+
+using namespace sw::dat;
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,11 +1,14 @@
 #include "AuditFixture.h"
-#include "Dat.h"
-#include "DatText.h"
+#include "report/DatWriting.h"
+
+#include "dat/Dat.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace sw::audit {
+
+using namespace sw::dat;
 namespace {
 
 using ::testing::HasSubstr;
@@ -14,6 +17,99 @@ std::vector<std::string> gameNames(const Dat& dat) {
     std::vector<std::string> names;
     for (const DatGame& g : dat.games()) names.push_back(g.name + (g.cloneof.empty() ? "" : " < " + g.cloneof));
     return names;
+}
+
+/** One ROM of the table, its fields as a DAT spells them; empty fields are left out. */
+struct RomRow {
+    std::string name, size, crc, md5, sha1, status, header;
+};
+struct GameRow {
+    std::string name, cloneof;
+    std::vector<RomRow> roms;
+    /** "game", "machine", or "resource" (no game: left out by both readers). */
+    std::string kind = "game";
+};
+
+/** The table both DAT formats are written from: names to quote, clones, every hash, nodumps, a header, a BIOS. */
+const std::vector<GameRow>& gameTable() {
+    static const std::vector<GameRow> table{
+        {"Alpha (USA)", "", {{"Alpha (USA).nes", "16", "0000abcd", "0123456789abcdef0123456789abcdef", std::string(40, 'a'), "", ""}}},
+        {"Beta & Co (Japan)", "Alpha (USA)", {{"beta.nes", "8", "DEADBEEF", "", "", "verified", ""}}},
+        {"Multi (Europe)", "", {{"Multi (Europe) (Disk 1).nes", "1024", "00000001", "", std::string(40, 'b'), "", ""},
+                                {"Multi (Europe) (Disk 2).nes", "1024", "00000002", "", "", "", ""},
+                                {"missing.nes", "1024", "", "", "", "nodump", ""}}},
+        {"Headered", "", {{"h.nes", "116", "12345678", "", "", "", "4e 45 53 1a"}}},
+        {"Only Nodumps", "", {{"gone.nes", "8", "00000003", "", "", "nodump", ""}}},
+        {"Machine Game", "", {{"m.nes", "4", "44444444", "", "", "", ""}}, "machine"},
+        {"Some BIOS", "", {{"bios.rom", "4", "01020304", "", "", "", ""}}, "resource"},
+    };
+    return table;
+}
+
+std::string xmlOf(const std::vector<GameRow>& games) {
+    std::string text = "<?xml version=\"1.0\"?>\n<datafile>\n <header><name>Table</name></header>\n";
+    for (const GameRow& g : games) {
+        const std::string element = g.kind == "resource" ? "game" : g.kind;
+        text += " <" + element + " name=\"" + xmlEscaped(g.name) + "\"";
+        if (!g.cloneof.empty()) text += " cloneof=\"" + xmlEscaped(g.cloneof) + "\"";
+        if (g.kind == "resource") text += " isbios=\"yes\"";
+        text += ">\n";
+        for (const RomRow& r : g.roms) {
+            text += "  <rom name=\"" + xmlEscaped(r.name) + "\" size=\"" + r.size + "\"";
+            for (const auto& [key, value] : {std::pair{"crc", r.crc}, {"md5", r.md5}, {"sha1", r.sha1}, {"status", r.status}, {"header", r.header}})
+                if (!value.empty()) text += std::string(" ") + key + "=\"" + value + "\"";
+            text += "/>\n";
+        }
+        text += " </" + element + ">\n";
+    }
+    return text + "</datafile>\n";
+}
+
+std::string textOf(const std::vector<GameRow>& games) {
+    std::string text = "clrmamepro (\n\tname \"Table\"\n)\n\n";
+    for (const GameRow& g : games) {
+        text += g.kind + " (\n\tname \"" + g.name + "\"\n";
+        if (!g.cloneof.empty()) text += "\tcloneof \"" + g.cloneof + "\"\n";
+        for (const RomRow& r : g.roms) {
+            text += "\trom ( name \"" + r.name + "\" size " + r.size;
+            for (const auto& [key, value] : {std::pair{"crc", r.crc}, {"md5", r.md5}, {"sha1", r.sha1}, {"header", r.header}})
+                if (!value.empty()) text += std::string(" ") + key + " \"" + value + "\"";
+            if (!r.status.empty()) text += " flags " + r.status;
+            text += " )\n";
+        }
+        text += ")\n";
+    }
+    return text;
+}
+
+/** Everything a reader gave, one line per game and ROM, to compare two readings whole. */
+std::vector<std::string> contentOf(const Dat& dat) {
+    std::vector<std::string> lines{"name " + dat.name()};
+    for (const DatGame& g : dat.games()) {
+        lines.push_back("game " + g.name + " < " + g.cloneof);
+        for (std::uint32_t r : g.roms) {
+            const DatRom& rom = dat.roms()[r];
+            lines.push_back("  rom " + rom.name + " " + std::to_string(rom.size) + " " + hex8(rom.crc) + " md5 " +
+                            (rom.md5 ? test::hexOf(*rom.md5) : "-") + " sha1 " + (rom.sha1 ? sha1Hex(*rom.sha1) : "-") +
+                            " header " + std::to_string(rom.header.size()) + " of game " + dat.games()[rom.game].name);
+        }
+    }
+    return lines;
+}
+
+TEST(DatFormats, BothReadersGiveTheSameContentForOneTableOfGames) {
+    const auto xml = Dat::parse(xmlOf(gameTable()), "table.xml");
+    const auto text = Dat::parse(textOf(gameTable()), "table.dat");
+    ASSERT_TRUE(xml.ok()) << xml.error().message;
+    ASSERT_TRUE(text.ok()) << text.error().message;
+    EXPECT_EQ(contentOf(*text), contentOf(*xml));
+    // What the table is about: the nodumps, the game of nodumps only and the BIOS are left out,
+    // the rest kept with every field.
+    EXPECT_THAT(gameNames(*xml), ::testing::ElementsAre("Alpha (USA)", "Beta & Co (Japan) < Alpha (USA)", "Multi (Europe)",
+                                                        "Headered", "Machine Game"));
+    EXPECT_EQ(xml->roms().size(), 6u);
+    EXPECT_THAT(contentOf(*xml), ::testing::Contains(HasSubstr("h.nes 116 12345678 md5 - sha1 - header 4 of game Headered")));
+    EXPECT_THAT(contentOf(*xml), ::testing::Contains(HasSubstr("beta.nes 8 deadbeef")));
 }
 
 TEST(DatFormats, TextFormatWithQuotedAndBareTokensResourcesAndClones) {

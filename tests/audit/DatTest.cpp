@@ -1,9 +1,12 @@
 #include "AuditFixture.h"
-#include "Dat.h"
+
+#include "dat/Dat.h"
 
 #include <gtest/gtest.h>
 
 namespace sw::audit {
+
+using namespace sw::dat;
 namespace {
 
 using test::GameSpec;

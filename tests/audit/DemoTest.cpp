@@ -1,13 +1,13 @@
 // The demo folder "--make-demo" makes: the program starts in it with the tools located, and the
 // tools, the category file and the other collector's list all work on it.
 #include "AuditFixture.h"
-#include "FakeDesktop.h"
-
 #include "Categories.h"
-#include "Dat.h"
+#include "FakeDesktop.h"
 #include "MainFormLogic.h"
 #include "MissCompare.h"
 #include "SettingsFile.h"
+
+#include "dat/Dat.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +16,8 @@
 #include <set>
 
 namespace sw::audit {
+
+using namespace sw::dat;
 namespace {
 
 namespace fs = std::filesystem;

@@ -1,12 +1,13 @@
 #include "AuditFixture.h"
-#include "FileDigest.h"
-#include "ZipDirectory.h"
+#include "digest/DumpDigest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 namespace sw::audit {
+
+using namespace sw::dat;
 namespace {
 
 std::span<const std::uint8_t> bytesOf(std::string_view s) {
@@ -21,7 +22,7 @@ TEST(Sha1, KnownVectors) {
               "84983e441c3bd26ebaae4aa1f95129e5e54670f1");
 }
 
-TEST(FileDigest, HashesOfWholeFileAndWithoutNesHeaderInOnePass) {
+TEST(DumpDigest, HashesOfWholeFileAndWithoutNesHeaderInOnePass) {
     sw::test::TempDir dir;
     const std::string body = test::romBytes(7, 3 << 20);  // over the read buffer, so chunks join
     const std::string header = std::string("NES\x1a", 4) + std::string(12, '\x01');
@@ -46,7 +47,7 @@ TEST(FileDigest, HashesOfWholeFileAndWithoutNesHeaderInOnePass) {
     EXPECT_FALSE(plain->stripped.has_value());
 }
 
-TEST(FileDigest, Md5KnownVectorAndHeaderBytesHashedInFront) {
+TEST(DumpDigest, Md5KnownVectorAndHeaderBytesHashedInFront) {
     const std::string_view abc = "abc";
     EXPECT_EQ(test::hexOf(md5Of(bytesOf(abc))), "900150983cd24fb0d6963f7d28e17f72");
     DigestRequest request;
@@ -64,7 +65,7 @@ TEST(FileDigest, Md5KnownVectorAndHeaderBytesHashedInFront) {
     EXPECT_EQ(test::hexOf(*digest.prefixed[1].md5), test::hexOf(md5Of(bytesOf("xabc"))));
 }
 
-TEST(FileDigest, ByteOrderFormsAndHeadersSurviveAnyChunking) {
+TEST(DumpDigest, ByteOrderFormsAndHeadersSurviveAnyChunking) {
     const std::string bigEndian = std::string("\x80\x37\x12\x40", 4) + test::romBytes(3, 1020);
     std::string swapped = bigEndian, little = bigEndian;
     for (std::size_t i = 0; i < swapped.size(); i += 2) std::swap(swapped[i], swapped[i + 1]);
@@ -84,41 +85,23 @@ TEST(FileDigest, ByteOrderFormsAndHeadersSurviveAnyChunking) {
     }
 }
 
-TEST(FileDigest, UnreadableFileIsNamed) {
+TEST(DumpDigest, UnreadableFileIsNamed) {
     sw::test::TempDir dir;
     const auto digest = digestFile(dir / "gone.nes", DigestRequest{});
     ASSERT_FALSE(digest.ok());
     EXPECT_NE(digest.error().message.find("gone.nes"), std::string::npos);
 }
 
-TEST(ZipDirectory, GivesCrcAndSizeOfMembersAndSkipsFolders) {
-    sw::test::TempDir dir;
-    const std::string a = test::romBytes(1, 5000), b = test::romBytes(2, 10);
-    test::writeZip(dir / "set.zip", {{"a.nes", a}, {"sub/", ""}, {"sub/b.nes", b}});
-    const auto members = readZipDirectory(dir / "set.zip");
-    ASSERT_TRUE(members.ok()) << members.error().message;
-    ASSERT_EQ(members->size(), 2u);
-    EXPECT_EQ((*members)[0].name, "a.nes");
-    EXPECT_EQ((*members)[0].crc, test::crcOf(a));
-    EXPECT_EQ((*members)[0].size, a.size());
-    EXPECT_EQ((*members)[1].name, "sub/b.nes");
-
-    auto zip = ZipArchive::open(dir / "set.zip");
-    ASSERT_TRUE(zip.ok());
-    std::string inflated;
-    ASSERT_TRUE(zip->read(zip->members()[0], [&](std::span<const std::uint8_t> bytes) {
-                    inflated.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-                }).ok());
-    EXPECT_EQ(inflated, a);
-    EXPECT_EQ(zip->inflations(), 1u);
-}
-
-TEST(ZipDirectory, NotAZipIsAnErrorNamingTheFile) {
-    sw::test::TempDir dir;
-    sw::test::writeBytes(dir / "fake.zip", "PK but not really");
-    const auto members = readZipDirectory(dir / "fake.zip");
-    ASSERT_FALSE(members.ok());
-    EXPECT_NE(members.error().message.find("fake.zip: not a readable zip archive"), std::string::npos);
+TEST(DumpHasher, KnownDigestsOfAbc) {
+    DumpHasher hasher(DigestRequest{true, true, {}, false, {}}, 3);
+    hasher.update(bytesOf("abc"));
+    const Hashes d = hasher.finish().whole;
+    EXPECT_EQ(d.size, 3u);
+    EXPECT_EQ(d.crc, 0x352441c2u);
+    EXPECT_EQ(sha1Hex(*d.sha1), "a9993e364706816aba3e25717850c26c9cd0d89d");
+    std::string md5;
+    for (std::uint8_t b : *d.md5) md5 += "0123456789abcdef"[b >> 4], md5 += "0123456789abcdef"[b & 15];
+    EXPECT_EQ(md5, "900150983cd24fb0d6963f7d28e17f72");
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 #include "AuditFixture.h"
-#include "FixDat.h"
+#include "report/FixDat.h"
 
 #include <gtest/gtest.h>
 
 namespace sw::audit {
+
+using namespace sw::dat;
 namespace {
 
 TEST(FixDat, ListsTheGamesMissingWithTheirRomsAndReadsBackAsADat) {

@@ -1,31 +1,32 @@
 #include "AuditFixture.h"
-#include "Dat.h"
-#include "HashCache.h"
-#include "StreamHasher.h"
+#include "digest/DumpDigest.h"
+#include "digest/HashCache.h"
+
+#include "dat/Dat.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
 #include <sstream>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace sw::audit {
+
+using namespace sw::dat;
 namespace {
 
 namespace fs = std::filesystem;
 
 CachedDigest digestOf(std::string_view bytes, std::string member = {}) {
-    StreamHasher hasher(true, true);
+    DumpHasher hasher(DigestRequest{true, true, {}, false, {}}, bytes.size());
     hasher.update({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
-    return hasher.digest(std::move(member));
+    const Hashes whole = hasher.finish().whole;
+    return CachedDigest{std::move(member), {}, whole.size, whole.crc, whole.md5, whole.sha1};
 }
 
-/** Lets the clock move past the window in which a fresh change is not trusted to show in the stamp. */
-void age() { std::this_thread::sleep_for(std::chrono::milliseconds(150)); }
 
 class HashCacheTest : public ::testing::Test {
 protected:
@@ -35,8 +36,9 @@ protected:
         sw::test::writeBytes(file(name), bytes);
     }
     /** Stores the digests of each named file as it is now, in a fresh cache session. */
-    void remember(const std::vector<std::string>& names) {
-        HashCache cache(cacheFile(), warnings);
+    void remember(const std::vector<std::string>& names, std::chrono::nanoseconds recentWindow = {}) {
+        // No recent window by default: the files a test has just made are kept.
+        HashCache cache(cacheFile(), warnings, recentWindow);
         cache.load(dir.path() / "roms");
         for (const std::string& n : names)
             cache.store(file(n), *FileStamp::of(file(n)), {digestOf(sw::test::readBytes(file(n)))});
@@ -55,7 +57,6 @@ protected:
 
 TEST_F(HashCacheTest, KeepsDigestsOfAnUnchangedFileAcrossSessions) {
     put("a.nes", test::romBytes(1, 5000));
-    age();
     remember({"a.nes"});
     const auto found = recall("a.nes");
     ASSERT_TRUE(found.has_value());
@@ -89,9 +90,11 @@ TEST_F(HashCacheTest, AnyChangeToTheFileMissesTheCache) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         put("a.nes", before);
-        age();
         remember({"a.nes"});
         ASSERT_TRUE(recall("a.nes").has_value());
+        // A change in the tick the file was made in could leave its times as they were: that
+        // is what the recent window is for.
+        test::nextClockTick();
         c.change(file("a.nes"));
         EXPECT_FALSE(recall("a.nes").has_value());
     }
@@ -99,14 +102,13 @@ TEST_F(HashCacheTest, AnyChangeToTheFileMissesTheCache) {
 
 TEST_F(HashCacheTest, AFileChangedJustBeforeTheRunIsNotKept) {
     put("fresh.nes", test::romBytes(1, 100));
-    remember({"fresh.nes"});
+    remember({"fresh.nes"}, kRecentWindow);
     EXPECT_FALSE(recall("fresh.nes").has_value());
 }
 
 TEST_F(HashCacheTest, FilesGoneFromTheScannedFolderArePruned) {
     put("a.nes", "aaaa");
     put("b.nes", "bbbb");
-    age();
     remember({"a.nes", "b.nes"});
     const FileStamp gone = *FileStamp::of(file("b.nes"));
     fs::remove(file("b.nes"));
@@ -130,7 +132,6 @@ TEST_F(HashCacheTest, FilesGoneFromTheScannedFolderArePruned) {
 
 TEST_F(HashCacheTest, ADamagedCacheFileIsMadeAnewWithOneWarning) {
     put("a.nes", "aaaa");
-    age();
     fs::create_directories(cacheFile().parent_path());
     sw::test::writeBytes(cacheFile(), std::string(8192, '\x5a'));
     remember({"a.nes"});
@@ -143,8 +144,7 @@ TEST_F(HashCacheTest, ADamagedCacheFileIsMadeAnewWithOneWarning) {
 TEST_F(HashCacheTest, ACacheThatCannotBeMadeIsBypassedWithOneWarning) {
     sw::test::writeBytes(dir.path() / "cache", "a file where the folder should be");
     put("a.nes", "aaaa");
-    age();
-    HashCache cache(cacheFile(), warnings);
+    HashCache cache(cacheFile(), warnings, {});
     EXPECT_FALSE(cache.active());
     cache.load(dir.path() / "roms");
     cache.store(file("a.nes"), *FileStamp::of(file("a.nes")), {digestOf("aaaa")});
@@ -162,16 +162,6 @@ TEST(CachedDigests, BytesRoundTripAndDamagedBytesReadAsNothing) {
     for (std::size_t cut : {std::size_t{0}, std::size_t{1}, bytes.size() / 2, bytes.size() - 1})
         EXPECT_FALSE(decodeDigests(std::string_view(bytes).substr(0, cut)).has_value()) << cut;
     EXPECT_FALSE(decodeDigests(bytes + "x").has_value());
-}
-
-TEST(StreamHasher, KnownDigestsOfAbc) {
-    const CachedDigest d = digestOf("abc");
-    EXPECT_EQ(d.size, 3u);
-    EXPECT_EQ(d.crc, 0x352441c2u);
-    EXPECT_EQ(sha1Hex(*d.sha1), "a9993e364706816aba3e25717850c26c9cd0d89d");
-    std::string md5;
-    for (std::uint8_t b : *d.md5) md5 += "0123456789abcdef"[b >> 4], md5 += "0123456789abcdef"[b & 15];
-    EXPECT_EQ(md5, "900150983cd24fb0d6963f7d28e17f72");
 }
 
 }  // namespace

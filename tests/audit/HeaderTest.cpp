@@ -1,6 +1,6 @@
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
-#include "DatText.h"
+#include "report/DatWriting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -2,11 +2,10 @@
 // locates DaviNES.exe, starts "rename changes" on a collection, reads the Have and Miss lists
 // in the panes, and hands the Miss list the tool wrote to the comparison and the export.
 #include "AuditFixture.h"
-#include "MainFormFixture.h"
-
 #include "Categories.h"
 #include "ExpBpftpLogic.h"
 #include "FtpExport.h"
+#include "MainFormFixture.h"
 #include "MissCompare.h"
 #include "MissList.h"
 

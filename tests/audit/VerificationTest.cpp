@@ -1,13 +1,14 @@
 #include "AuditFixture.h"
-#include "DatText.h"
-#include "FileDigest.h"
-#include "Matcher.h"
-#include "ZipDirectory.h"
+#include "digest/DumpDigest.h"
+#include "plan/Matcher.h"
+#include "report/DatWriting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace sw::audit {
+
+using namespace sw::dat;
 namespace {
 
 namespace fs = std::filesystem;
@@ -124,31 +125,6 @@ TEST(Verification, EveryMemberOfAnArchiveIsInflatedOnceInOnePass) {
     ASSERT_EQ(audit.notes.size(), 1u);
     EXPECT_THAT(audit.notes[0], HasSubstr("set.zip: archive left as it is: it holds several games (Game 0, Game 1, Game 2 and 37 more); "
                                           "it holds files the DAT does not know (readme.txt)"));
-}
-
-TEST(ZipArchive, DamagedOrOverlappingArchivesAreRefusedWithTheirName) {
-    const std::string bytes = test::romBytes(5, 5000);
-    std::string flipped = test::zipOfAliases(bytes, 1);
-    flipped[40] = static_cast<char>(flipped[40] ^ 0x55);  // inside the member's data
-    auto zip = ZipArchive::fromBytes(flipped, "bad.zip");
-    ASSERT_TRUE(zip.ok()) << zip.error().message;
-    const Status read = zip->read(zip->members()[0], [](std::span<const std::uint8_t>) {});
-    ASSERT_FALSE(read.ok());
-    EXPECT_THAT(read.error().message, HasSubstr("bad.zip: cannot read m0.nes in the archive: its CRC32 differs"));
-
-    // Two entries whose data overlap: the second starts inside the first.
-    std::string overlapping = test::zipOfAliases(bytes, 2);
-    const std::size_t secondEntry = 30 + 6 + bytes.size() + 46 + 6;
-    overlapping[secondEntry + 42] = 1;
-    const auto overlap = ZipArchive::fromBytes(overlapping, "overlap.zip");
-    ASSERT_FALSE(overlap.ok());
-    EXPECT_THAT(overlap.error().message, HasSubstr("overlap.zip: not a readable zip archive: the data of m0.nes overlaps what follows it"));
-
-    std::string truncated = test::zipOfAliases(bytes, 1);
-    truncated.erase(10, 100);
-    const auto cut = ZipArchive::fromBytes(truncated, "cut.zip");
-    ASSERT_FALSE(cut.ok());
-    EXPECT_THAT(cut.error().message, HasSubstr("cut.zip: not a readable zip archive"));
 }
 
 }  // namespace

@@ -1,0 +1,7 @@
+#include "Messages.h"
+
+namespace sw::audit {
+
+std::ostream& said(std::ostream& out, std::string_view program) { return out << program << ": "; }
+
+}  // namespace sw::audit

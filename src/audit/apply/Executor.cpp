@@ -1,0 +1,215 @@
+#include "Executor.h"
+
+#include "apply/FileMover.h"
+#include "archive/StreamedArchive.h"
+#include "archive/ZipArchive.h"
+#include "archive/ZipWriter.h"
+
+#include <algorithm>
+#include <map>
+#include <optional>
+
+namespace sw::audit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Executor {
+public:
+    Executor(const Plan& plan, fs::path workdir, const ExecutionHooks& hooks)
+        : m_plan(plan), m_workdir(std::move(workdir)), m_hooks(hooks), m_outcomes(plan.steps.size()) {}
+
+    std::vector<LogEntry> run();
+
+private:
+    std::optional<LogEntry> carryOut(const Step& step);
+    LogEntry move(const Step& step);
+    std::optional<LogEntry> writeArchive(const Step& step);
+    std::optional<LogEntry> rewriteArchive(const Step& step);
+    std::optional<LogEntry> settle(const Step& step);
+    /** The members of an archive the plan takes from, read now and checked against what the audit found; null when they differ. */
+    const std::vector<ZipWriterMember>* sources(const fs::path& archive, bool& first);
+    std::vector<ZipWriterMember> membersOf(const Step& step, const std::vector<ZipWriterMember>& from) const;
+    void note(const std::string& text) {
+        if (m_hooks.note) m_hooks.note(text);
+    }
+
+    const Plan& m_plan;
+    fs::path m_workdir;
+    const ExecutionHooks& m_hooks;
+    std::vector<std::optional<LogEntry>> m_outcomes;
+    std::map<fs::path, std::optional<std::vector<ZipWriterMember>>> m_sources;
+};
+
+const std::vector<ZipWriterMember>* Executor::sources(const fs::path& archive, bool& first) {
+    auto [it, added] = m_sources.try_emplace(archive);
+    first = added;
+    if (!added) return it->second ? &*it->second : nullptr;
+    const fs::path path = m_workdir / archive;
+    std::vector<ZipWriterMember> read;
+    if (isZipName(archive)) {
+        if (auto members = readZipDirectory(path))
+            for (const ZipMember& m : *members) read.push_back(ZipWriterMember{m.name, m.size, m.crc, path, m.index, {}});
+    } else {
+        const Status done = readArchive(path, ArchiveSink{
+            [&](const std::string& name, std::uint64_t size) { read.push_back(ZipWriterMember{name, size, 0, {}, 0, {}}); },
+            [&](std::span<const std::uint8_t> bytes) { read.back().bytes.append(bytes.begin(), bytes.end()); },
+            {}});
+        if (!done) read.clear();
+    }
+    // Where each member's bytes come from, in the archive's order: as the audit found them, or not at all.
+    const std::vector<MemberSource>& expected = m_plan.archives.at(archive);
+    bool aligned = read.size() == expected.size();
+    for (std::size_t k = 0; aligned && k < read.size(); ++k) {
+        aligned = read[k].name == expected[k].member;
+        read[k].size = expected[k].size;
+        read[k].crc = expected[k].crc;
+    }
+    if (aligned) it->second = std::move(read);
+    return it->second ? &*it->second : nullptr;
+}
+
+std::vector<ZipWriterMember> Executor::membersOf(const Step& step, const std::vector<ZipWriterMember>& from) const {
+    std::vector<ZipWriterMember> members;
+    for (const PlannedMember& m : step.members) {
+        ZipWriterMember member = from[m.source.position];
+        member.name = m.name;
+        members.push_back(std::move(member));
+    }
+    return members;
+}
+
+LogEntry Executor::move(const Step& step) {
+    if (!step.nameNote.empty() && m_hooks.nameNote) m_hooks.nameNote(step.nameNote);
+    LogEntry entry{LogEntry::Kind::moved, step.from.generic_string(), step.to.generic_string(), {}};
+    if (const auto link = linkOnTheWay(m_workdir, step.to)) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = *link;
+        return entry;
+    }
+    const MoveResult result = moveNoReplace(m_workdir / step.from, m_workdir / step.to);
+    if (result.outcome == MoveOutcome::moved && m_hooks.moved) m_hooks.moved(step.from, step.to);
+    if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
+    if (result.outcome == MoveOutcome::failed) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = result.reason;
+    }
+    return entry;
+}
+
+std::optional<LogEntry> Executor::writeArchive(const Step& step) {
+    bool first = false;
+    const auto* from = sources(step.from, first);
+    const std::string source = step.from.generic_string();
+    if (!from) {
+        // Told once for the archive; nothing is taken out of it.
+        if (!first) return std::nullopt;
+        return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
+    }
+    LogEntry entry{LogEntry::Kind::moved, source, step.to.generic_string(), {}};
+    if (const auto link = linkOnTheWay(m_workdir, step.to)) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = *link;
+        return entry;
+    }
+    const auto made = ZipWriter::writeNew(m_workdir / step.to, membersOf(step, *from));
+    if (!made) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = made.error().message;
+    } else if (*made == RebuildOutcome::clash) {
+        entry.kind = LogEntry::Kind::clash;
+    }
+    return entry;
+}
+
+std::optional<LogEntry> Executor::rewriteArchive(const Step& step) {
+    bool first = false;
+    const auto* from = sources(step.from, first);
+    const std::string source = step.from.generic_string();
+    if (!from) return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
+    const Status rewritten = ZipWriter::rewrite(m_workdir / step.from, membersOf(step, *from));
+    if (!rewritten) return LogEntry{LogEntry::Kind::failed, source, source, rewritten.error().message};
+    return LogEntry{LogEntry::Kind::moved, source, source, {}};
+}
+
+std::optional<LogEntry> Executor::settle(const Step& step) {
+    const std::string from = step.from.generic_string();
+    const std::vector<MemberSource>& members = m_plan.archives.at(step.from);
+    std::vector<bool> gone(members.size(), false);
+    std::size_t written = 0;
+    for (std::size_t s : step.writes) {
+        if (!m_outcomes[s] || m_outcomes[s]->kind != LogEntry::Kind::moved) continue;
+        ++written;
+        for (const PlannedMember& m : m_plan.steps[s].members) gone[m.source.position] = true;
+    }
+    if (!isZipName(step.from)) {
+        if (written > 0) note(from + ": stays as it is; its games were written out as zip archives");
+        return std::nullopt;
+    }
+    if (written == 0) return std::nullopt;
+    bool first = false;
+    const auto* sourced = sources(step.from, first);
+    if (!sourced) return std::nullopt;
+    std::vector<ZipWriterMember> kept;
+    for (std::size_t k = 0; k < members.size(); ++k)
+        if (!gone[k]) kept.push_back((*sourced)[k]);
+    const fs::path path = m_workdir / step.from;
+    if (kept.empty()) {
+        std::error_code ec;
+        fs::remove(path, ec);
+        if (ec) {
+            note(from + ": everything in it was written out, but it cannot be removed: " + ec.message());
+            return std::nullopt;
+        }
+        return LogEntry{LogEntry::Kind::removed, from, {}, {}};
+    }
+    const Status rewritten = ZipWriter::rewrite(path, kept);
+    if (!rewritten) {
+        note(from + ": stays whole (" + rewritten.error().message + ")");
+        return std::nullopt;
+    }
+    std::string names;
+    for (const ZipWriterMember& m : kept) names += (names.empty() ? "" : ", ") + m.name;
+    note(from + ": keeps " + std::to_string(kept.size()) + " file(s) that are no whole game of the DAT: " + names);
+    return LogEntry{LogEntry::Kind::rewritten, from, {}, {}};
+}
+
+std::optional<LogEntry> Executor::carryOut(const Step& step) {
+    for (const std::string& text : step.notes) note(text);
+    switch (step.action) {
+        case Step::Action::keep:
+        case Step::Action::refuse:
+            return step.expected;
+        case Step::Action::remark:
+            return std::nullopt;
+        case Step::Action::move:
+            return move(step);
+        case Step::Action::writeArchive:
+            return writeArchive(step);
+        case Step::Action::rewriteArchive:
+            return rewriteArchive(step);
+        case Step::Action::settleOriginal:
+            return settle(step);
+    }
+    return std::nullopt;
+}
+
+std::vector<LogEntry> Executor::run() {
+    std::vector<LogEntry> log;
+    for (std::size_t i = 0; i < m_plan.steps.size(); ++i) {
+        m_outcomes[i] = carryOut(m_plan.steps[i]);
+        if (!m_outcomes[i]) continue;
+        if (changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
+        log.push_back(*m_outcomes[i]);
+    }
+    return log;
+}
+
+}  // namespace
+
+std::vector<LogEntry> executePlan(const Plan& plan, const fs::path& workdir, const ExecutionHooks& hooks) {
+    return Executor(plan, workdir, hooks).run();
+}
+
+}  // namespace sw::audit

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "plan/Plan.h"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace sw::audit {
+
+/** What the executor tells as it goes. */
+struct ExecutionHooks {
+    /** A step that changed the collection, the moment it is done: the journal's line. */
+    std::function<void(const LogEntry&)> changed;
+    /** A note for standard error and the reports. */
+    std::function<void(const std::string&)> note;
+    /** A file moved to its new path (both relative to the working folder). */
+    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> moved;
+    /** A remark on a name chosen ("note: ..." on standard error). */
+    std::function<void(const std::string&)> nameNote;
+};
+
+/**
+ * Carries out a plan step by step in `workdir`: the only code that creates, renames, rewrites
+ * or removes anything in the collection. A file is moved without ever replacing another; a
+ * new archive is written under a temporary name, read back in full, synced and moved in
+ * without replacing; an original archive is removed or rewritten only after the archives
+ * holding what left it are in place and verified, and stays whole when anything went wrong.
+ * Nothing is moved or written through a folder that is a symbolic link. Gives the Log's
+ * entries, in the plan's order.
+ */
+std::vector<LogEntry> executePlan(const Plan& plan, const std::filesystem::path& workdir, const ExecutionHooks& hooks);
+
+}  // namespace sw::audit

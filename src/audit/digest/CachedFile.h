@@ -1,0 +1,56 @@
+#pragma once
+
+#include "digest/DumpDigest.h"
+#include "digest/HashCache.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sw::audit {
+
+/**
+ * The digest cache as one file of the collection sees it while it is matched: the digests
+ * kept for the file as it is now (stamped before anything is read), and those computed for
+ * it in this run, handed back to the cache in one piece by commit(). A stream is the file
+ * itself (`member` empty) or one archive member (a key naming its place and name).
+ */
+class CachedFile {
+public:
+    /** Without a cache (null), finds nothing and keeps nothing. */
+    CachedFile(HashCache* cache, std::filesystem::path path);
+
+    /** The digest of the stream made for that request, when the cache has it. */
+    std::optional<DumpDigest> find(const std::string& member, const DigestRequest& request) const;
+    void keep(const std::string& member, const DigestRequest& request, const DumpDigest& digest);
+    /** The archive members the cache knows for the request, in their order, as (key, digest). */
+    std::vector<std::pair<std::string, DumpDigest>> members(const DigestRequest& request) const;
+    /** Marks the archive's member list as complete for the request (an archive read to its end). */
+    void keepMemberList(const DigestRequest& request, std::size_t count);
+    std::optional<std::size_t> memberCount(const DigestRequest& request) const;
+
+    /** A zip member as its archive's directory gives it, and the member whose data it names. */
+    struct DirectoryEntry {
+        std::string key;
+        std::uint64_t size = 0;
+        std::uint32_t crc = 0;
+        std::size_t source = 0;
+    };
+    void keepDirectoryEntry(const DirectoryEntry& entry);
+    /** The directory entries kept, in the order they were kept. */
+    std::vector<DirectoryEntry> directory() const;
+    void commit();
+
+private:
+    HashCache* m_cache;
+    std::filesystem::path m_path;
+    std::optional<FileStamp> m_stamp;
+    std::vector<CachedDigest> m_entries;
+    bool m_changed = false;
+};
+
+/** The text a digest request is known by in the cache: a digest made for another is not used. */
+std::string requestKey(const DigestRequest& request);
+
+}  // namespace sw::audit

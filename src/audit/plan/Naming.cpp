@@ -1,0 +1,79 @@
+#include "Naming.h"
+
+#include "archive/StreamedArchive.h"
+#include "plan/SafeName.h"
+
+namespace sw::audit {
+
+using namespace sw::dat;
+namespace fs = std::filesystem;
+
+namespace {
+
+/** True when a part of the path ("/" between parts) starts with "." and is neither "." nor "..". */
+bool hasHiddenPart(std::string_view path) {
+    std::size_t pos = 0;
+    while (pos < path.size()) {
+        const std::size_t end = std::min(path.find('/', pos), path.size());
+        const std::string_view part = path.substr(pos, end - pos);
+        if (part.starts_with('.') && part != "." && part != "..") return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+Naming::Naming(const ToolRequest& request, fs::path folder, const CategoryMatcher* categories)
+    : m_request(request), m_folder(std::move(folder)), m_categories(categories) {}
+
+Destination Naming::of(const AuditedFile& file, const DatGame& game, const DatRom& rom) const {
+    fs::path rel = m_folder;
+    std::string note;
+    if (m_categories) {
+        const std::string_view category = m_categories->categoryof(game.name);
+        if (category != kNoCategory) {
+            const auto folder = safeSubdirectory(category);
+            if (!folder) return Destination{{}, "the category folder \"" + std::string(category) + "\" would lead outside " + rel.string(), {}};
+            if (hasHiddenPart(category))
+                note = "the category folder \"" + std::string(category) + "\" is made \"" + *folder +
+                       "\", since a name starting with \".\" would be hidden";
+            rel /= *folder;
+        }
+    }
+    std::string name;
+    if (!renamesFiles(m_request.verb)) {
+        name = file.file.rel.filename().string();
+    } else if (file.archive) {
+        name = game.name + (isOtherArchiveName(file.file.rel) ? file.file.rel.extension().string() : ".zip");
+    } else if (game.roms.size() == 1) {
+        // A one-file game is named as the game, which is also the name in the lists; the
+        // extension comes from the DAT's file name for it.
+        const fs::path romName(std::string(lastComponent(rom.name)));
+        name = game.name + (romName.has_extension() ? romName.extension() : file.file.rel.extension()).string();
+    } else {
+        name = std::string(lastComponent(rom.name));
+    }
+    const std::string wanted =
+        renamesFiles(m_request.verb) ? withSeparator(name, m_request.separator) : name;
+    const auto safe = safeFileName(wanted);
+    if (!safe) return Destination{{}, "the name \"" + name + "\" cannot be a file name", {}};
+    if (wanted.starts_with('.')) {
+        if (!note.empty()) note += "; ";
+        note += "\"" + wanted + "\" is named \"" + *safe + "\", since a name starting with \".\" would be hidden";
+    }
+    return Destination{rel / *safe, {}, std::move(note)};
+}
+
+Destination Naming::zipOf(const DatGame& game, const DatRom& firstRom) const {
+    AuditedFile zip;
+    zip.archive = true;
+    zip.file.rel = "game.zip";
+    return of(zip, game, firstRom);
+}
+
+std::optional<std::string> Naming::memberName(const DatRom& rom) const {
+    return safeFileName(withSeparator(lastComponent(rom.name), m_request.separator));
+}
+
+}  // namespace sw::audit

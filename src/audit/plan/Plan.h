@@ -1,0 +1,88 @@
+#pragma once
+
+#include "report/ReportWriter.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sw::audit {
+
+/** One member of an archive of the collection, as the audit found it: where a new member's bytes come from. */
+struct MemberSource {
+    /** The archive, relative to the working folder. */
+    std::filesystem::path archive;
+    /** The member's name there and its place among the archive's members, in the archive's order. */
+    std::string member;
+    std::size_t position = 0;
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+};
+
+/** A member of an archive to write: its name there and where its bytes come from. */
+struct PlannedMember {
+    std::string name;
+    MemberSource source;
+};
+
+/**
+ * One step of a plan: what becomes of a file or an archive of the collection, with the Log
+ * entry it is expected to give. Only the steps `move`, `writeArchive`, `rewriteArchive` and
+ * `settleOriginal` change the collection, and only the executor carries them out.
+ */
+struct Step {
+    enum class Action {
+        /** Already where and as it should be. */
+        keep,
+        /** Stays, for the reason given. */
+        refuse,
+        /** Nothing to do; only its notes are told. */
+        remark,
+        /** The file `from` renamed or moved to `to`. */
+        move,
+        /** A new zip `to` of `members`, taken from the archive `from`. */
+        writeArchive,
+        /** The zip `from` rewritten under its own name as `members`. */
+        rewriteArchive,
+        /**
+         * The archive `from` once the steps `writes` are done: a zip is removed when all of it
+         * was written out, else rewritten with what was not; a 7z or RAR archive stays.
+         */
+        settleOriginal,
+    };
+    Action action = Action::remark;
+    std::filesystem::path from;
+    std::filesystem::path to;
+    std::vector<PlannedMember> members;
+    /** settleOriginal: the writeArchive steps that take members of the archive, by index in the plan. */
+    std::vector<std::size_t> writes;
+    /** refuse: why the file stays. */
+    std::string reason;
+    /** A remark on the name chosen, told as the step is carried out ("note: ..."). */
+    std::string nameNote;
+    /** Notes for standard error and the reports, told before the step. */
+    std::vector<std::string> notes;
+    /**
+     * The Log entry the step gives when the collection is as it was read (none for a remark,
+     * or an original that stays); the executor gives the real one.
+     */
+    std::optional<LogEntry> expected;
+};
+
+/**
+ * What a run of "rename" or "move" is to do with the collection, decided from the DAT, the
+ * listing and the matches without changing anything: the steps in the order they are carried
+ * out, and the members of every archive a step takes members from, in the archive's order.
+ */
+struct Plan {
+    std::vector<Step> steps;
+    std::map<std::filesystem::path, std::vector<MemberSource>> archives;
+    /** The entries the steps are expected to give, in order: what a dry run shows. */
+    std::vector<LogEntry> expectedLog() const;
+};
+
+}  // namespace sw::audit

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "plan/Matcher.h"
+#include "plan/Naming.h"
+#include "plan/Plan.h"
+
+#include "dat/Dat.h"
+
+#include <filesystem>
+#include <functional>
+
+namespace sw::audit {
+
+/** What the plan of a rename or move depends on besides the DAT and the matches. */
+struct PlanRules {
+    const ToolRequest* request = nullptr;
+    const Naming* naming = nullptr;
+    /** Whether a game is one this verb files (hacked dumps go to "renamebad" where the system keeps them apart). */
+    std::function<bool(const dat::DatGame&)> eligible;
+};
+
+/**
+ * The plan of a rename or move: for each file of the audit in order, what becomes of it.
+ * A loose dump or an archive of exactly one game is moved to its name (or kept, or refused);
+ * with a renaming verb an archive of several games, or of a game and other files, is taken
+ * apart: each game whose ROMs are all in it goes into a zip of its own under the DAT's member
+ * names, and the original is then removed, or rewritten with what is left, when it is a zip;
+ * a 7z or RAR archive stays as it is. Moves whose name is taken by a file that moves away
+ * later are tried again at the end. Reads the collection (which names are taken, which
+ * folders are links), never changes it; each step carries the Log entry it is expected to give.
+ */
+Plan makePlan(const dat::Dat& dat, const Audit& audit, const std::filesystem::path& workdir, const PlanRules& rules);
+
+}  // namespace sw::audit

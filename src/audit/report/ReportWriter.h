@@ -1,0 +1,83 @@
+#pragma once
+
+#include "ArgumentParser.h"
+#include "plan/Matcher.h"
+
+#include "dat/Dat.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sw::audit {
+
+/** Every report line ends this way, as the program's text files do. */
+inline constexpr std::string_view kLineEnd = "\r\n";
+
+/**
+ * What became of one file a rename or move handled: moved (a file renamed, or an archive
+ * written from another: `from` -> `to`), left as it was, an original archive removed or
+ * rewritten once what left it was written out, or left in place for a clash, a failure or a
+ * refused name.
+ */
+struct LogEntry {
+    enum class Kind { moved, unchanged, clash, failed, unsafe, removed, rewritten };
+    Kind kind = Kind::moved;
+    std::string from;
+    std::string to;
+    /** Why a move failed or a name was refused. */
+    std::string reason;
+};
+
+/** True for the entries of a step that changed the collection: the journal's lines. */
+bool changesCollection(const LogEntry& entry);
+
+/** True for the entries of files left in place for a clash, a failure or a refused name. */
+bool stayedInPlace(const LogEntry& entry);
+
+/** " You have N of M known NAME", an empty line, then one game had per line. */
+std::string haveText(const dat::Dat& dat, const Audit& audit, std::string_view listname);
+
+/** " You are missing N of M known NAME", an empty line, then one missing game per line. */
+std::string missText(const dat::Dat& dat, const Audit& audit, std::string_view listname);
+
+/**
+ * The Log's line for a step that changed the collection, line end included: "old -> new"
+ * (with `reverse` "new <- old") for a file moved or an archive written, "old -> (removed)"
+ * for an original archive removed and "old -> old (rewritten)" for one rewritten with what
+ * stayed in it.
+ */
+std::string moveLine(const LogEntry& entry, bool reverse);
+
+/**
+ * The Log's lines for the entries, without line ends: the handled ones (all, or only the
+ * changes) in order, by new name with `reverse`, then those left in place.
+ */
+std::vector<std::string> logLines(const std::vector<LogEntry>& entries, ChangeLog changes, bool reverse);
+
+/**
+ * The Log of a rename or move: a count line and an empty line, then the files handled as
+ * "old -> new" (with `reverse`: "new <- old", ordered by the new name), all of them or only
+ * the renamed ones, and after them every file that stayed because of a clash or a failure.
+ */
+std::string logText(const std::vector<LogEntry>& entries, ChangeLog changes, bool reverse);
+
+/**
+ * The Scan log: one line per dump with CRC32, size, path and the game it is, or "unknown";
+ * `unknownOnly` keeps the unknown ones. With `deep` the SHA-1 follows and every remark.
+ */
+std::string scanText(const dat::Dat& dat, const Audit& audit, bool unknownOnly, bool deep);
+
+/** The notes of a run after an empty line, one "Note: " line each; empty text when there are none. */
+std::string notesText(const std::vector<std::string>& notes);
+
+/** The duplicate dumps, grouped by game, the one kept first; empty text when there are none. */
+std::string dupesText(const dat::Dat& dat, const Audit& audit);
+
+/** The missing games by group (a parent and its clones); empty text when the DAT has no groups. */
+std::string groupinfoText(const dat::Dat& dat, const Audit& audit);
+
+/** The path shown for a dump: the file's relative path, and the member after a "/" for a zip. */
+std::string dumpPath(const Audit& audit, const Dump& dump);
+
+}  // namespace sw::audit

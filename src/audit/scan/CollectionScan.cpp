@@ -1,0 +1,76 @@
+#include "CollectionScan.h"
+
+#include "core/TextUtil.h"
+
+#include <algorithm>
+
+namespace sw::audit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool inList(const std::vector<std::string>& names, const std::string& name) {
+    return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return equalsIgnoreCase(n, name); });
+}
+
+/** True when `file` (a canonical path) lies below the folder `root`. */
+bool isInside(const fs::path& file, const fs::path& root) {
+    std::error_code ec;
+    const fs::path base = fs::canonical(root, ec);
+    if (ec) return false;
+    const fs::path rel = file.lexically_relative(base);
+    return !rel.empty() && *rel.begin() != "..";
+}
+
+void walk(const fs::path& root, const fs::path& rel, bool recursive, const ScanRules& rules, CollectionListing& out) {
+    std::error_code ec;
+    fs::directory_iterator it(root / rel, fs::directory_options::none, ec);
+    if (ec) {
+        out.problems.push_back((root / rel).string() + ": cannot read the folder: " + ec.message());
+        return;
+    }
+    const bool top = rel.empty();
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::directory_entry& entry = *it;
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name.front() == '.') continue;
+        const fs::path entryRel = rel / name;
+        std::error_code sec;
+        if (entry.is_directory(sec)) {
+            if (entry.is_symlink(sec)) continue;
+            if (recursive) walk(root, entryRel, true, rules, out);
+            else if (top && inList(rules.ownFolders, name)) walk(root, entryRel, true, rules, out);
+            continue;
+        }
+        if (!entry.is_regular_file(sec)) continue;
+        if (top && inList(rules.skipNames, name)) continue;
+        if (entry.is_symlink(sec)) {
+            // A link may name any file on the system: only one that stays in the collection counts.
+            const fs::path target = fs::canonical(entry.path(), sec);
+            if (sec || !isInside(target, root)) {
+                out.problems.push_back(entry.path().string() + ": a symbolic link to a file outside the folder (" +
+                                       (sec ? sec.message() : target.string()) + "); left out");
+                continue;
+            }
+        }
+        const std::uintmax_t size = entry.file_size(sec);
+        if (sec) {
+            out.problems.push_back(entry.path().string() + ": " + sec.message());
+            continue;
+        }
+        out.files.push_back(CollectionFile{entryRel, size});
+    }
+    if (ec) out.problems.push_back((root / rel).string() + ": cannot read the folder: " + ec.message());
+}
+
+}  // namespace
+
+CollectionListing listCollection(const fs::path& root, const ScanRules& rules) {
+    CollectionListing out;
+    walk(root, {}, rules.recursive, rules, out);
+    std::sort(out.files.begin(), out.files.end(), [](const CollectionFile& a, const CollectionFile& b) { return a.rel < b.rel; });
+    return out;
+}
+
+}  // namespace sw::audit

@@ -1,0 +1,148 @@
+#include "dat/Dat.h"
+
+#include "dat/DatReaders.h"
+
+#include "core/LineReader.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+namespace sw::dat {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::size_t firstNonBlank(std::string_view text) {
+    std::size_t at = 0;
+    // A byte-order mark is no content.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") at = 3;
+    while (at < text.size() && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r' || text[at] == '\n')) ++at;
+    return at;
+}
+
+bool startsWithWord(std::string_view text, std::string_view word) {
+    if (text.substr(0, word.size()) != word) return false;
+    const std::string_view rest = text.substr(word.size());
+    const std::size_t paren = rest.find_first_not_of(" \t\r\n");
+    return paren != std::string_view::npos && rest[paren] == '(';
+}
+
+}  // namespace
+
+std::size_t lineOfOffset(std::string_view text, std::size_t offset) {
+    offset = std::min(offset, text.size());
+    // The end of a text that ends with a line end is still on its last line.
+    if (offset == text.size() && offset > 0 && text.back() == '\n') --offset;
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n'));
+}
+
+Result<Dat> Dat::load(const fs::path& file) {
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return openError(file);
+    std::string text;
+    char buffer[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed) return openError(file, "cannot read");
+    return parse(std::move(text), file);
+}
+
+Result<Dat> Dat::parse(std::string text, const fs::path& file) {
+    const std::size_t start = firstNonBlank(text);
+    const std::string_view rest = std::string_view(text).substr(start);
+    Result<DatContent> content = Error{};
+    if (!rest.empty() && rest.front() == '<') {
+        content = readXmlDat(text, file);
+    } else if (startsWithWord(rest, "clrmamepro") || startsWithWord(rest, "game") || startsWithWord(rest, "machine") ||
+               startsWithWord(rest, "resource")) {
+        content = readTextDat(text, file);
+    } else {
+        const std::size_t at = std::min(start, text.empty() ? 0 : text.size() - 1);
+        return datError(file, text, static_cast<std::ptrdiff_t>(at),
+                        "neither a Logiqx XML DAT (it would begin with \"<\") nor a clrmamepro text DAT (it would begin "
+                        "with \"clrmamepro (\" or \"game (\")");
+    }
+    if (!content) return content.error();
+    if (content->games.empty()) return datError(file, text, -1, "holds no game with a ROM to match");
+    return fromContent(std::move(*content));
+}
+
+Dat Dat::fromContent(DatContent content) {
+    Dat dat;
+    dat.m_name = std::move(content.name);
+    dat.m_games = std::move(content.games);
+    dat.m_roms = std::move(content.roms);
+    std::map<std::string, std::string> nameOfId;
+    for (const DatGame& g : dat.m_games)
+        if (!g.id.empty()) nameOfId.emplace(g.id, g.name);
+    for (DatGame& g : dat.m_games) {
+        if (g.cloneof.empty() && !g.cloneofid.empty())
+            if (auto it = nameOfId.find(g.cloneofid); it != nameOfId.end()) g.cloneof = it->second;
+        if (g.cloneof == g.name) g.cloneof.clear();
+        dat.m_hasClones = dat.m_hasClones || !g.cloneof.empty();
+    }
+    for (const DatRom& r : dat.m_roms) {
+        dat.m_hasSha1 = dat.m_hasSha1 || r.sha1.has_value();
+        dat.m_needsMd5 = dat.m_needsMd5 || (r.md5 && !r.sha1);
+    }
+    dat.buildIndex();
+    return dat;
+}
+
+void Dat::sortKeys(std::vector<Key>& keys, std::vector<std::uint32_t>& roms) {
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        return std::tie(a.crc, a.size, a.rom) < std::tie(b.crc, b.size, b.rom);
+    });
+    roms.reserve(keys.size());
+    for (const Key& k : keys) roms.push_back(k.rom);
+}
+
+void Dat::buildIndex() {
+    m_index.reserve(m_roms.size());
+    for (std::uint32_t i = 0; i < m_roms.size(); ++i) {
+        const DatRom& r = m_roms[i];
+        m_index.push_back(Key{r.crc, r.size, i});
+        if (r.header.empty()) continue;
+        // CRC32 is linear: crc(header + data) = crc(header) shifted over the data's length,
+        // xor crc(data). So the data's own CRC follows from the DAT's and the header's.
+        const auto* head = reinterpret_cast<const Bytef*>(r.header.data());
+        const uLong headCrc = ::crc32_z(0, head, r.header.size());
+        const std::uint64_t dataSize = r.size - r.header.size();
+        const auto dataCrc =
+            static_cast<std::uint32_t>(r.crc ^ ::crc32_combine(headCrc, 0, static_cast<z_off_t>(dataSize)));
+        m_dataIndex.push_back(Key{dataCrc, dataSize, i});
+    }
+    sortKeys(m_index, m_indexRoms);
+    sortKeys(m_dataIndex, m_dataIndexRoms);
+    m_sizes.reserve(m_roms.size());
+    for (const DatRom& r : m_roms) m_sizes.push_back(r.size);
+    std::sort(m_sizes.begin(), m_sizes.end());
+    m_sizes.erase(std::unique(m_sizes.begin(), m_sizes.end()), m_sizes.end());
+}
+
+std::span<const std::uint32_t> Dat::find(std::uint32_t crc, std::uint64_t size) const {
+    return lookUp(m_index, m_indexRoms, crc, size);
+}
+
+std::span<const std::uint32_t> Dat::findWithoutHeader(std::uint32_t crc, std::uint64_t size) const {
+    return lookUp(m_dataIndex, m_dataIndexRoms, crc, size);
+}
+
+std::span<const std::uint32_t> Dat::lookUp(const std::vector<Key>& keys, const std::vector<std::uint32_t>& roms,
+                                           std::uint32_t crc, std::uint64_t size) {
+    const auto [first, last] = std::equal_range(keys.begin(), keys.end(), Key{crc, size, 0}, [](const Key& a, const Key& b) {
+        return std::tie(a.crc, a.size) < std::tie(b.crc, b.size);
+    });
+    return std::span<const std::uint32_t>(roms).subspan(static_cast<std::size_t>(first - keys.begin()),
+                                                         static_cast<std::size_t>(last - first));
+}
+
+bool Dat::hasSize(std::uint64_t size) const { return std::binary_search(m_sizes.begin(), m_sizes.end(), size); }
+
+}  // namespace sw::dat

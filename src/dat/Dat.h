@@ -1,0 +1,117 @@
+#pragma once
+
+#include "dat/Digests.h"
+
+#include "core/Result.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sw::dat {
+
+/** One ROM of a game: the file a dump must match. */
+struct DatRom {
+    std::string name;
+    std::uint64_t size = 0;
+    std::uint32_t crc = 0;
+    std::optional<Md5Digest> md5;
+    std::optional<Sha1Digest> sha1;
+    /** The header bytes the DAT says the dump starts with (a headered DAT's `header`), or empty. */
+    std::string header;
+    std::uint32_t game = 0;
+};
+
+/** One game: its name (the name of the dump without extension) and its ROMs. */
+struct DatGame {
+    std::string name;
+    /** The parent game's name for a clone, else empty (a parent given by id is turned into its name). */
+    std::string cloneof;
+    std::vector<std::uint32_t> roms;
+    /** The DAT's own id of the game and of its parent, when it numbers its games. */
+    std::string id;
+    std::string cloneofid;
+};
+
+/** What a DAT reader gives: the header's name, the games and their ROMs in file order. */
+struct DatContent {
+    std::string name;
+    std::vector<DatGame> games;
+    std::vector<DatRom> roms;
+};
+
+/**
+ * A DAT as the audit needs it: the games in file order and an index of their ROMs by CRC32
+ * and size. Read from Logiqx XML or from the clrmamepro text format, told apart by their
+ * content. ROMs marked "nodump" have no checksum to match and are left out; a game left with
+ * no ROM at all cannot be had and is left out too, as are BIOS, device and resource entries,
+ * which are no games.
+ */
+class Dat {
+public:
+    /**
+     * Reads a DAT file. Errors name the file and, where the text is at fault, a line inside
+     * it: an unreadable or missing file, a text of neither format, XML that does not parse, a
+     * root other than <datafile> or <mame>, a game without a name, a ROM with a size, CRC,
+     * MD5, SHA-1 or header that is not a number of its form, or a file without a single game.
+     */
+    static Result<Dat> load(const std::filesystem::path& file);
+    /** Reads DAT text held in memory; `file` only names it in messages. */
+    static Result<Dat> parse(std::string text, const std::filesystem::path& file);
+
+    const std::vector<DatGame>& games() const { return m_games; }
+    const std::vector<DatRom>& roms() const { return m_roms; }
+    /** The text of the header's <name>, or empty. */
+    const std::string& name() const { return m_name; }
+
+    /** Builds the index over what a reader gave; parents given by id get their names. */
+    static Dat fromContent(DatContent content);
+
+    /** The ROMs with that CRC32 and size, in file order. */
+    std::span<const std::uint32_t> find(std::uint32_t crc, std::uint64_t size) const;
+    /**
+     * The ROMs with a header in the DAT whose bytes after the header have that CRC32 and size:
+     * a headerless dump of them (the CRC of header + data follows from the two CRCs).
+     */
+    std::span<const std::uint32_t> findWithoutHeader(std::uint32_t crc, std::uint64_t size) const;
+    /** True when some ROM has exactly that size. */
+    bool hasSize(std::uint64_t size) const;
+    /** True when some game names a parent: the games then fall into groups. */
+    bool hasClones() const { return m_hasClones; }
+    /** True when some ROM gives an MD5 but no SHA-1: MD5 is then its strongest hash. */
+    bool needsMd5() const { return m_needsMd5; }
+    /** True when some ROM gives a SHA-1. */
+    bool hasSha1() const { return m_hasSha1; }
+
+private:
+    struct Key {
+        std::uint32_t crc;
+        std::uint64_t size;
+        std::uint32_t rom;
+    };
+    void buildIndex();
+    static void sortKeys(std::vector<Key>& keys, std::vector<std::uint32_t>& roms);
+    static std::span<const std::uint32_t> lookUp(const std::vector<Key>& keys, const std::vector<std::uint32_t>& roms,
+                                                 std::uint32_t crc, std::uint64_t size);
+
+    std::string m_name;
+    std::vector<DatGame> m_games;
+    std::vector<DatRom> m_roms;
+    std::vector<Key> m_index;
+    std::vector<std::uint32_t> m_indexRoms;
+    std::vector<Key> m_dataIndex;
+    std::vector<std::uint32_t> m_dataIndexRoms;
+    std::vector<std::uint64_t> m_sizes;
+    bool m_hasClones = false;
+    bool m_needsMd5 = false;
+    bool m_hasSha1 = false;
+};
+
+/** The 1-based line of a byte offset in a text. */
+std::size_t lineOfOffset(std::string_view text, std::size_t offset);
+
+
+}  // namespace sw::dat

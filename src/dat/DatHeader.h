@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace sw::dat {
+
+/** The name and version a DAT's header gives; empty when it gives none. */
+struct DatHeader {
+    std::string name;
+    std::string version;
+};
+
+/**
+ * The header of a DAT text, Logiqx XML or clrmamepro, read without checking the games. Nothing
+ * when the text is neither.
+ */
+std::optional<DatHeader> readDatHeader(std::string_view text);
+
+}  // namespace sw::dat

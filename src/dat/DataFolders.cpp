@@ -1,0 +1,112 @@
+#include "dat/DataFolders.h"
+
+#include "core/LineReader.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include <unistd.h>
+
+#ifndef SW_AUDIT_DATADIR
+#define SW_AUDIT_DATADIR "/usr/local/share"
+#endif
+
+namespace sw::dat {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string envOrEmpty(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+/** The directory of PATH holding an executable of that name, as a shell would find it. */
+std::optional<fs::path> searchPath(std::string_view name) {
+    const std::string path = envOrEmpty("PATH");
+    std::size_t pos = 0;
+    while (pos <= path.size()) {
+        const std::size_t end = std::min(path.find(':', pos), path.size());
+        const fs::path dir = end > pos ? fs::path(path.substr(pos, end - pos)) : fs::path(".");
+        pos = end + 1;
+        const fs::path candidate = dir / std::string(name);
+        if (::access(candidate.c_str(), X_OK) == 0) return dir;
+    }
+    return std::nullopt;
+}
+
+void addUnique(std::vector<fs::path>& dirs, const fs::path& dir) {
+    if (dir.empty()) return;
+    const fs::path normal = dir.lexically_normal();
+    if (std::find(dirs.begin(), dirs.end(), normal) == dirs.end()) dirs.push_back(normal);
+}
+
+}  // namespace
+
+ToolLocation locateTool(std::string_view argv0) {
+    ToolLocation tool;
+    const fs::path started(argv0);
+    tool.programName = started.filename().string();
+    std::error_code ec;
+    if (started.has_parent_path()) {
+        tool.startedDir = fs::absolute(started.parent_path(), ec);
+    } else if (auto dir = searchPath(tool.programName)) {
+        tool.startedDir = fs::absolute(*dir, ec);
+    }
+    const fs::path binary = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) tool.binaryDir = binary.parent_path();
+    return tool;
+}
+
+DataEnvironment dataEnvironment() {
+    return DataEnvironment{envOrEmpty("XDG_DATA_HOME"), envOrEmpty("XDG_DATA_DIRS"), envOrEmpty("HOME")};
+}
+
+std::vector<fs::path> datDirectories(const ToolLocation& tool, const DataEnvironment& env) {
+    std::vector<fs::path> dirs;
+    addUnique(dirs, tool.startedDir);
+    addUnique(dirs, tool.binaryDir);
+    if (const fs::path data = programDataDirectory(env); !data.empty()) addUnique(dirs, data / "dats");
+    const std::string dataDirs = env.xdgDataDirs.empty() ? "/usr/local/share:/usr/share" : env.xdgDataDirs;
+    std::size_t pos = 0;
+    while (pos <= dataDirs.size()) {
+        const std::size_t end = std::min(dataDirs.find(':', pos), dataDirs.size());
+        const fs::path dir(dataDirs.substr(pos, end - pos));
+        pos = end + 1;
+        if (dir.is_absolute()) addUnique(dirs, dir / "shelfwarden/dats");
+    }
+    // Where an install put it relative to the binary (PREFIX/bin and PREFIX/share), then where
+    // the build was configured to install.
+    if (!tool.binaryDir.empty()) addUnique(dirs, tool.binaryDir.parent_path() / "share/shelfwarden/dats");
+    addUnique(dirs, fs::path(SW_AUDIT_DATADIR) / "shelfwarden/dats");
+    return dirs;
+}
+
+Result<fs::path> findDat(std::string_view shortname, const std::vector<fs::path>& dirs) {
+    const std::string name = std::string(shortname) + ".dat";
+    for (const fs::path& dir : dirs)
+        if (auto found = findFileIgnoreCase(dir, name)) return *found;
+    std::string message = "no DAT file " + name + " found; looked in:";
+    for (const fs::path& dir : dirs) message += "\n  " + dir.string();
+    message += "\nPut the system's Logiqx XML DAT in one of them as " + name + ", or name it with --dat FILE.";
+    return Error{message};
+}
+
+fs::path programDataDirectory(const DataEnvironment& env) {
+    // Relative values are to be ignored, as the XDG base directory rules say.
+    fs::path dataHome(env.xdgDataHome);
+    if (!dataHome.is_absolute() && !env.home.empty()) dataHome = fs::path(env.home) / ".local/share";
+    return dataHome.is_absolute() ? (dataHome / "shelfwarden").lexically_normal() : fs::path();
+}
+
+std::optional<fs::path> findCategoryFile(const ToolLocation& tool, const fs::path& workdir, const DataEnvironment& env) {
+    // The installed tool's own folder is usually one the user cannot write: the file the
+    // program keeps comes first.
+    for (const fs::path& dir : {workdir, programDataDirectory(env), tool.startedDir, tool.binaryDir})
+        if (!dir.empty())
+            if (auto found = findFileIgnoreCase(dir, "Daviinfo.cfg")) return found;
+    return std::nullopt;
+}
+
+}  // namespace sw::dat

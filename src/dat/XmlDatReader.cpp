@@ -1,0 +1,56 @@
+// Logiqx XML: a <datafile> (or <mame>) of <game> (or <machine>) elements holding <rom> elements.
+#include "dat/DatReaders.h"
+
+#include <pugixml.hpp>
+
+#include <cstring>
+
+namespace sw::dat {
+
+namespace fs = std::filesystem;
+
+Result<DatContent> readXmlDat(const std::string& text, const fs::path& file) {
+    pugi::xml_document doc;
+    // The text stays untouched (pugixml parses its own copy), so an error offset can still be
+    // turned into a line of the file.
+    const pugi::xml_parse_result parsed = doc.load_buffer(text.data(), text.size(), pugi::parse_default);
+    if (!parsed)
+        return datError(file, text, parsed.offset, std::string("not a well-formed XML file: ") + parsed.description());
+    const pugi::xml_node root = doc.document_element();
+    if (std::strcmp(root.name(), "datafile") != 0 && std::strcmp(root.name(), "mame") != 0)
+        return datError(file, text, root.offset_debug(),
+                        "the root element is <" + std::string(root.name()) + ">, not <datafile> or <mame> (not a Logiqx DAT)");
+
+    DatContent dat;
+    dat.name = root.child("header").child_value("name");
+    for (const pugi::xml_node& game : root.children()) {
+        if (std::strcmp(game.name(), "game") != 0 && std::strcmp(game.name(), "machine") != 0) continue;
+        const std::string_view name = game.attribute("name").value();
+        if (name.empty()) return datError(file, text, game.offset_debug(), "a game without a name");
+        // A BIOS or a device is part of other machines, not a game to have.
+        if (isYes(game.attribute("isbios").value()) || isYes(game.attribute("isdevice").value())) continue;
+        DatGame entry;
+        entry.name = name;
+        entry.cloneof = game.attribute("cloneof").value();
+        entry.id = game.attribute("id").value();
+        entry.cloneofid = game.attribute("cloneofid").value();
+        const auto gameIndex = static_cast<std::uint32_t>(dat.games.size());
+        for (const pugi::xml_node& rom : game.children("rom")) {
+            const RomFields fields{rom.attribute("name").value(), rom.attribute("size").value(), rom.attribute("crc").value(),
+                                   rom.attribute("md5").value(),  rom.attribute("sha1").value(), rom.attribute("status").value(),
+                                   rom.attribute("header").value()};
+            std::string problem;
+            auto r = romOf(fields, problem);
+            if (!problem.empty()) return datError(file, text, rom.offset_debug(), problem);
+            if (!r) continue;
+            r->game = gameIndex;
+            entry.roms.push_back(static_cast<std::uint32_t>(dat.roms.size()));
+            dat.roms.push_back(std::move(*r));
+        }
+        if (entry.roms.empty()) continue;
+        dat.games.push_back(std::move(entry));
+    }
+    return dat;
+}
+
+}  // namespace sw::dat

@@ -1,0 +1,164 @@
+// The dry run shows the plan as the lines the Log gets: for each collection of the table, the
+// dry run changes nothing, and the real run that follows writes, step for step, the lines the
+// dry run printed.
+#include "AuditFixture.h"
+#include "SevenZipFixture.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sstream>
+
+namespace sw::audit {
+namespace {
+
+namespace fs = std::filesystem;
+using test::AuditBench;
+using test::GameSpec;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+
+const std::vector<GameSpec>& games() {
+    static const std::vector<GameSpec> list{
+        {"Alpha (U)", test::romBytes(1, 3000)}, {"Beta (J)", test::romBytes(2, 3100)},
+        {"Gamma (E)", test::romBytes(3, 3200)}, {"Delta (U)", test::romBytes(4, 3300)},
+        {".Hidden (U)", test::romBytes(5, 3400)},
+    };
+    return list;
+}
+const std::string& bytesOf(std::size_t game) { return games()[game].bytes; }
+
+struct Collection {
+    std::string name;
+    std::function<void(AuditBench&)> make;
+    /** A line the Log must hold, so that the case shows what it is about. */
+    std::string shows;
+    std::vector<std::string> words = {"rename", "changesnew"};
+};
+
+std::vector<std::string> splitLines(const std::string& text, std::string_view end) {
+    std::vector<std::string> lines;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t stop = std::min(text.find(end, pos), text.size());
+        lines.push_back(text.substr(pos, stop - pos));
+        pos = stop + end.size();
+    }
+    return lines;
+}
+
+/** The dry run's plan: its lines without the closing count. */
+std::vector<std::string> plannedLines(const std::string& out) {
+    std::vector<std::string> lines = splitLines(out, "\n");
+    if (!lines.empty() && lines.back().starts_with("dry run: ")) lines.pop_back();
+    return lines;
+}
+
+/** The Log's lines for the files: after the count line and the empty line, up to the notes. */
+std::vector<std::string> loggedLines(const std::string& log) {
+    std::vector<std::string> lines = splitLines(log, "\r\n");
+    lines.erase(lines.begin(), lines.begin() + std::min<std::ptrdiff_t>(2, static_cast<std::ptrdiff_t>(lines.size())));
+    lines.erase(std::find(lines.begin(), lines.end(), ""), lines.end());
+    return lines;
+}
+
+const std::vector<Collection>& collections() {
+    static const std::vector<Collection> table{
+        {"LooseAndMisnamedDumps",
+         [](AuditBench& b) {
+             b.put("alpha.nes", bytesOf(0));
+             b.put("Beta (J).nes", bytesOf(1));
+             b.put("misnamed.nes", bytesOf(2));
+         },
+         "misnamed.nes -> NESRen/Gamma (E).nes"},
+        {"ZipOfSeveralGames",
+         [](AuditBench& b) { test::writeZip(b.rom("several.zip"), {{"a.nes", bytesOf(0)}, {"b.nes", bytesOf(1)}}); },
+         "several.zip -> (removed)"},
+        {"ZipWithAReadme",
+         [](AuditBench& b) { test::writeZip(b.rom("with readme.zip"), {{"g.nes", bytesOf(2)}, {"readme.txt", "hello"}}); },
+         "with readme.zip -> with readme.zip (rewritten)"},
+        {"SevenZip",
+         [](AuditBench& b) { test::write7z(b.rom("seven.7z"), {{"x.nes", bytesOf(3)}, {"y.nes", bytesOf(1)}}); },
+         "seven.7z -> NESRen/Delta (U).zip"},
+        {"NameTakenByAFileThatStays",
+         [](AuditBench& b) {
+             b.put("alpha.nes", bytesOf(0));
+             b.put("NESRen/Alpha (U).nes", "not a dump of anything");
+             test::writeZip(b.rom("pair.zip"), {{"b.nes", bytesOf(1)}, {"d.nes", bytesOf(3)}});
+             b.put("NESRen/Beta (J).zip", "taken as well");
+         },
+         "Name taken, not moved: alpha.nes -> NESRen/Alpha (U).nes"},
+        {"NameFreedLaterInTheRun",
+         [](AuditBench& b) {
+             b.put("alpha.nes", bytesOf(0));
+             b.put("NESRen/Alpha (U).nes", bytesOf(1));
+         },
+         "alpha.nes -> NESRen/Alpha (U).nes"},
+        {"CrcCollision",
+         [](AuditBench& b) {
+             b.put("forged.nes", test::forgeCrc(test::romBytes(9, 2996), test::crcOf(bytesOf(0))));
+             b.put("real.nes", bytesOf(0));
+         },
+         "real.nes -> NESRen/Alpha (U).nes"},
+        {"HiddenName",
+         [](AuditBench& b) {
+             b.put("hidden.nes", bytesOf(4));
+             test::writeZip(b.rom("two.zip"), {{"h.nes", bytesOf(4)}, {"g.nes", bytesOf(2)}});
+         },
+         "hidden.nes -> NESRen/_Hidden (U).nes"},
+        {"SymbolicLinks",
+         [](AuditBench& b) {
+             fs::create_directories(b.home() / "elsewhere");
+             fs::create_directory_symlink(b.home() / "elsewhere", b.rom("NESRen"));
+             b.put("alpha.nes", bytesOf(0));
+             test::writeZip(b.rom("several.zip"), {{"a2.nes", bytesOf(2)}, {"b.nes", bytesOf(1)}});
+             sw::test::writeBytes(b.home() / "outside.nes", bytesOf(3));
+             fs::create_symlink(b.home() / "outside.nes", b.rom("link.nes"));
+         },
+         "is a symbolic link; nothing is moved through it): alpha.nes -> NESRen/Alpha (U).nes"},
+        {"DirsWithCategories",
+         [](AuditBench& b) {
+             sw::test::writeBytes(b.tool() / "daviinfo.cfg", "[Nes]\nAlpha:Adventure\\Maze\nBeta:.secret\nGamma:..\\out\n");
+             b.put("alpha.nes", bytesOf(0));
+             b.put("beta.nes", bytesOf(1));
+             test::writeZip(b.rom("pair.zip"), {{"g.nes", bytesOf(2)}, {"d.nes", bytesOf(3)}});
+         },
+         "alpha.nes -> NESRen/Adventure/Maze/Alpha (U).nes",
+         {"rename", "changesnew", "dirs"}},
+    };
+    return table;
+}
+
+class DryRun : public ::testing::TestWithParam<Collection> {};
+
+TEST_P(DryRun, ShowsTheLinesTheRealRunWritesInItsLog) {
+    const Collection& c = GetParam();
+    AuditBench bench;
+    bench.writeDat(games());
+    c.make(bench);
+    const auto files = [&] {
+        std::vector<std::string> all = test::filesBelow(bench.roms());
+        for (const std::string& f : test::filesBelow(bench.home())) all.push_back("~/" + f);
+        return all;
+    };
+    const auto before = files();
+
+    std::vector<std::string> dryWords = c.words;
+    dryWords.push_back("--dry-run");
+    const auto dry = bench.run(dryWords);
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(files(), before) << "the dry run changed the collection";
+
+    const auto real = bench.run(c.words);
+    ASSERT_EQ(real.status, 0) << real.err;
+    const std::vector<std::string> logged = loggedLines(bench.report("Log.txt"));
+    EXPECT_THAT(logged, Contains(HasSubstr(c.shows)));
+    EXPECT_EQ(plannedLines(dry.out), logged) << dry.out << "\n" << bench.report("Log.txt");
+}
+
+INSTANTIATE_TEST_SUITE_P(Collections, DryRun, ::testing::ValuesIn(collections()),
+                         [](const ::testing::TestParamInfo<Collection>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace sw::audit
