@@ -135,7 +135,9 @@ std::optional<LogEntry> Executor::writeArchive(const Step& step) {
         entry.reason = *link;
         return entry;
     }
-    const auto made = ZipWriter::writeNew(m_workdir / step.to, membersOf(step, *from));
+    std::vector<ZipWriterMember> members = membersOf(step, *from);
+    mapRefusedNames(step.to.generic_string(), members);
+    const auto made = ZipWriter::writeNew(m_workdir / step.to, std::move(members));
     if (!made) {
         entry.kind = LogEntry::Kind::failed;
         entry.reason = made.error().message;
@@ -154,7 +156,9 @@ std::optional<LogEntry> Executor::rewriteArchive(const Step& step) {
         note(source + ": stays as it is: it has a self-extractor's prefix or a comment of its own, which a rewrite would lose");
         return std::nullopt;
     }
-    const Status rewritten = ZipWriter::rewrite(m_workdir / step.from, membersOf(step, *from));
+    std::vector<ZipWriterMember> members = membersOf(step, *from);
+    mapRefusedNames(source, members);
+    const Status rewritten = ZipWriter::rewrite(m_workdir / step.from, std::move(members));
     if (!rewritten) return LogEntry{LogEntry::Kind::failed, source, source, rewritten.error().message};
     return LogEntry{LogEntry::Kind::moved, source, source, {}};
 }
