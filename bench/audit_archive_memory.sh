@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Peak memory of an archive rebuild whose archive holds a member of GIB gibibytes: a zip of a
-# misnamed dump and GIB GiB of zeros. "rename" writes the dump out into its game's zip and
-# rewrites the original with the zeros left in it, so every byte of the big member streams
-# through inflate, deflate at level 9 and the read-back. The target: the tool's peak resident
-# memory stays under LIMIT MB (default 100), whatever the member's size. Prints the peak and the
-# wall time, and fails when the peak is over the limit or a byte went missing.
+# Peak memory of archive rebuilds whose archive holds a member of GIB gibibytes, in two cases:
+#   zip: a zip of a misnamed dump and GIB GiB of zeros. "rename" writes the dump out into its
+#        game's zip and rewrites the original with the zeros left in it, so every byte of the
+#        big member streams through inflate, deflate at level 9 and the read-back;
+#   7z:  a solid 7z of GIB GiB of zeros and then a dump, both ROMs of one game whose zip takes
+#        the dump first: the zeros are spilled to a file beside the target on the way, then
+#        deflated into the zip (libarchive through Python's ctypes makes the 7z).
+# The target: the tool's peak resident memory stays under LIMIT MB (default 100), whatever the
+# member's size. Prints the peak and the wall time of each case, and fails when a peak is over
+# the limit or a byte went missing.
 #
 # Usage: bench/audit_archive_memory.sh [AUDIT] [GIB] [LIMIT_MB]
 set -euo pipefail
@@ -18,34 +22,27 @@ work=$(mktemp -d "$scratch/bench-archive-memory.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 . "$here/bench_common.sh"
 
-echo "making a zip of a dump and $gib GiB of zeros in $work" >&2
-mkdir -p "$work/roms"
-python3 - "$work" "$gib" <<'EOF'
-import random, sys, zipfile, zlib
-work, gib = sys.argv[1], int(sys.argv[2])
-dump = random.Random(5).randbytes(65536)
-with zipfile.ZipFile(f"{work}/roms/odd name.zip", "w", zipfile.ZIP_DEFLATED) as z:
-    z.writestr("dump.bin", dump)
-    chunk = bytes(1 << 20)
-    with z.open("zeros.bin", "w", force_zip64=True) as member:
-        for _ in range(gib * 1024):
-            member.write(chunk)
-crc = zlib.crc32(dump)
-with open(f"{work}/big.dat", "w") as dat:
-    dat.write('<?xml version="1.0"?>\n<datafile><header><name>Bench</name></header>\n'
-              f'<game name="Bench Game (U)"><description>b</description>'
-              f'<rom name="Bench Game (U).nes" size="{len(dump)}" crc="{crc:08x}"/></game>\n</datafile>\n')
-EOF
+echo "making a zip and a 7z of a dump and $gib GiB of zeros in $work" >&2
+mkdir -p "$work/zip" "$work/7z"
+python3 "$here/audit_make_big_archives.py" "$work" "$gib"
 
 export XDG_CACHE_HOME=$work/cache
-start=$(date +%s%N)
-peak=$(cd "$work/roms" && peak_mb "$audit" --system NES --dat "$work/big.dat" --no-cache rename)
-end=$(date +%s%N)
-wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
-
-[ -f "$work/roms/NESRen/Bench Game (U).zip" ] || { echo "the game was not written out" >&2; exit 1; }
-left=$(python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).getinfo("zeros.bin").file_size)' "$work/roms/odd name.zip")
-[ "$left" = $((gib * 1024 * 1024 * 1024)) ] || { echo "the big member did not stay whole ($left bytes)" >&2; exit 1; }
-
-echo "rename over a $gib GiB member: peak ${peak} MB (limit ${limit} MB), ${wall} s"
-[ "$peak" -lt "$limit" ] || { echo "over the limit" >&2; exit 1; }
+failed=0
+for kind in zip 7z; do
+  start=$(date +%s%N)
+  peak=$(cd "$work/$kind" && peak_mb "$audit" --system NES --dat "$work/$kind.dat" --no-cache rename)
+  end=$(date +%s%N)
+  wall=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) / 1e9 }')
+  [ -f "$work/$kind/NESRen/Bench Game (U).zip" ] || { echo "$kind: the game was not written out" >&2; exit 1; }
+  if [ "$kind" = zip ]; then
+    archive="$work/zip/odd name.zip" member=zeros.bin
+  else
+    archive="$work/7z/NESRen/Bench Game (U).zip" member="Bench Game (U) (b).nes"
+    if ls -A "$work/7z/NESRen" | grep -q swspill; then echo "7z: a spilled member was left behind" >&2; exit 1; fi
+  fi
+  left=$(python3 -c 'import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).getinfo(sys.argv[2]).file_size)' "$archive" "$member")
+  [ "$left" = $((gib * 1024 * 1024 * 1024)) ] || { echo "$kind: the big member is not whole ($left bytes)" >&2; exit 1; }
+  echo "$kind: rename over a $gib GiB member: peak ${peak} MB (limit ${limit} MB), ${wall} s"
+  [ "$peak" -lt "$limit" ] || { echo "$kind: over the limit" >&2; failed=1; }
+done
+exit "$failed"
