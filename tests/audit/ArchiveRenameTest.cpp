@@ -195,6 +195,8 @@ TEST_F(ArchiveRename, TheSameZipRebuiltTwiceGivesTheSameBytes) {
 TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
     std::vector<GameSpec> big = games;
     for (int i = 0; i < 4; ++i) big.push_back(GameSpec{"Big " + std::to_string(i), test::romBytes(2000 + i, 300000)});
+    // Two games only a 7z holds: written out as zips, streamed from it.
+    for (int i = 0; i < 2; ++i) big.push_back(GameSpec{"Seven " + std::to_string(i), test::romBytes(2100 + i, 300000)});
     bench.writeDat(big);
     std::vector<std::string> originals;
     const auto makeCollection = [&](const fs::path& dir) {
@@ -212,6 +214,7 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
             if (z % 4 == 1) sw::test::writeBytes(dir / ("z" + std::to_string(z) + ".zip"), test::storedZip(members, "a program stub"));
             else test::writeZip(dir / ("z" + std::to_string(z) + ".zip"), members);
         }
+        test::write7z(dir / "seven.7z", {{"s1.bin", big[9].bytes}, {"s0.bin", big[8].bytes}});
     };
     const fs::path dat = bench.tool() / "NES.dat";
 
