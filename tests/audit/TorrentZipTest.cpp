@@ -114,6 +114,24 @@ TEST_F(TorrentZipTest, TheCheckerAndTheReaderTellAnOrdinaryZip) {
     EXPECT_FALSE(changed->torrentZipped());
 }
 
+TEST_F(TorrentZipTest, MoreMembersThanTheEndRecordCountsGetZip64EndRecords) {
+    // 65535 entries do not fit the end record's count (0xffff means "see zip64"); fewer do, and
+    // every other test's checker refuses zip64 records where they are not needed.
+    constexpr std::size_t count = 65535;
+    std::vector<ZipWriterMember> members;
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string bytes(1, static_cast<char>(i));
+        members.push_back(ZipWriterMember{"m" + std::to_string(i), 1, test::crcOf(bytes), {}, 0, bytes});
+    }
+    ASSERT_TRUE(ZipWriter::writeNew(dir / "many.zip", members).ok());
+    const std::string zip = sw::test::readBytes(dir / "many.zip");
+    EXPECT_THAT(test::torrentZipProblems(zip), IsEmpty());
+    EXPECT_NE(zip.find("PK\x06\x06"), std::string::npos);
+    auto read = ZipArchive::open(dir / "many.zip");
+    ASSERT_TRUE(read.ok()) << read.error().message;
+    EXPECT_EQ(read->members().size(), count);
+}
+
 TEST_F(TorrentZipTest, LongTargetNamesKeepTheirTemporariesShortEnough) {
     const std::string bytes = test::romBytes(4, 500);
     for (std::size_t length : {226u, 240u, 251u}) {
