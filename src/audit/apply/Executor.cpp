@@ -60,7 +60,7 @@ const std::vector<ZipWriterMember>* Executor::sources(const fs::path& archive, b
         auto zip = ZipArchive::open(path);
         if (!zip) return nullptr;
         if (zip->keptWhole()) m_keptWhole.insert(archive);
-        for (const ZipMember& m : zip->members()) read.push_back(ZipWriterMember{m.name, m.size, m.crc, path, m.index, {}, {}, {}, {}});
+        for (const ZipMember& m : zip->members()) read.push_back(ZipWriterMember{m.name, m.size, m.crc, path, m.index});
         bool aligned = read.size() == expected.size();
         for (std::size_t k = 0; aligned && k < read.size(); ++k) aligned = read[k].name == expected[k].member;
         if (!aligned) return nullptr;
