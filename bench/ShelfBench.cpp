@@ -47,7 +47,7 @@ const ShelfData& shelfData() {
                 std::ofstream dat(dats / (shortname + ".dat"), std::ios::binary);
                 dat << "<?xml version=\"1.0\"?>\n<datafile>\n<header><name>Maker - " << shortname
                     << "</name><version>20240101</version></header>\n";
-                for (int i = 0; i < 50000; ++i)
+                for (int i = 0; i < 10000; ++i)
                     dat << "<game name=\"Game " << i << "\"><rom name=\"g" << i << ".bin\" size=\"4096\" crc=\"0000abcd\"/></game>\n";
                 dat << "</datafile>\n";
             }

@@ -5,6 +5,8 @@
 #include <QFileSystemWatcher>
 #include <QHeaderView>
 #include <QPainter>
+#include <QScreen>
+#include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTimer>
 #include <QTreeWidget>
@@ -134,6 +136,16 @@ void TShelf::showLines() {
     for (int column = 0; column < cCount; ++column) totals->setFont(column, bold);
     if (current >= 0 && current < m_table->topLevelItemCount()) m_table->setCurrentItem(m_table->topLevelItem(current));
     for (int column = 0; column < cCount; ++column) m_table->resizeColumnToContents(column);
+    if (!m_sized) {
+        // Every column and line the first time, within the screen; later the user's size stays.
+        m_sized = true;
+        const int frame = 2 * m_table->frameWidth() + 8;
+        const int width = m_table->header()->length() + frame + m_table->verticalScrollBar()->sizeHint().width();
+        const int height = m_table->header()->height() + frame + m_table->horizontalScrollBar()->sizeHint().height() +
+                           m_table->topLevelItemCount() * m_table->sizeHintForRow(0);
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1600, 1000);
+        resize(std::min(width, screen.width() - 40), std::min(height, screen.height() - 40));
+    }
 }
 
 void TShelf::watch() {

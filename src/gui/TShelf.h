@@ -40,6 +40,7 @@ private:
     QFileSystemWatcher* m_watcher;
     /** Gathers the burst of changes a tool run makes into one refresh. */
     QTimer* m_settle;
+    bool m_sized = false;
 };
 
 }  // namespace sw
