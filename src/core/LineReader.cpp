@@ -18,19 +18,28 @@ namespace {
 constexpr std::size_t kChunk = 1 << 16;
 }  // namespace
 
-std::FILE* openRegularFile(const fs::path& file) {
+int openRegularDescriptor(const fs::path& file) {
     const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
+    if (fd < 0) return -1;
     struct stat st {};
     int err = 0;
     if (::fstat(fd, &st) != 0) err = errno;
     else if (S_ISDIR(st.st_mode)) err = EISDIR;
-    else if (!S_ISREG(st.st_mode)) err = EINVAL;  // "Invalid argument": not a regular file
+    else if (!S_ISREG(st.st_mode)) err = EINVAL;  // told as "not a regular file" by openError
     const int flags = err == 0 ? ::fcntl(fd, F_GETFL) : -1;
     if (err == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) err = errno;
-    std::FILE* f = err == 0 ? ::fdopen(fd, "rb") : nullptr;
+    if (err == 0) return fd;
+    ::close(fd);
+    errno = err;
+    return -1;
+}
+
+std::FILE* openRegularFile(const fs::path& file) {
+    const int fd = openRegularDescriptor(file);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
     if (!f) {
-        if (err == 0) err = errno;
+        const int err = errno;
         ::close(fd);
         errno = err;
     }

@@ -58,6 +58,8 @@ Result<std::string> readFirstLine(const std::filesystem::path& file, std::size_t
  * saying why), then switched back to blocking reads. Null on failure, with errno set.
  */
 std::FILE* openRegularFile(const std::filesystem::path& file);
+/** openRegularFile as a descriptor; -1 on failure, with errno set. */
+int openRegularDescriptor(const std::filesystem::path& file);
 
 /** "cannot open FILE: reason" for the current errno. */
 Error openError(const std::filesystem::path& file, std::string_view verb = "cannot open");

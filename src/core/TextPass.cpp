@@ -239,13 +239,8 @@ std::vector<std::string> patternsOf(const filterflags& flags, bool shown) {
 }  // namespace
 
 Result<WholeFile> WholeFile::read(const std::filesystem::path& file) {
-    std::error_code ec;
     errno = 0;
-    if (std::filesystem::is_directory(file, ec)) {
-        errno = EISDIR;
-        return openError(file);
-    }
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegularDescriptor(file);  // never blocks on a FIFO or a device
     if (fd < 0) return openError(file);
     const auto fail = [&](std::string_view verb) {
         const int err = errno;
@@ -275,7 +270,7 @@ Result<WholeFile> WholeFile::read(const std::filesystem::path& file) {
                          " of " + std::to_string(expected) + " bytes); nothing was done with it"};
         }
     }
-    // A pipe, an empty or special file, or one that grew since: read to its end.
+    // An empty file, or one that grew since: read to its end.
     char chunk[1 << 16];
     for (;;) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
