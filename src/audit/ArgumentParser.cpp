@@ -120,7 +120,8 @@ std::string usageText(std::string_view program) {
            "  1  error; nothing was moved\n"
            "  2  bad arguments\n"
            "  3  files were moved, but a report could not be written; every move is in\n"
-           "     SHORTLog.txt (or on standard error when even that could not be written)\n";
+           "     SHORTLog.txt (or on standard error when even that could not be written)\n"
+           "  4  done, but some steps failed; nothing lost; see SHORTLog.txt\n";
 }
 
 }  // namespace sw::audit

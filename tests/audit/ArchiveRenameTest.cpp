@@ -10,12 +10,15 @@
 #include <chrono>
 #include <map>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -187,6 +190,103 @@ TEST_F(ArchiveRename, TheSameZipRebuiltTwiceGivesTheSameBytes) {
         EXPECT_EQ(sw::test::readBytes(bench.rom(name)), sw::test::readBytes(other.rom(name))) << name;
 }
 
+TEST_F(ArchiveRename, NoArchiveIsWrittenThroughAFolderThatIsASymbolicLink) {
+    const struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* link;
+        const char* target;
+        const char* refusal;
+    } cases[] = {
+        {"the tool's own folder", {"rename"}, "NESRen", "../elsewhere", "NESRen is a symbolic link"},
+        {"a category folder", {"rename", "dirs"}, "NESRen/USA", "../../out3", "USA is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AuditBench b;
+        b.writeDat(games);
+        sw::test::writeBytes(b.tool() / "Daviinfo.cfg", "[Nes]\nAlpha:USA\nBeta:USA\n");
+        const fs::path outside = b.roms().parent_path() / (std::string(c.link) == "NESRen" ? "elsewhere" : "out3");
+        fs::create_directories(outside);
+        fs::create_directories(b.rom(c.link).parent_path());
+        fs::create_directory_symlink(c.target, b.rom(c.link));
+        ASSERT_TRUE(fs::equivalent(b.rom(c.link), outside));
+        test::writeZip(b.rom("pack.zip"), {{"readme.txt", "hi"}, {"a.bin", games[0].bytes}, {"b.bin", games[1].bytes}});
+        test::writeZip(b.rom("one.zip"), {{"x.bin", games[2].bytes}});
+        const std::string pack = sw::test::readBytes(b.rom("pack.zip"));
+        const auto run = b.run(c.args);
+        EXPECT_EQ(run.status, kSomeStepsFailed) << run.err;
+        EXPECT_TRUE(fs::is_empty(outside)) << test::filesBelow(outside).front();
+        EXPECT_EQ(sw::test::readBytes(b.rom("pack.zip")), pack);
+        EXPECT_THAT(b.report("Log.txt"), HasSubstr("): pack.zip -> "));
+        EXPECT_THAT(b.report("Log.txt"), HasSubstr(c.refusal));
+        // A game bound for no link still goes where it belongs.
+        EXPECT_TRUE(fs::exists(b.rom(std::string(c.link) == "NESRen" ? "one.zip" : "NESRen/Gamma (E).zip")));
+        const auto list = b.run({"list"});
+        EXPECT_THAT(list.out, HasSubstr("3 of 4 known games found"));
+    }
+}
+
+TEST_F(ArchiveRename, ARebuildOnAFullDiskExitsFourAndLeavesTheOriginalWhole) {
+    // NESRen on a file system too small for the new zip, where the machine allows a mount.
+    fs::create_directories(bench.rom("NESRen"));
+    if (::mount("tmpfs", bench.rom("NESRen").c_str(), "tmpfs", 0, "size=8k") != 0) GTEST_SKIP() << "no mount allowed here";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{bench.rom("NESRen")};
+    const GameSpec big{"Big (U)", test::romBytes(9, 200000)};
+    bench.writeDat({big});
+    test::writeZip(bench.rom("pack.zip"), {{"readme.txt", "hi"}, {"b.bin", big.bytes}});
+    const std::string pack = sw::test::readBytes(bench.rom("pack.zip"));
+    const auto run = bench.run({"rename"});
+    EXPECT_EQ(run.status, kSomeStepsFailed) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("some steps failed and were left as they were; nothing was lost"));
+    EXPECT_EQ(sw::test::readBytes(bench.rom("pack.zip")), pack);
+    EXPECT_THAT(bench.report("Log.txt"), HasSubstr("): pack.zip -> NESRen/Big (U).zip"));
+    EXPECT_TRUE(test::filesBelow(bench.rom("NESRen")).empty());
+}
+
+/** Every file below the folder with its bytes, the Log left out. */
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (const std::string& f : test::filesBelow(dir))
+        if (!f.starts_with("NESLog")) files[f] = sw::test::readBytes(dir / f);
+    return files;
+}
+
+TEST(ArchiveRenameTwice, ASecondRenameOverTheResultOfTheFirstChangesNothing) {
+    const std::string alpha = test::romBytes(1, 3000), duoA = test::romBytes(2, 3100), duoB = test::romBytes(3, 3200);
+    // Duo (U) has two ROMs; the collections hold only its first.
+    std::string dat = test::datXml({{"Alpha (U)", alpha}, {"Duo (U)", duoA}});
+    dat.insert(dat.find("</game>", dat.find("Duo (U)")),
+               "\t<rom name=\"Duo (U) (B).nes\" size=\"3200\" crc=\"" + [&] {
+                   char hex[9];
+                   std::snprintf(hex, sizeof hex, "%08x", test::crcOf(duoB));
+                   return std::string(hex);
+               }() + "\"/>\n\t");
+    const std::vector<Members> collections{
+        {{"a.bin", alpha}, {"d.bin", duoA}, {"readme.txt", "hello"}},  // a whole game, a part and an extra
+        {{"d.bin", duoA}},                                             // a part, misnamed
+        {{"Duo (U).nes", duoA}},                                       // a part, named as the DAT names it
+        {{"a.bin", alpha}, {"d.bin", duoA}},                           // a whole game and a part
+    };
+    for (std::size_t i = 0; i < collections.size(); ++i) {
+        SCOPED_TRACE(i);
+        AuditBench bench;
+        bench.writeDatText(dat);
+        test::writeZip(bench.rom("pack.zip"), collections[i]);
+        bench.put("alpha copy.nes", alpha);
+        const auto first = bench.run({"rename"});
+        ASSERT_EQ(first.status, 0) << first.err;
+        const auto after = snapshot(bench.roms());
+        const auto second = bench.run({"rename", "changes"});
+        ASSERT_EQ(second.status, 0) << second.err;
+        EXPECT_THAT(second.out, HasSubstr("; 0 files renamed or moved"));
+        EXPECT_EQ(snapshot(bench.roms()), after);
+    }
+}
+
 /**
  * Kills the tool at random moments of a rename that rebuilds zips, then checks that every
  * member's bytes are still readable in the folder, and that a run to the end finishes the job.
@@ -199,6 +299,7 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
     for (int i = 0; i < 2; ++i) big.push_back(GameSpec{"Seven " + std::to_string(i), test::romBytes(2100 + i, 300000)});
     bench.writeDat(big);
     std::vector<std::string> originals;
+    const fs::path outside = bench.home() / "outside";
     const auto makeCollection = [&](const fs::path& dir) {
         fs::remove_all(dir);
         fs::create_directories(dir);
@@ -215,6 +316,15 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
             else test::writeZip(dir / ("z" + std::to_string(z) + ".zip"), members);
         }
         test::write7z(dir / "seven.7z", {{"s1.bin", big[9].bytes}, {"s0.bin", big[8].bytes}});
+        // Links: to a zip beside it and to a folder outside; neither is ever moved or written through.
+        fs::create_symlink("z1.zip", dir / "zz link.zip");
+        fs::create_directories(outside);
+        fs::create_directory_symlink(outside, dir / "away");
+    };
+    const auto linksKept = [&](const fs::path& dir) {
+        EXPECT_TRUE(fs::is_symlink(dir / "zz link.zip") && fs::read_symlink(dir / "zz link.zip") == "z1.zip");
+        EXPECT_TRUE(fs::is_symlink(dir / "away"));
+        EXPECT_TRUE(fs::is_empty(outside));
     };
     const fs::path dat = bench.tool() / "NES.dat";
 
@@ -239,7 +349,8 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
     const fs::path dir = bench.home() / "kill";
     makeCollection(dir);
     for (const auto& entry : fs::directory_iterator(dir))
-        for (auto& [name, bytes] : test::zipMembers(entry.path())) originals.push_back(bytes);
+        if (!entry.is_symlink())
+            for (auto& [name, bytes] : test::zipMembers(entry.path())) originals.push_back(bytes);
     // One whole run tells how long the window is in which the kills fall; nothing is timed.
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
@@ -249,6 +360,7 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
     {
         const std::set<std::string> after = readableBytes(dir);
         for (const std::string& bytes : originals) ASSERT_TRUE(after.count(bytes)) << "lost in an uninterrupted run";
+        linksKept(dir);
     }
 
     // A fixed seed, so that a run of the suite repeats the last; SW_KILL_SEED tries another.
@@ -266,9 +378,11 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
         ::waitpid(pid, &status, 0);
         const std::set<std::string> found = readableBytes(dir);
         for (std::size_t i = 0; i < originals.size(); ++i) ASSERT_TRUE(found.count(originals[i])) << "member " << i << " lost";
+        linksKept(dir);
         // A run to the end then puts every game in its own zip and still loses nothing.
         ::waitpid(spawnRename(dir), &status, 0);
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        linksKept(dir);
         const std::set<std::string> finished = readableBytes(dir);
         for (std::size_t i = 0; i < originals.size(); ++i) ASSERT_TRUE(finished.count(originals[i])) << "member " << i << " lost";
         for (const GameSpec& g : big)

@@ -26,6 +26,12 @@ public:
 
 private:
     std::optional<LogEntry> carryOut(const Step& step);
+    /** The refusal of a step whose paths lead through a folder that is a symbolic link; nothing when none does. */
+    std::optional<LogEntry> throughLink(const Step& step) const;
+    static bool changes(Step::Action action) {
+        return action == Step::Action::move || action == Step::Action::writeArchive || action == Step::Action::rewriteArchive ||
+               action == Step::Action::settleOriginal;
+    }
     LogEntry move(const Step& step);
     std::optional<LogEntry> writeArchive(const Step& step);
     std::optional<LogEntry> rewriteArchive(const Step& step);
@@ -37,6 +43,9 @@ private:
     void mapRefusedNames(const std::string& archive, std::vector<ZipWriterMember>& members);
     void note(const std::string& text) {
         if (m_hooks.note) m_hooks.note(text);
+    }
+    void failed() {
+        if (m_hooks.stepFailed) m_hooks.stepFailed();
     }
 
     const Plan& m_plan;
@@ -105,11 +114,6 @@ void Executor::mapRefusedNames(const std::string& archive, std::vector<ZipWriter
 LogEntry Executor::move(const Step& step) {
     if (!step.nameNote.empty() && m_hooks.nameNote) m_hooks.nameNote(step.nameNote);
     LogEntry entry{LogEntry::Kind::moved, step.from.generic_string(), step.to.generic_string(), {}};
-    if (const auto link = linkOnTheWay(m_workdir, step.to)) {
-        entry.kind = LogEntry::Kind::failed;
-        entry.reason = *link;
-        return entry;
-    }
     const MoveResult result = moveNoReplace(m_workdir / step.from, m_workdir / step.to);
     if (result.outcome == MoveOutcome::moved && m_hooks.moved) m_hooks.moved(step.from, step.to);
     if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
@@ -130,11 +134,6 @@ std::optional<LogEntry> Executor::writeArchive(const Step& step) {
         return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
     }
     LogEntry entry{LogEntry::Kind::moved, source, step.to.generic_string(), {}};
-    if (const auto link = linkOnTheWay(m_workdir, step.to)) {
-        entry.kind = LogEntry::Kind::failed;
-        entry.reason = *link;
-        return entry;
-    }
     std::vector<ZipWriterMember> members = membersOf(step, *from);
     mapRefusedNames(step.to.generic_string(), members);
     const auto made = ZipWriter::writeNew(m_workdir / step.to, std::move(members));
@@ -195,6 +194,7 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
         fs::remove(path, ec);
         if (ec) {
             note(from + ": everything in it was written out, but it cannot be removed: " + ec.message());
+            failed();
             return std::nullopt;
         }
         return LogEntry{LogEntry::Kind::removed, from, {}, {}};
@@ -202,6 +202,7 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
     const Status rewritten = ZipWriter::rewrite(path, kept);
     if (!rewritten) {
         note(from + ": stays whole (" + rewritten.error().message + ")");
+        failed();
         return std::nullopt;
     }
     std::string names;
@@ -210,8 +211,21 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
     return LogEntry{LogEntry::Kind::rewritten, from, {}, {}};
 }
 
+std::optional<LogEntry> Executor::throughLink(const Step& step) const {
+    // Every path a step reads from or writes to, the temporary files beside them included.
+    for (const fs::path* path : {&step.from, &step.to}) {
+        if (path->empty()) continue;
+        if (const auto link = linkOnTheWay(m_workdir, *path))
+            return LogEntry{LogEntry::Kind::failed, step.from.generic_string(),
+                            step.action == Step::Action::settleOriginal ? std::string() : step.to.generic_string(), *link};
+    }
+    return std::nullopt;
+}
+
 std::optional<LogEntry> Executor::carryOut(const Step& step) {
     for (const std::string& text : step.notes) note(text);
+    if (changes(step.action))
+        if (auto refused = throughLink(step)) return refused;
     switch (step.action) {
         case Step::Action::keep:
         case Step::Action::refuse:

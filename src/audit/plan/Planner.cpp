@@ -177,6 +177,14 @@ bool Planner::planArchive(std::uint32_t file) {
     std::vector<std::string> notes;
     std::vector<Step> refused;
     const std::vector<GameParts> games = completeGames(file, notes, refused);
+    if (games.empty() && refused.empty() && !notes.empty()) {
+        // Only part of a game, whose other ROMs are elsewhere or missing: moved whole it would
+        // carry its misnamed members into the tool's folder, and a run that writes a whole game
+        // out of an archive leaves such parts where they are. Either way they stay, so that a
+        // second run over the result of the first changes nothing.
+        add(stepOf(Step::Action::remark, f.file.rel)).notes = std::move(notes);
+        return true;
+    }
     const bool right = !games.empty() && alreadyRight(file, games);
     // What a rewrite would lose (a prefix, a comment of its own), and whether it is a TorrentZip
     // file: read from the zip's end only when it may be rewritten.
@@ -260,8 +268,18 @@ bool Planner::planArchive(std::uint32_t file) {
 Plan Planner::make() {
     const bool renames = renamesFiles(m_rules.request->verb);
     for (std::uint32_t i = 0; i < m_audit.files.size(); ++i) {
-        if (renames && planArchive(i)) continue;
         const AuditedFile& file = m_audit.files[i];
+        if (file.file.link) {
+            // Moved, a relative link would dangle and leave the file it names behind: it is read
+            // as that file, but neither it nor that file moves.
+            if (std::any_of(file.dumps.begin(), file.dumps.end(), [&](std::uint32_t d) { return m_audit.dumps[d].rom.has_value(); })) {
+                Step& step = add(stepOf(Step::Action::refuse, file.file.rel));
+                step.reason = "a symbolic link; the file it names stays where it is";
+                step.expected = LogEntry{LogEntry::Kind::unsafe, file.file.rel.generic_string(), {}, step.reason};
+            }
+            continue;
+        }
+        if (renames && planArchive(i)) continue;
         if (!file.game) continue;
         const DatGame& game = m_dat.games()[*file.game];
         if (!m_rules.eligible(game)) continue;
