@@ -34,6 +34,12 @@ Result<std::string> readWhole(const fs::path& file) {
 
 }  // namespace
 
+std::string describeDatFile(const fs::path& file) {
+    auto bytes = readWhole(file);
+    const auto header = bytes ? readDatHeader(*bytes) : std::nullopt;
+    return header ? describe(*header) : "an unreadable DAT";
+}
+
 std::string shortnameList() {
     std::string list;
     for (const CatalogueRow& row : catalogue()) list += (list.empty() ? "" : ", ") + std::string(row.shortname);

@@ -21,6 +21,8 @@ public:
 
     void message(std::string_view text) override;
     void error(std::string_view text) override;
+    void warning(std::string_view text) override;
+    bool ask(std::string_view question) override;
     std::optional<std::string> askText(std::string_view title, std::string_view prompt,
                                        std::string_view initial) override;
     std::optional<std::filesystem::path> askOpenFile(const FileRequest& request) override;
@@ -40,7 +42,11 @@ public:
     std::function<void()> afterToolRun;
 
 private:
+    void beforeMessage();
+
     QWidget* m_parent = nullptr;
+    /** A run's `finished` handler is running: its messages wait for the windows to be brought up to date. */
+    bool m_finishingRun = false;
     Tanimation* m_busy = nullptr;
 };
 

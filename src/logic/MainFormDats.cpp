@@ -8,6 +8,30 @@ namespace sw {
 
 namespace fs = std::filesystem;
 
+std::vector<fs::path> MainFormLogic::systemdats() const {
+    const SystemRecord* record = m_state.currentRecord();
+    if (ComboBox1 == -1 || !record || equalsIgnoreCase(record->toolpathText(), kUnset)) return {};
+    // Where the located tool will look: beside its name as located and beside the file it leads to.
+    const fs::path tool = record->toolpathText();
+    dat::ToolLocation location{tool.filename().string(), tool.parent_path(), {}};
+    std::error_code ec;
+    if (const fs::path real = fs::canonical(tool, ec); !ec) location.binaryDir = real.parent_path();
+    std::vector<fs::path> found;
+    for (const fs::path& dir : dat::datDirectories(location, datenvironment))
+        if (const auto dat = dat::findDat(record->shortnameText(), {dir})) found.push_back(*dat);
+    return found;
+}
+
+std::string MainFormLogic::datsummary(const std::vector<fs::path>& dats) const {
+    if (dats.empty()) return {};
+    std::string text = dat::describeDatFile(dats.front()) + " (" + dats.front().string() + ")";
+    if (dats.size() > 1) {
+        text += "; passed over:";
+        for (std::size_t k = 1; k < dats.size(); ++k) text += (k > 1 ? ", " : " ") + dats[k].string();
+    }
+    return text;
+}
+
 void MainFormLogic::importdatClick() {
     FileRequest request;
     request.title = "Import DAT";
@@ -27,6 +51,9 @@ void MainFormLogic::importdatClick() {
             failed += import.error().message + "\n";
     }
     refreshdatstatus();
+    // What the current system's tool reads now, and what the import put before it.
+    if (const auto dats = systemdats(); !dats.empty() && !installed.empty())
+        installed += "\n" + m_state.currentRecord()->exeText() + " now reads " + datsummary(dats) + ".\n";
     if (!failed.empty())
         m_desktop.error(failed + (installed.empty() ? "" : "\n" + installed));
     else
@@ -37,16 +64,11 @@ void MainFormLogic::refreshdatstatus() {
     datstatus.caption.clear();
     const SystemRecord* record = m_state.currentRecord();
     if (ComboBox1 == -1 || !record || equalsIgnoreCase(record->toolpathText(), kUnset)) return;
-    // Where the located tool will look: beside its name as located and beside the file it leads to.
-    const fs::path tool = record->toolpathText();
-    dat::ToolLocation location{tool.filename().string(), tool.parent_path(), {}};
-    std::error_code ec;
-    if (const fs::path real = fs::canonical(tool, ec); !ec) location.binaryDir = real.parent_path();
-    const std::string shortname = record->shortnameText();
-    if (const auto dat = dat::findDat(shortname, dat::datDirectories(location, datenvironment)))
-        datstatus.caption = "DAT: " + dat->string();
+    if (const auto dats = systemdats(); !dats.empty())
+        datstatus.caption = "DAT: " + datsummary(dats);
     else
-        datstatus.caption = "No DAT file " + shortname + ".dat found for " + record->exeText();
+        datstatus.caption = "No DAT file " + record->shortnameText() + ".dat found for " + record->exeText() +
+                            ": File > Import DAT... installs one";
 }
 
 }  // namespace sw

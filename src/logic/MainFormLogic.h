@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sw {
 
@@ -181,6 +182,10 @@ public:
     void importdatClick();
     /** Names in `datstatus` the DAT file the current system's tool will read. */
     void refreshdatstatus();
+    /** Every DAT of the current system on the tool's search path, the one it reads first; none without a located tool. */
+    std::vector<std::filesystem::path> systemdats() const;
+    /** The DAT read by name, version and path, then the ones passed over. */
+    std::string datsummary(const std::vector<std::filesystem::path>& dats) const;
     /** Report > "Total # of roms missing". */
     void Totalofromsmissing1Click();
     /** Report > "Listing of all Missing Roms". */
@@ -221,6 +226,12 @@ private:
 
 /** The message for a path that does not fit a fixed field of the settings files. */
 std::string pathTooLongMessage(const std::filesystem::path& path, std::string_view what);
+
+/** The exit status of the program's own audit tool when it was stopped on request. */
+inline constexpr int kToolStoppedOnRequest = 5;
+
+/** True for the program's own audit tool: a tool name that leads to shelfwarden-audit. */
+bool isOwnAuditTool(const std::filesystem::path& tool);
 
 /** The last `count` non-empty lines of a program's output, one per line, each cut to a readable width. */
 std::string lastLines(std::string_view output, std::size_t count);
