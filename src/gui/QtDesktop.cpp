@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
@@ -16,12 +17,15 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSocketNotifier>
-#include <QTimer>
 #include <QStorageInfo>
 #include <QStringList>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QUrl>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -71,6 +75,42 @@ struct ProgressReader {
         notifier = nullptr;
         if (fd >= 0) ::close(fd);
         fd = -1;
+    }
+};
+
+/** Waits for the terminal wrapper's status file: the tool's end, however the terminal behaves. */
+struct TerminalWatch {
+    QTemporaryDir dir;
+    QString statusFile;
+    std::shared_ptr<bool> done;
+    /** When the terminal ended with no word from the wrapper yet. */
+    std::optional<std::chrono::steady_clock::time_point> terminalEnded;
+
+    /** True when the run has ended (and `finish` was called). */
+    template <class Finish>
+    bool poll(bool terminalGone, const std::string& tool, const Finish& finish) {
+        QFile file(statusFile);
+        const auto status = file.open(QIODevice::ReadOnly) ? parseTerminalStatus(file.readAll().toStdString()) : std::nullopt;
+        using State = TerminalStatus::State;
+        if (status && status->state == State::exited) {
+            finish(ToolOutcome{true, {}, static_cast<int>(status->value), false, {}});
+            return true;
+        }
+        if (status && status->state == State::signalled) {
+            finish(ToolOutcome{true, {}, 0, true, {}});
+            return true;
+        }
+        // The wrapper is gone without a word: the terminal was closed under the tool.
+        if (status && ::kill(static_cast<pid_t>(status->value), 0) != 0 && errno == ESRCH) {
+            finish(ToolOutcome{true, {}, 0, true, {}});
+            return true;
+        }
+        if (status || !terminalGone) return false;
+        // Some terminals hand the command to a server and return at once: give it time to start.
+        if (!terminalEnded) terminalEnded = std::chrono::steady_clock::now();
+        if (std::chrono::steady_clock::now() - *terminalEnded < std::chrono::seconds(10)) return false;
+        finish(ToolOutcome{false, "the terminal ended without running " + tool, 0, false, {}});
+        return true;
     }
 };
 
@@ -187,16 +227,36 @@ std::filesystem::path QtDesktop::volumeRoot(const std::filesystem::path& dir) {
 
 std::filesystem::path QtDesktop::homeDirectory() { return toPath(QDir::homePath()); }
 
+std::filesystem::path QtDesktop::findTerminalWrapper() {
+    const QString here = QCoreApplication::applicationDirPath();
+    for (const QString& candidate : {here + QStringLiteral("/shelfwarden-terminal-run"),
+                                     here + QStringLiteral("/../lib/shelfwarden/shelfwarden-terminal-run")})
+        if (::access(QFile::encodeName(candidate).constData(), X_OK) == 0) return toPath(QDir::cleanPath(candidate));
+    return {};
+}
+
 }  // namespace sw
 
 namespace sw {
 
 void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path& workdir, std::string_view caption,
                         std::function<void(const ToolOutcome&)> finished) {
+    // In a terminal the tool runs through our wrapper, which leaves its exit status in a file.
+    std::shared_ptr<TerminalWatch> terminal;
+    ToolCommand started = command;
+    if (command.inTerminal && !m_terminalWrapper.empty()) {
+        terminal = std::make_shared<TerminalWatch>();
+        if (terminal->dir.isValid()) {
+            terminal->statusFile = terminal->dir.filePath(QStringLiteral("status"));
+            started = wrappedInTerminal(command, m_terminalWrapper, toPath(terminal->statusFile));
+        } else {
+            terminal.reset();
+        }
+    }
     auto* process = new QProcess;
-    process->setProgram(toQ(command.program));
+    process->setProgram(toQ(started.program));
     QStringList arguments;
-    for (const std::string& a : command.arguments) arguments << QString::fromStdString(a);
+    for (const std::string& a : started.arguments) arguments << QString::fromStdString(a);
     process->setArguments(arguments);
     process->setWorkingDirectory(toQ(workdir));
     process->setInputChannelMode(QProcess::ForwardedInputChannel);
@@ -246,6 +306,11 @@ void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path&
     // is only ended after the user agreed, as it may leave its work half done.
     auto stopRequested = std::make_shared<bool>(false);
     const QString name = QString::fromStdString(command.program.filename().string());
+    const std::string toolName = std::filesystem::path(command.arguments.size() > 1 && command.inTerminal
+                                                           ? command.arguments[1]
+                                                           : command.program.string())
+                                     .filename()
+                                     .string();
     QMetaObject::Connection cancel;
     if (m_busy)
         cancel = QObject::connect(m_busy, &Tanimation::cancelRequested, process, [process, progress, busy, stopRequested, name] {
@@ -267,6 +332,7 @@ void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path&
     // window is up, so it is always closed; `done` guards against both signals arriving. The busy
     // window goes first, the views are brought up to date before any message about the run.
     auto done = std::make_shared<bool>(false);
+    if (terminal) terminal->done = done;
     auto finish = [this, process, finished, done, busy, progress, cancel, stopRequested](ToolOutcome outcome) {
         if (*done) return;
         *done = true;
@@ -278,8 +344,20 @@ void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path&
         finished(outcome);
         m_finishingRun = false;
         if (afterToolRun) afterToolRun();
-        process->deleteLater();
+        // A terminal kept open after a failure lives on until the user closes it.
+        if (process->state() == QProcess::NotRunning)
+            process->deleteLater();
+        else
+            QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     };
+    if (terminal) {
+        // The terminal's own end says nothing about the tool's: the wrapper's status file does.
+        auto timer = new QTimer(process);
+        QObject::connect(timer, &QTimer::timeout, process, [process, finish, terminal, timer, name = toolName] {
+            if (*terminal->done || terminal->poll(process->state() == QProcess::NotRunning, name, finish)) timer->stop();
+        });
+        timer->start(100);
+    } else {
     QObject::connect(process, &QProcess::finished, process,
                      [process, finish, errors, output](int code, QProcess::ExitStatus status) {
                          ToolOutcome outcome{true, {}, code, status == QProcess::CrashExit, {}};
@@ -291,6 +369,7 @@ void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path&
                          outcome.output = output->toStdString();
                          finish(outcome);
                      });
+    }
     QObject::connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finish(ToolOutcome{false, process->errorString().toStdString(), 0, false, {}});
     });

@@ -175,6 +175,39 @@ private slots:
         QVERIFY(viewsUpdated);
     }
 
+    void aFailureInATerminalIsReportedAsWithoutOne() {
+        // Two terminals: one that waits for its command, one that hands it on and returns at once.
+        const std::pair<const char*, const char*> terminals[] = {
+            {"term-wait", "#!/bin/sh\n[ \"$1\" = -e ] && shift\n\"$@\" </dev/null\n"},
+            {"term-detach", "#!/bin/sh\n[ \"$1\" = -e ] && shift\n( sleep 0.3; \"$@\" </dev/null >/dev/null 2>&1 ) &\nexit 0\n"},
+        };
+        m_desktop->setTerminalWrapper(SW_TERMINAL_RUN);
+        m_window->logic().ShowDosWindows1Click();
+        ::setenv("STANDIN_EXIT", "2", 1);
+        for (const auto& [name, script] : terminals) {
+            const fs::path terminal = root() / name;
+            test::writeBytes(terminal, script);
+            fs::permissions(terminal, fs::perms::owner_all);
+            ::setenv("TERMINAL", terminal.c_str(), 1);
+            QString shown;
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, this, [&shown] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    shown = box->text();
+                    box->accept();
+                }
+            });
+            answer.start(20);
+            QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+            QVERIFY(!m_window->busyWindow()->cancelButton()->isVisible());  // a terminal's run has no Cancel
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->busyWindow()->isVisible(), 10000);
+            QCOMPARE(shown, QStringLiteral("DaviNES.exe ended with status 2."));
+            QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("DaviNES.exe ended with status 2."));
+        }
+        ::unsetenv("STANDIN_EXIT");
+        ::unsetenv("TERMINAL");
+    }
+
     void screenshot() {
         ::setenv("STANDIN_SLEEP_MS", "400", 1);
         QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
