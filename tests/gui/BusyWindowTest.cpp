@@ -209,9 +209,10 @@ private slots:
     }
 
     void screenshot() {
-        ::setenv("STANDIN_SLEEP_MS", "400", 1);
+        // The busy window as the program's own tool shows it: progress, figures and Cancel.
+        ::setenv("STANDIN_PROGRESS", "12", 1);
         QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->busyWindow()->progressBar()->value() > 300, 10000);
         QVERIFY(m_window->busyWindow()->grab().save(QStringLiteral(SW_SCREENSHOTS "/busy-window.png")));
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->busyWindow()->isVisible(), 10000);
     }
