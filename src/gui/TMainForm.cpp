@@ -75,6 +75,8 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     m_compare = new Tmisscompare(desktop, m_categories, m_export, m_copyOptions, this);
     m_panesRunner = new QtWorkRunner(this);
     m_logic.panes.setRunner(*m_panesRunner);
+    // The panes' logic queues what comes while a pass runs: the window stays usable meanwhile.
+    m_panesRunner->setTakesInput(true);
     m_panesRunner->onFinished = [this] {
         sync();
         syncPanes();

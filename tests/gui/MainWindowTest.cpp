@@ -217,15 +217,17 @@ private slots:
             QMetaObject::invokeMethod(m_window.get(), [&] { busyWhenServed = runner->busy(); }, Qt::QueuedConnection);
             QVERIFY(m_window->contextPopup(3, QPoint()));
             QCOMPARE(menus, 1);
-            // The handler has returned while the pass runs: the pane still shows its lines
-            // and takes neither a right-click nor a key.
+            // The handler has returned while the pass runs: the pane still shows its lines, and
+            // input is not lost: a key moves in the pane, and the same command again from the
+            // right-click menu waits for the first pass and then runs (to the same lines).
             QVERIFY(runner->busy());
             QCOMPARE(pane3->model()->rowCount(), before);
             QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), pane3->viewport()->mapToGlobal(QPoint(5, 5)));
             QCoreApplication::sendEvent(pane3->viewport(), &event);
             QTest::keyClick(pane3, Qt::Key_End);
-            QCOMPARE(menus, 1);
-            QCOMPARE(pane3->currentIndex().row(), -1);
+            QCOMPARE(menus, 2);
+            QVERIFY(pane3->currentIndex().isValid());
+            QCOMPARE(pane3->model()->rowCount(), before);
             QTRY_VERIFY(busyWhenServed.has_value());
             QVERIFY(*busyWhenServed);
             waitIdle();
