@@ -35,8 +35,7 @@ Result<std::string> readWhole(const fs::path& file) {
 }  // namespace
 
 std::string describeDatFile(const fs::path& file) {
-    auto bytes = readWhole(file);
-    const auto header = bytes ? readDatHeader(*bytes) : std::nullopt;
+    const auto header = readDatHeaderFile(file);
     return header ? describe(*header) : "an unreadable DAT";
 }
 

@@ -2,33 +2,34 @@
 #include "MainFormLogic.h"
 
 #include "dat/DatImport.h"
+#include "dat/ToolDats.h"
 #include "TextUtil.h"
+
+#include <algorithm>
 
 namespace sw {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> MainFormLogic::systemdats() const {
+MainFormLogic::SystemDats MainFormLogic::systemdats() const {
     const SystemRecord* record = m_state.currentRecord();
     if (ComboBox1 == -1 || !record || equalsIgnoreCase(record->toolpathText(), kUnset)) return {};
-    // Where the located tool will look: beside its name as located and beside the file it leads to.
-    const fs::path tool = record->toolpathText();
-    dat::ToolLocation location{tool.filename().string(), tool.parent_path(), {}};
-    std::error_code ec;
-    if (const fs::path real = fs::canonical(tool, ec); !ec) location.binaryDir = real.parent_path();
-    std::vector<fs::path> found;
-    for (const fs::path& dir : dat::datDirectories(location, datenvironment))
-        if (const auto dat = dat::findDat(record->shortnameText(), {dir})) found.push_back(*dat);
-    return found;
+    SystemDats dats;
+    dats.read = dat::toolDats(record->toolpathText(), record->shortnameText(), datenvironment);
+    // Further along the tool's search, what it passes over.
+    for (const fs::path& dir : dat::datDirectories(dat::locatedTool(record->toolpathText()), datenvironment))
+        if (const auto found = dat::findDat(record->shortnameText(), {dir});
+            found && std::find(dats.read.begin(), dats.read.end(), *found) == dats.read.end())
+            dats.passedOver.push_back(*found);
+    return dats;
 }
 
-std::string MainFormLogic::datsummary(const std::vector<fs::path>& dats) const {
-    if (dats.empty()) return {};
-    std::string text = dat::describeDatFile(dats.front()) + " (" + dats.front().string() + ")";
-    if (dats.size() > 1) {
-        text += "; passed over:";
-        for (std::size_t k = 1; k < dats.size(); ++k) text += (k > 1 ? ", " : " ") + dats[k].string();
-    }
+std::string MainFormLogic::datsummary(const SystemDats& dats) const {
+    std::string text;
+    for (const fs::path& file : dats.read)
+        text += (text.empty() ? "" : ", ") + dat::describeDatFile(file) + " (" + file.string() + ")";
+    for (std::size_t k = 0; k < dats.passedOver.size(); ++k)
+        text += (k == 0 ? "; passed over: " : ", ") + dats.passedOver[k].string();
     return text;
 }
 
@@ -52,8 +53,9 @@ void MainFormLogic::importdatClick() {
     }
     refreshdatstatus();
     // What the current system's tool reads now, and what the import put before it.
-    if (const auto dats = systemdats(); !dats.empty() && !installed.empty())
+    if (const auto dats = systemdats(); !dats.read.empty() && !installed.empty())
         installed += "\n" + m_state.currentRecord()->exeText() + " now reads " + datsummary(dats) + ".\n";
+    ++shelfchanges;
     if (!failed.empty())
         m_desktop.error(failed + (installed.empty() ? "" : "\n" + installed));
     else
@@ -64,7 +66,7 @@ void MainFormLogic::refreshdatstatus() {
     datstatus.caption.clear();
     const SystemRecord* record = m_state.currentRecord();
     if (ComboBox1 == -1 || !record || equalsIgnoreCase(record->toolpathText(), kUnset)) return;
-    if (const auto dats = systemdats(); !dats.empty())
+    if (const auto dats = systemdats(); !dats.read.empty())
         datstatus.caption = "DAT: " + datsummary(dats);
     else
         datstatus.caption = "No DAT file " + record->shortnameText() + ".dat found for " + record->exeText() +

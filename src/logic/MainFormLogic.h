@@ -13,6 +13,7 @@
 #include "ToolRequest.h"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -79,6 +80,8 @@ public:
     Control deletedupe{true, false, false, "Auto-Delete of Dupes File && Folder", ""};
     Control Quit1{true, false, true, "Quit", ""};
     Control ShowLegend1{true, false, true, "Show Legend", ""};
+    /** View > Shelf: every system's completeness in a window beside this one. */
+    Control Shelf1{true, false, true, "Shelf", ""};
     Control reportmenu{true, false, true, "&Report", ""};
     Control MissingFileCompare1{true, false, true, "Missing File Compare", ""};
     Control Totalofromsmissing1{true, false, true, "Total # of roms missing", ""};
@@ -104,6 +107,11 @@ public:
     Control datstatus;
     /** Where DATs are looked for and imported: the data directories of the environment. */
     dat::DataEnvironment datenvironment = dat::dataEnvironment();
+    /**
+     * Moves when the shelf may read differently: a run ended, a DAT was imported, a tool was
+     * located or the current system's ROM folder changed.
+     */
+    std::uint64_t shelfchanges = 0;
 
     // --- Start-up and close ---------------------------------------------------------------
     /** Fills the program's paths from `startdir`, creates bin, loads sw.dat and settings.ini. */
@@ -182,10 +190,14 @@ public:
     void importdatClick();
     /** Names in `datstatus` the DAT file the current system's tool will read. */
     void refreshdatstatus();
-    /** Every DAT of the current system on the tool's search path, the one it reads first; none without a located tool. */
-    std::vector<std::filesystem::path> systemdats() const;
-    /** The DAT read by name, version and path, then the ones passed over. */
-    std::string datsummary(const std::vector<std::filesystem::path>& dats) const;
+    /** The current system's DATs on its tool's search path: those the tool reads, and those it passes over. */
+    struct SystemDats {
+        std::vector<std::filesystem::path> read, passedOver;
+    };
+    /** None without a located tool. */
+    SystemDats systemdats() const;
+    /** The DATs read by name, version and path, then the ones passed over. */
+    std::string datsummary(const SystemDats& dats) const;
     /** Report > "Total # of roms missing". */
     void Totalofromsmissing1Click();
     /** Report > "Listing of all Missing Roms". */

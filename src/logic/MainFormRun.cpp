@@ -114,7 +114,7 @@ void MainFormLogic::Button3Click() {
         }
     }
     // The program's own tool cannot work without a DAT: say so before the run, in the window's words.
-    if (isOwnAuditTool(record->toolpathText()) && systemdats().empty()) {
+    if (isOwnAuditTool(record->toolpathText()) && systemdats().read.empty()) {
         if (m_desktop.ask("There is no DAT for " + record->exeText() + " (" + record->shortnameText() +
                           ".dat): the audit tool needs the system's DAT file to know its games.\n\n"
                           "Import one now with File > Import DAT...?"))
@@ -125,6 +125,7 @@ void MainFormLogic::Button3Click() {
         // The tool may have made folders and reports: read the directory again.
         setDirectory(dirtoscan);
         enableviews();
+        ++shelfchanges;
     });
 }
 

@@ -49,7 +49,8 @@ TEST_F(DatShelf, StatusBarNamesTheDatTheToolWillReadOrThatThereIsNone) {
     EXPECT_EQ(form.datstatus.caption, "DAT: \"Nintendo - Nintendo Entertainment System\" version 1 (" +
                                           (dats / "NES.dat").string() + "); passed over: " +
                                           (root / "tools/nes.dat").string());
-    EXPECT_EQ(form.systemdats(), (std::vector<fs::path>{dats / "NES.dat", root / "tools/nes.dat"}));
+    EXPECT_EQ(form.systemdats().read, std::vector<fs::path>{dats / "NES.dat"});
+    EXPECT_EQ(form.systemdats().passedOver, std::vector<fs::path>{root / "tools/nes.dat"});
 }
 
 TEST_F(DatShelf, TheOwnToolOnASystemWithoutADatOffersTheImportFirst) {

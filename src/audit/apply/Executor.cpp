@@ -2,12 +2,14 @@
 
 #include "apply/FileMover.h"
 #include "archive/StreamedArchive.h"
+#include "archive/TorrentZip.h"
 #include "archive/ZipArchive.h"
 #include "archive/ZipWriter.h"
 
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace sw::audit {
 
@@ -31,6 +33,8 @@ private:
     /** The members of an archive the plan takes from, read now and checked against what the audit found; null when they differ. */
     const std::vector<ZipWriterMember>* sources(const fs::path& archive, bool& first);
     std::vector<ZipWriterMember> membersOf(const Step& step, const std::vector<ZipWriterMember>& from) const;
+    /** Members that stay in an archive under a name the zip writer refuses get a name it takes, with a note. */
+    void mapRefusedNames(const std::string& archive, std::vector<ZipWriterMember>& members);
     void note(const std::string& text) {
         if (m_hooks.note) m_hooks.note(text);
     }
@@ -40,6 +44,8 @@ private:
     const ExecutionHooks& m_hooks;
     std::vector<std::optional<LogEntry>> m_outcomes;
     std::map<fs::path, std::optional<std::vector<ZipWriterMember>>> m_sources;
+    /** The zips read that have a prefix or a comment of their own: never rewritten nor removed. */
+    std::set<fs::path> m_keptWhole;
 };
 
 const std::vector<ZipWriterMember>* Executor::sources(const fs::path& archive, bool& first) {
@@ -47,27 +53,29 @@ const std::vector<ZipWriterMember>* Executor::sources(const fs::path& archive, b
     first = added;
     if (!added) return it->second ? &*it->second : nullptr;
     const fs::path path = m_workdir / archive;
-    std::vector<ZipWriterMember> read;
-    if (isZipName(archive)) {
-        if (auto members = readZipDirectory(path))
-            for (const ZipMember& m : *members) read.push_back(ZipWriterMember{m.name, m.size, m.crc, path, m.index, {}});
-    } else {
-        const Status done = readArchive(path, ArchiveSink{
-            [&](const std::string& name, std::uint64_t size) { read.push_back(ZipWriterMember{name, size, 0, {}, 0, {}}); },
-            [&](std::span<const std::uint8_t> bytes) { read.back().bytes.append(bytes.begin(), bytes.end()); },
-            {}});
-        if (!done) read.clear();
-    }
     // Where each member's bytes come from, in the archive's order: as the audit found them, or not at all.
     const std::vector<MemberSource>& expected = m_plan.archives.at(archive);
-    bool aligned = read.size() == expected.size();
-    for (std::size_t k = 0; aligned && k < read.size(); ++k) {
-        aligned = read[k].name == expected[k].member;
+    std::vector<ZipWriterMember> read;
+    if (isZipName(archive)) {
+        auto zip = ZipArchive::open(path);
+        if (!zip) return nullptr;
+        if (zip->keptWhole()) m_keptWhole.insert(archive);
+        for (const ZipMember& m : zip->members()) read.push_back(ZipWriterMember{m.name, m.size, m.crc, path, m.index});
+        bool aligned = read.size() == expected.size();
+        for (std::size_t k = 0; aligned && k < read.size(); ++k) aligned = read[k].name == expected[k].member;
+        if (!aligned) return nullptr;
+    } else {
+        // A 7z or RAR archive is not read now: the writer streams what it takes and checks each
+        // member's name, size and CRC32 on the way.
+        for (const MemberSource& m : expected)
+            read.push_back(ZipWriterMember{m.member, m.size, m.crc, {}, m.position, {}, {}, path, m.member});
+    }
+    for (std::size_t k = 0; k < read.size(); ++k) {
         read[k].size = expected[k].size;
         read[k].crc = expected[k].crc;
     }
-    if (aligned) it->second = std::move(read);
-    return it->second ? &*it->second : nullptr;
+    it->second = std::move(read);
+    return &*it->second;
 }
 
 std::vector<ZipWriterMember> Executor::membersOf(const Step& step, const std::vector<ZipWriterMember>& from) const {
@@ -78,6 +86,20 @@ std::vector<ZipWriterMember> Executor::membersOf(const Step& step, const std::ve
         members.push_back(std::move(member));
     }
     return members;
+}
+
+void Executor::mapRefusedNames(const std::string& archive, std::vector<ZipWriterMember>& members) {
+    std::set<std::string> taken;
+    for (const ZipWriterMember& m : members) taken.insert(m.name);
+    for (ZipWriterMember& m : members) {
+        const auto refused = refusedMemberName(m.name);
+        if (!refused) continue;
+        std::string name = mappedMemberName(m.name);
+        while (taken.contains(name)) name.insert(0, "_");
+        taken.insert(name);
+        note(archive + ": a member is renamed " + name + " (" + *refused + ")");
+        m.name = std::move(name);
+    }
 }
 
 LogEntry Executor::move(const Step& step) {
@@ -113,7 +135,9 @@ std::optional<LogEntry> Executor::writeArchive(const Step& step) {
         entry.reason = *link;
         return entry;
     }
-    const auto made = ZipWriter::writeNew(m_workdir / step.to, membersOf(step, *from));
+    std::vector<ZipWriterMember> members = membersOf(step, *from);
+    mapRefusedNames(step.to.generic_string(), members);
+    const auto made = ZipWriter::writeNew(m_workdir / step.to, std::move(members));
     if (!made) {
         entry.kind = LogEntry::Kind::failed;
         entry.reason = made.error().message;
@@ -128,7 +152,13 @@ std::optional<LogEntry> Executor::rewriteArchive(const Step& step) {
     const auto* from = sources(step.from, first);
     const std::string source = step.from.generic_string();
     if (!from) return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
-    const Status rewritten = ZipWriter::rewrite(m_workdir / step.from, membersOf(step, *from));
+    if (m_keptWhole.contains(step.from)) {
+        note(source + ": stays as it is: it has a self-extractor's prefix or a comment of its own, which a rewrite would lose");
+        return std::nullopt;
+    }
+    std::vector<ZipWriterMember> members = membersOf(step, *from);
+    mapRefusedNames(source, members);
+    const Status rewritten = ZipWriter::rewrite(m_workdir / step.from, std::move(members));
     if (!rewritten) return LogEntry{LogEntry::Kind::failed, source, source, rewritten.error().message};
     return LogEntry{LogEntry::Kind::moved, source, source, {}};
 }
@@ -151,9 +181,14 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
     bool first = false;
     const auto* sourced = sources(step.from, first);
     if (!sourced) return std::nullopt;
+    if (m_keptWhole.contains(step.from)) {
+        note(from + ": stays whole, as it has a self-extractor's prefix or a comment of its own; it still holds the games written out");
+        return std::nullopt;
+    }
     std::vector<ZipWriterMember> kept;
     for (std::size_t k = 0; k < members.size(); ++k)
         if (!gone[k]) kept.push_back((*sourced)[k]);
+    mapRefusedNames(from, kept);
     const fs::path path = m_workdir / step.from;
     if (kept.empty()) {
         std::error_code ec;
