@@ -27,7 +27,8 @@ for file in usr/bin/shelfwarden usr/bin/shelfwarden-cli usr/bin/shelfwarden-audi
             usr/share/man/man1/shelfwarden.1.gz usr/share/man/man1/shelfwarden-cli.1.gz \
             usr/share/man/man1/shelfwarden-audit.1.gz usr/share/applications/shelfwarden.desktop \
             usr/share/metainfo/org.example.shelfwarden.metainfo.xml \
-            usr/share/icons/hicolor/scalable/apps/shelfwarden.svg "$tools/DaviNES.exe" "$tools/DaviPCE.exe"; do
+            usr/share/icons/hicolor/scalable/apps/shelfwarden.svg "$tools/DaviNES.exe" "$tools/DaviPCE.exe" \
+            usr/lib/shelfwarden/shelfwarden-terminal-run; do
   [ -e "$root/pkg/$file" ] || fail "lacks /$file"
 done
 [ "$(find "$root/pkg/$tools" -name 'Davi*.exe' | wc -l)" -eq 19 ] || fail "does not have the 19 tool names in /$tools"

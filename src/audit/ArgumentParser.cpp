@@ -121,7 +121,15 @@ std::string usageText(std::string_view program) {
            "  2  bad arguments\n"
            "  3  files were moved, but a report could not be written; every move is in\n"
            "     SHORTLog.txt (or on standard error when even that could not be written)\n"
-           "  4  done, but some steps failed; nothing lost; see SHORTLog.txt\n";
+           "  4  done, but some steps failed; nothing lost; see SHORTLog.txt\n"
+           "  5  stopped on request (SIGTERM): while reading or planning nothing was changed\n"
+           "     and no report written; while applying, the step under way was finished, the\n"
+           "     reports written and SHORTLog.txt lists the steps done\n"
+           "Progress:\n"
+           "  A run goes through three phases: reading the collection, planning, applying the\n"
+           "  plan. With SHELFWARDEN_PROGRESS_FD=N in the environment, lines\n"
+           "  \"progress PHASE FILES-DONE FILES-ALL BYTES-DONE BYTES-ALL SECONDS-LEFT\" go to\n"
+           "  the open file descriptor N (see shelfwarden-audit(1)).\n";
 }
 
 }  // namespace sw::audit

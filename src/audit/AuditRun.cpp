@@ -51,6 +51,11 @@ private:
     void note(const std::string& text);
     bool writeReports(const fs::path& outdir, const std::vector<LogEntry>& log, bool& logWritten);
     void noteDatSystem(const fs::path& datFile);
+    bool stopRequested() const { return m_context.stop && m_context.stop->load(); }
+    void tell(ToolPhase phase, std::uint64_t filesDone, std::uint64_t filesTotal, std::uint64_t bytesDone,
+              std::uint64_t bytesTotal) const {
+        if (m_context.progressChannel) m_context.progressChannel->report(phase, filesDone, filesTotal, bytesDone, bytesTotal);
+    }
 
     const AuditOptions& m_options;
     const AuditSystem& m_system;
@@ -67,6 +72,8 @@ private:
     Audit m_audit;
     /** Remarks for standard error, the Log and the Scan report. */
     std::vector<std::string> m_notes;
+    /** Steps of the plan carried out, of how many; less when the run was stopped. */
+    std::size_t m_stepsDone = 0, m_stepsTotal = 0;
 };
 
 void Run::noteDatSystem(const fs::path& datFile) {
@@ -149,6 +156,12 @@ std::vector<LogEntry> Run::apply(const Plan& plan) {
         if (const auto it = byPath.find(from); it != byPath.end()) it->second->file.rel = to;
     };
     hooks.nameNote = [this](const std::string& text) { said(m_context.err, m_system.exe()) << "note: " << text << "\n"; };
+    hooks.stop = [this] { return stopRequested(); };
+    hooks.progress = [this](std::size_t done, std::size_t total) {
+        m_stepsDone = done;
+        m_stepsTotal = total;
+        tell(ToolPhase::applying, done, total, 0, 0);
+    };
     return executePlan(plan, m_context.workdir, hooks);
 }
 
@@ -168,7 +181,8 @@ bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log,
     reports.emplace_back(m_names.have, haveText(*m_dat, m_audit, m_system.listname));
     reports.emplace_back(m_names.miss, missText(*m_dat, m_audit, m_system.listname));
     const bool stayed = std::any_of(log.begin(), log.end(), stayedInPlace) || m_stepFailed;
-    if (m_moving && (m_options.request.changes != ChangeLog::none || stayed))
+    // A stopped run always leaves its Log: it is the only account of what was done.
+    if (m_moving && (m_options.request.changes != ChangeLog::none || stayed || m_stepsDone < m_stepsTotal))
         reports.emplace_back(m_names.log,
                              logText(log, m_options.request.changes, m_options.request.reverse) + notesText(m_notes));
     if (scansFiles(m_options.request.verb))
@@ -242,7 +256,13 @@ int Run::run() {
     for (const CollectionFile& file : listing.files) totalBytes += file.size;
     ScanProgress progress(listing.files.size(), totalBytes, m_context.progress);
     MatchProgress report;
-    if (progress.enabled()) report = [&](std::size_t files, std::uint64_t bytes) { progress.update(files, bytes); };
+    if (progress.enabled() || m_context.progressChannel)
+        report = [&](std::size_t files, std::uint64_t bytes) {
+            progress.update(files, bytes);
+            tell(ToolPhase::reading, files, listing.files.size(), bytes, totalBytes);
+        };
+    tell(ToolPhase::reading, 0, listing.files.size(), 0, totalBytes);
+    matching.stop = m_context.stop;
     std::optional<HashCache> cache;
     if (!m_context.cacheFile.empty()) {
         cache.emplace(m_context.cacheFile, m_context.err, m_context.cacheRecentWindow);
@@ -257,8 +277,17 @@ int Run::run() {
         if (!file.problem.empty()) said(m_context.err, m_system.exe()) << file.problem << "\n";
     m_notes.insert(m_notes.end(), m_audit.notes.begin(), m_audit.notes.end());
     for (const std::string& note : m_notes) said(m_context.err, m_system.exe()) << note << "\n";
+    // A half-read collection would give a false Miss list: the reports stay as they were.
+    const auto stoppedBeforeChanges = [this] {
+        fail("stopped on request before anything was changed; no report was written");
+        return kStoppedOnRequest;
+    };
+    if (stopRequested()) return stoppedBeforeChanges();
 
+    tell(ToolPhase::planning, 0, 1, 0, 0);
     const Plan planned = m_moving ? plan() : Plan{};
+    tell(ToolPhase::planning, 1, 1, 0, 0);
+    if (stopRequested()) return stoppedBeforeChanges();
     if (m_options.dryRun) {
         showPlan(planned);
         const std::vector<LogEntry> expected = planned.expectedLog();
@@ -273,6 +302,10 @@ int Run::run() {
     }
     const std::vector<LogEntry> log = m_moving ? apply(planned) : std::vector<LogEntry>{};
     m_journal = nullptr;
+    const bool stopped = m_stepsDone < m_stepsTotal;
+    if (stopped)
+        note("stopped on request after " + std::to_string(m_stepsDone) + " of " + std::to_string(m_stepsTotal) +
+             " steps; the others were not carried out, and the Log lists what was done");
     std::size_t moved = 0, stayed = 0;
     for (const LogEntry& e : log) {
         if (e.kind == LogEntry::Kind::moved) ++moved;
@@ -296,18 +329,17 @@ int Run::run() {
             return moved == 0 ? 1 : kMovedButReportsFailed;
         }
     }
-    said(m_context.out, m_system.exe()) << m_audit.haveCount() << " of " << m_dat->games().size() << " known games found, "
-                  << m_dat->games().size() - m_audit.haveCount() << " missing";
+    said(m_context.out, m_system.exe()) << (stopped ? "stopped on request: " : "") << m_audit.haveCount() << " of "
+                  << m_dat->games().size() << " known games found, " << m_dat->games().size() - m_audit.haveCount() << " missing";
     if (m_moving) {
         m_context.out << "; " << moved << " files renamed or moved";
         if (stayed > 0) m_context.out << ", " << stayed << " left in place (see " << m_names.log << ")";
     }
     m_context.out << "; reports in " << outdir.string() << "\n";
-    if (m_stepFailed) {
+    if (m_stepFailed)
         fail("some steps failed and were left as they were; nothing was lost; see " + (outdir / m_names.log).string());
-        return kSomeStepsFailed;
-    }
-    return 0;
+    if (stopped) return kStoppedOnRequest;
+    return m_stepFailed ? kSomeStepsFailed : 0;
 }
 
 }  // namespace

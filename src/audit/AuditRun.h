@@ -2,10 +2,13 @@
 
 #include "ArgumentParser.h"
 #include "AuditSystem.h"
+#include "StopRequest.h"
 #include "digest/HashCache.h"
+#include "scan/ProgressChannel.h"
 
 #include "dat/DataFolders.h"
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <ostream>
@@ -33,6 +36,10 @@ struct RunContext {
     std::function<bool(const std::filesystem::path&)> readOnly = isReadOnlyMedium;
     /** Whether the user may write in the working directory; isWritableFolder unless a test says otherwise. */
     std::function<bool(const std::filesystem::path&)> writable = isWritableFolder;
+    /** Set when the run is to stop (SIGTERM); never set when null. */
+    const std::atomic<bool>* stop = nullptr;
+    /** Where the machine-readable progress goes; none when null. */
+    ProgressChannel* progressChannel = nullptr;
 };
 
 /** The exit status of a run that moved files but could not write every report. */
@@ -53,7 +60,10 @@ inline constexpr int kSomeStepsFailed = 4;
  * they are in the Log), 1 when it could not be done and nothing was moved,
  * kMovedButReportsFailed when files were moved but a report could not be written (the Log
  * then holds every move, or standard error does when even the Log could not be written),
- * kSomeStepsFailed when the reports were written but some steps failed.
+ * kSomeStepsFailed when the reports were written but some steps failed, and
+ * kStoppedOnRequest when `stop` was set: while reading and planning the run then changes
+ * nothing and writes no report; while applying it finishes the step under way, writes the
+ * reports and a Log of the steps done.
  */
 int runAudit(const AuditOptions& options, const AuditSystem& system, const RunContext& context);
 

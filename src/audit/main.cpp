@@ -4,8 +4,10 @@
 #include "AuditRun.h"
 #include "AuditSystem.h"
 #include "Messages.h"
+#include "StopRequest.h"
 #include "demo/Demo.h"
 #include "digest/HashCache.h"
+#include "scan/ProgressChannel.h"
 #include "scan/ScanProgress.h"
 
 #include "core/TerminalText.h"
@@ -72,6 +74,8 @@ int importDats(const sw::audit::AuditOptions& options, const std::string& progra
 int main(int argc, char** argv) {
     using namespace sw::audit;
     using namespace sw::dat;
+    // First, so that a stop request never meets the default action (an end mid-step).
+    installStopHandler();
     // Names from DATs, archives and the folder may hold control bytes: whatever the tool
     // prints shows them as \xNN, so none reaches the terminal as an escape sequence.
     const Escaped escapedOut(std::cout), escapedErr(std::cerr);
@@ -136,6 +140,9 @@ int main(int argc, char** argv) {
     }
     RunContext context{workdir, tool, dataEnvironment(), std::cout, std::cerr};
     context.progress = ScanProgress::stderrIsTerminal();
+    context.stop = &stopRequest();
+    ProgressChannel channel = ProgressChannel::fromEnvironment();
+    if (channel.enabled()) context.progressChannel = &channel;
     if (!options->noCache) context.cacheFile = HashCache::defaultFile();
     return runAudit(*options, *system, context);
 }

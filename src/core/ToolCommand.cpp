@@ -1,5 +1,6 @@
 #include "ToolCommand.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 
@@ -72,6 +73,39 @@ Result<ToolCommand> toolCommand(const fs::path& tool, std::string_view params, b
             command.inTerminal = true;
         }
     }
+    return command;
+}
+
+std::string terminalStatusText(const TerminalStatus& status) {
+    const char* word = status.state == TerminalStatus::State::running  ? "running"
+                       : status.state == TerminalStatus::State::exited ? "exit"
+                                                                       : "signal";
+    return std::string(word) + " " + std::to_string(status.value) + "\n";
+}
+
+std::optional<TerminalStatus> parseTerminalStatus(std::string_view text) {
+    if (!text.ends_with('\n')) return std::nullopt;  // a line is whole only with its end
+    text.remove_suffix(1);
+    const auto blank = text.find(' ');
+    if (blank == std::string_view::npos) return std::nullopt;
+    const std::string_view word = text.substr(0, blank), number = text.substr(blank + 1);
+    TerminalStatus status;
+    if (word == "running")
+        status.state = TerminalStatus::State::running;
+    else if (word == "exit")
+        status.state = TerminalStatus::State::exited;
+    else if (word == "signal")
+        status.state = TerminalStatus::State::signalled;
+    else
+        return std::nullopt;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), status.value);
+    if (ec != std::errc() || end != number.data() + number.size() || number.empty() || status.value < 0) return std::nullopt;
+    return status;
+}
+
+ToolCommand wrappedInTerminal(ToolCommand command, const fs::path& wrapper, const fs::path& statusFile) {
+    if (!command.inTerminal || command.arguments.empty() || command.arguments.front() != "-e") return command;
+    command.arguments.insert(command.arguments.begin() + 1, {wrapper.string(), statusFile.string()});
     return command;
 }
 

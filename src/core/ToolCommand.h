@@ -40,4 +40,29 @@ bool isWindowsProgram(const std::filesystem::path& tool);
 Result<ToolCommand> toolCommand(const std::filesystem::path& tool, std::string_view params, bool showConsole,
                                 const ExecutableFinder& find = findOnPath);
 
+/**
+ * What the terminal wrapper leaves in its status file: "running PID" while the tool runs, then
+ * "exit N" or "signal N". A terminal passes no child's status back (some return at once), so the
+ * window waits for this file instead.
+ */
+struct TerminalStatus {
+    enum class State { running, exited, signalled };
+    State state = State::running;
+    /** The wrapper's process id while running, else the exit status or the signal's number. */
+    long value = 0;
+
+    bool operator==(const TerminalStatus&) const = default;
+};
+
+std::string terminalStatusText(const TerminalStatus& status);
+/** The status a file's text gives; nothing for any other text (a file being written, garbage). */
+std::optional<TerminalStatus> parseTerminalStatus(std::string_view text);
+
+/**
+ * A command that runs in a terminal ("TERMINAL -e PROGRAM ARGS...") with the wrapper in
+ * between: "TERMINAL -e WRAPPER STATUSFILE PROGRAM ARGS...". Others come back as they are.
+ */
+ToolCommand wrappedInTerminal(ToolCommand command, const std::filesystem::path& wrapper,
+                              const std::filesystem::path& statusFile);
+
 }  // namespace sw

@@ -38,6 +38,11 @@ Result<std::string> readWhole(const fs::path& file) {
 
 }  // namespace
 
+std::string describeDatFile(const fs::path& file) {
+    const auto header = readDatHeaderFile(file);
+    return header ? describe(*header) : "an unreadable DAT";
+}
+
 std::string shortnameList() {
     std::string list;
     for (const CatalogueRow& row : catalogue()) list += (list.empty() ? "" : ", ") + std::string(row.shortname);

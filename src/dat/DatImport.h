@@ -22,6 +22,9 @@ struct DatImport {
     std::optional<DatHeader> replaced;
 };
 
+/** The name and version a DAT file's header gives, for messages: "\"NAME\" version V". */
+std::string describeDatFile(const std::filesystem::path& file);
+
 /** The catalogue's short names, separated by ", ", for messages. */
 std::string shortnameList();
 

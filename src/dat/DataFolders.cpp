@@ -65,9 +65,10 @@ DataEnvironment dataEnvironment() {
 
 std::vector<fs::path> datDirectories(const ToolLocation& tool, const DataEnvironment& env) {
     std::vector<fs::path> dirs;
+    // The user's imported DATs first: an import is what the tool then reads.
+    if (const fs::path data = programDataDirectory(env); !data.empty()) addUnique(dirs, data / "dats");
     addUnique(dirs, tool.startedDir);
     addUnique(dirs, tool.binaryDir);
-    if (const fs::path data = programDataDirectory(env); !data.empty()) addUnique(dirs, data / "dats");
     const std::string dataDirs = env.xdgDataDirs.empty() ? "/usr/local/share:/usr/share" : env.xdgDataDirs;
     std::size_t pos = 0;
     while (pos <= dataDirs.size()) {
@@ -89,7 +90,8 @@ Result<fs::path> findDat(std::string_view shortname, const std::vector<fs::path>
         if (auto found = findFileIgnoreCase(dir, name)) return *found;
     std::string message = "no DAT file " + name + " found; looked in:";
     for (const fs::path& dir : dirs) message += "\n  " + dir.string();
-    message += "\nPut the system's Logiqx XML DAT in one of them as " + name + ", or name it with --dat FILE.";
+    message += "\nPut the system's DAT (Logiqx XML or clrmamepro) in one of them as " + name +
+               ", install it with --import-dat FILE, or name it with --dat FILE.";
     return Error{message};
 }
 

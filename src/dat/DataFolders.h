@@ -32,9 +32,9 @@ struct DataEnvironment {
 DataEnvironment dataEnvironment();
 
 /**
- * The directories a DAT is looked for in, in order: beside the tool as started, beside the
- * real binary, then "shelfwarden/dats" in the user's data directory ($XDG_DATA_HOME, by default
- * ~/.local/share) and in each system data directory ($XDG_DATA_DIRS, by default
+ * The directories a DAT is looked for in, in order: "shelfwarden/dats" in the user's data
+ * directory ($XDG_DATA_HOME, by default ~/.local/share), where imports go, beside the tool as
+ * started, beside the real binary, then in each system data directory ($XDG_DATA_DIRS, by default
  * /usr/local/share:/usr/share), beside the binary's PREFIX/share, and in the data directory the
  * build was configured for. Duplicates are dropped.
  */

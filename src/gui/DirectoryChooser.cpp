@@ -94,7 +94,11 @@ DirectoryChooser::DirectoryChooser(const char* volumeName, const char* treeName,
 
 void DirectoryChooser::choose(const QModelIndex& index) {
     if (m_syncing || !index.isValid() || !directoryChosen) return;
-    directoryChosen(m_model->filePath(index).toStdString());
+    // The row the user picked is where the pointer is: the tree must not move under it, or the
+    // second click of a double-click would land on another folder.
+    m_userChoice = m_model->filePath(index).toStdString();
+    directoryChosen(m_userChoice);
+    m_userChoice.clear();
 }
 
 bool DirectoryChooser::eventFilter(QObject* watched, QEvent* event) {
@@ -147,7 +151,7 @@ void DirectoryChooser::showDirectory(const fs::path& volume, const fs::path& dir
     }
     if (dir != m_shownDir) {
         m_shownDir = dir;
-        moved = true;
+        moved = !(dir == m_userChoice && m_tree->currentIndex() == m_model->index(qpath(dir)));
     }
     if (moved) {
         m_following = true;

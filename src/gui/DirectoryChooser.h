@@ -24,8 +24,9 @@ namespace sw {
  * Browsing never reads a file's contents: icons and types come from the kind of entry alone,
  * so a device or a pseudo-file (/proc, /sys, /dev) cannot stall the window.
  *
- * Enter in the tree chooses the current folder and opens it; it never reaches the dialog's
- * default button.
+ * A click chooses the folder under the pointer and never scrolls the tree, so a double-click
+ * chooses and opens the row double-clicked. Enter in the tree chooses the current folder and
+ * opens it; it never reaches the dialog's default button.
  */
 class DirectoryChooser : public QWidget {
     Q_OBJECT
@@ -58,6 +59,8 @@ private:
     /** The tree still follows the shown directory while the folders on its way load. */
     bool m_following = false;
     bool m_syncing = false;
+    /** The folder a click or Enter is choosing, while the window takes the choice. */
+    std::filesystem::path m_userChoice;
 };
 
 }  // namespace sw

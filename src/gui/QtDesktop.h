@@ -21,6 +21,8 @@ public:
 
     void message(std::string_view text) override;
     void error(std::string_view text) override;
+    void warning(std::string_view text) override;
+    bool ask(std::string_view question) override;
     std::optional<std::string> askText(std::string_view title, std::string_view prompt,
                                        std::string_view initial) override;
     std::optional<std::filesystem::path> askOpenFile(const FileRequest& request) override;
@@ -34,13 +36,23 @@ public:
     void runTool(const ToolCommand& command, const std::filesystem::path& workdir, std::string_view caption,
                  std::function<void(const ToolOutcome&)> finished) override;
 
+    /** The wrapper a tool runs through in a terminal, which reports its exit status; none: run it bare. */
+    void setTerminalWrapper(std::filesystem::path wrapper) { m_terminalWrapper = std::move(wrapper); }
+    /** shelfwarden-terminal-run beside the running program or in its package folder; empty when there is none. */
+    static std::filesystem::path findTerminalWrapper();
+
     /** The busy window that runs show; created once by the main window. */
     void setBusyWindow(Tanimation* busy) { m_busy = busy; }
     /** Runs after a tool's `finished` handler, so the windows can show the new state. */
     std::function<void()> afterToolRun;
 
 private:
+    void beforeMessage();
+
     QWidget* m_parent = nullptr;
+    /** A run's `finished` handler is running: its messages wait for the windows to be brought up to date. */
+    bool m_finishingRun = false;
+    std::filesystem::path m_terminalWrapper;
     Tanimation* m_busy = nullptr;
 };
 

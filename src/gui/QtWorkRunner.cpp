@@ -81,7 +81,8 @@ void QtWorkRunner::finished() {
 }
 
 bool QtWorkRunner::eventFilter(QObject* watched, QEvent* event) {
-    if (m_busy && isUserInput(event->type()) && watched->isWidgetType()) {
+    if (m_busy && isUserInput(event->type()) && watched->isWidgetType() &&
+        (!m_takesInput || event->type() == QEvent::Close)) {
         auto* widget = static_cast<QWidget*>(watched);
         if (widget == m_window || m_window->isAncestorOf(widget)) {
             event->ignore();

@@ -15,8 +15,8 @@ namespace sw {
 /**
  * Runs a window's long work on a worker thread (QtConcurrent) while the window stays alive: its
  * progress reports come back to the window's thread and move the bar, it repaints, and it takes
- * no mouse or keyboard input and cannot be closed until the work has finished, as if the work
- * ran inside the command.
+ * no mouse or keyboard input (unless told to) and cannot be closed until the work has finished,
+ * as if the work ran inside the command.
  */
 class QtWorkRunner : public QObject, public WorkRunner {
     Q_OBJECT
@@ -29,6 +29,11 @@ public:
     /** Frees the data on a pool thread, whether or not work runs. */
     void release(std::shared_ptr<void> data) override;
     bool busy() const { return m_busy; }
+    /**
+     * Whether the window takes input while work runs. By default it takes none; a window whose
+     * logic queues what arrives meanwhile takes it all and is only kept from closing.
+     */
+    void setTakesInput(bool takes) { m_takesInput = takes; }
 
     /** Run on the window's thread after every progress report, and after the work's finish. */
     std::function<void()> onProgress;
@@ -44,6 +49,7 @@ private:
     QFutureWatcher<void> m_watcher;
     LongWork m_work;
     bool m_busy = false;
+    bool m_takesInput = false;
 };
 
 /** Shows a progress bar's position; a maximum of 0 makes it a busy bar. Visibility is the caller's. */

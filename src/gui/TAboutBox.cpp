@@ -49,7 +49,8 @@ TAboutBox::TAboutBox(AboutBoxLogic& logic, QWidget* parent) : QDialog(parent), m
         link->setCursor(Qt::PointingHandCursor);
         link->setWordWrap(true);
         link->setMinimumWidth(link->fontMetrics().horizontalAdvance(link->text()) + 8);
-        link->setFocusPolicy(Qt::StrongFocus);
+        // Reached by Tab, not by a click, so Enter after a click still means OK.
+        link->setFocusPolicy(Qt::TabFocus);
     }
 
     auto* grid = new QGridLayout(panel);
@@ -66,6 +67,8 @@ TAboutBox::TAboutBox(AboutBoxLogic& logic, QWidget* parent) : QDialog(parent), m
     ok->setObjectName(QStringLiteral("OKButton"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    ok->setFocus();
+    setFocusProxy(ok);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(panel);
@@ -107,7 +110,8 @@ bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {
         return true;
     } else if (isLink && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
-        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        // Space opens a link that has the focus; Enter is the default button's, OK.
+        if (key == Qt::Key_Space) {
             watched == m_comments ? m_logic.CommentsClick() : m_logic.Label3Click();
             return true;
         }

@@ -32,6 +32,8 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace sw {
 
 namespace fs = std::filesystem;
@@ -76,6 +78,8 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     m_shelf->onChoose = [this](int position) { chooseSystem(position); };
     m_panesRunner = new QtWorkRunner(this);
     m_logic.panes.setRunner(*m_panesRunner);
+    // The panes' logic queues what comes while a pass runs: the window stays usable meanwhile.
+    m_panesRunner->setTakesInput(true);
     m_panesRunner->onFinished = [this] {
         sync();
         syncPanes();
@@ -458,7 +462,11 @@ void TMainForm::sync() {
     m_spacepanel->setEnabled(m_logic.spacepanel.enabled);
     if (m_spacechar->text() != qs(m_logic.spacechar)) m_spacechar->setText(qs(m_logic.spacechar));
     m_nokr->setText(qs(m_logic.nokr.caption));
-    m_datstatus->setText(qs(m_logic.datstatus.caption));
+    // The DAT's line gives way to a run's message: cut in the middle to a third of the bar, whole in its tooltip.
+    const QString dat = qs(m_logic.datstatus.caption);
+    const int room = m_logic.statusbar.caption.empty() ? statusBar()->width() - 24 : statusBar()->width() / 3;
+    m_datstatus->setText(m_datstatus->fontMetrics().elidedText(dat, Qt::ElideMiddle, std::max(room, 80)));
+    m_datstatus->setToolTip(dat);
     if (m_logic.statusbar.caption.empty())
         statusBar()->clearMessage();
     else

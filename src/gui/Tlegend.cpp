@@ -6,7 +6,10 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace sw {
 
@@ -42,7 +45,24 @@ Tlegend::Tlegend(QWidget* parent)
 void Tlegend::setShown(bool shown) {
     if (shown == isVisible()) return;
     setWindowFlag(Qt::WindowStaysOnTopHint, shown);
+    if (shown) placeBesideOwner();
     setVisible(shown);
+}
+
+void Tlegend::placeBesideOwner() {
+    const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+    if (!owner) return;
+    const QRect main = owner->frameGeometry();
+    const QScreen* screen = owner->screen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    // Right of the main window when it fits, else left of it; always inside the screen.
+    const QSize size = frameGeometry().size().expandedTo(this->size());
+    int x = main.right() + 1;
+    if (x + size.width() > room.right() + 1) x = main.left() - size.width();
+    x = std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - size.width()));
+    const int y = std::clamp(main.top(), room.top(), std::max(room.top(), room.bottom() + 1 - size.height()));
+    move(x, y);
 }
 
 void Tlegend::closeEvent(QCloseEvent* event) {

@@ -14,7 +14,7 @@ class Tlegend : public QWidget {
 public:
     explicit Tlegend(QWidget* parent = nullptr);
 
-    /** Shown and on top, or hidden and a normal window again. */
+    /** Shown beside the main window and on top, or hidden and a normal window again. */
     void setShown(bool shown);
 
     /** Runs when the user closes the window with its close box. */
@@ -24,6 +24,9 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    /** Beside the main window (right, else left), inside its screen. */
+    void placeBesideOwner();
+
     QPlainTextEdit* m_memo;
 };
 

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QVBoxLayout>
 
 namespace sw {
@@ -104,6 +105,10 @@ Tmisscompare::Tmisscompare(Desktop& desktop, CategoryLoader& categories, Texpbpf
     layout->setMenuBar(bar);
     layout->addLayout(grid, 1);
     layout->addLayout(bottom);
+    m_status = new QStatusBar(this);
+    m_status->setObjectName(QStringLiteral("statusbar"));
+    m_status->setSizeGripEnabled(false);
+    layout->addWidget(m_status);
 
     setTabOrder(m_panes[0], m_panes[1]);
     setTabOrder(m_panes[1], m_panes[2]);
@@ -169,6 +174,10 @@ void Tmisscompare::sync() {
         m_panes[i]->refresh();
     }
     m_button1->setEnabled(m_logic.Button1.enabled);
+    // Why the button is grey, where a pointer and an eye find it.
+    const QString why = m_logic.Button1.enabled ? QString() : qs(m_logic.Button1.hint);
+    m_button1->setToolTip(why);
+    if (m_logic.ProgressBar1.visible) m_status->clearMessage(); else m_status->showMessage(why);
     m_buttonPlace->setCurrentWidget(m_logic.ProgressBar1.visible ? static_cast<QWidget*>(m_progress) : m_button1);
     showProgress(m_progress, m_logic.ProgressBar1);
 }

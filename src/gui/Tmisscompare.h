@@ -16,6 +16,7 @@ class QMenu;
 class QMenuBar;
 class QProgressBar;
 class QPushButton;
+class QStatusBar;
 class QStackedWidget;
 
 namespace sw {
@@ -65,6 +66,7 @@ private:
     std::array<QLabel*, 4> m_counts{};
     /** Where each pane's lines were, and how many, when it was last shown. */
     std::array<std::uint64_t, 4> m_shownRevisions{};
+    QStatusBar* m_status = nullptr;
     QPushButton* m_button1 = nullptr;
     QProgressBar* m_progress = nullptr;
     QStackedWidget* m_buttonPlace = nullptr;

@@ -48,6 +48,7 @@ int main(int argc, char** argv) {
     sw::TMainForm window(state, desktop);
     desktop.setParentWindow(&window);
     desktop.setBusyWindow(window.busyWindow());
+    desktop.setTerminalWrapper(sw::QtDesktop::findTerminalWrapper());
     desktop.afterToolRun = [&window] {
         window.sync();
         window.syncPanes();

@@ -14,7 +14,7 @@ AboutBoxLogic::AboutBoxLogic(Desktop& desktop) : m_desktop(desktop) {
 
 void AboutBoxLogic::openLink(const std::string& url) {
     if (!m_desktop.openUrl(url))
-        m_desktop.message("Cannot open " + url + ": no web browser or mail program is set up to open it.");
+        m_desktop.warning("Cannot open " + url + ": no web browser or mail program is set up to open it.");
 }
 
 void AboutBoxLogic::CommentsClick() { openLink(std::string(MakerInfo::website)); }

@@ -31,6 +31,10 @@ struct ToolOutcome {
     bool crashed = false;
     /** The end of what the tool wrote to its error output; empty when it ran in a terminal. */
     std::string errorOutput;
+    /** The end of what the tool wrote to its standard output (its summary); empty when it ran in a terminal. */
+    std::string output = {};
+    /** The user asked the tool to stop (the busy window's Cancel). */
+    bool stopRequested = false;
 };
 
 /**
@@ -46,6 +50,13 @@ public:
     virtual void message(std::string_view text) = 0;
     /** An error message box (a file that cannot be opened, a number that cannot be read). */
     virtual void error(std::string_view text) = 0;
+    /** A message box with the warning icon: something the user asked for could not be done. */
+    virtual void warning(std::string_view text) { error(text); }
+    /** A question with Yes and No; true for Yes. */
+    virtual bool ask(std::string_view question) {
+        (void)question;
+        return false;
+    }
     /** A one-line input dialog; nothing when the user cancels. */
     virtual std::optional<std::string> askText(std::string_view title, std::string_view prompt,
                                                std::string_view initial) = 0;

@@ -5,9 +5,33 @@
 #include "dat/ToolDats.h"
 #include "TextUtil.h"
 
+#include <algorithm>
+
 namespace sw {
 
 namespace fs = std::filesystem;
+
+MainFormLogic::SystemDats MainFormLogic::systemdats() const {
+    const SystemRecord* record = m_state.currentRecord();
+    if (ComboBox1 == -1 || !record || equalsIgnoreCase(record->toolpathText(), kUnset)) return {};
+    SystemDats dats;
+    dats.read = dat::toolDats(record->toolpathText(), record->shortnameText(), datenvironment);
+    // Further along the tool's search, what it passes over.
+    for (const fs::path& dir : dat::datDirectories(dat::locatedTool(record->toolpathText()), datenvironment))
+        if (const auto found = dat::findDat(record->shortnameText(), {dir});
+            found && std::find(dats.read.begin(), dats.read.end(), *found) == dats.read.end())
+            dats.passedOver.push_back(*found);
+    return dats;
+}
+
+std::string MainFormLogic::datsummary(const SystemDats& dats) const {
+    std::string text;
+    for (const fs::path& file : dats.read)
+        text += (text.empty() ? "" : ", ") + dat::describeDatFile(file) + " (" + file.string() + ")";
+    for (std::size_t k = 0; k < dats.passedOver.size(); ++k)
+        text += (k == 0 ? "; passed over: " : ", ") + dats.passedOver[k].string();
+    return text;
+}
 
 void MainFormLogic::importdatClick() {
     FileRequest request;
@@ -28,6 +52,9 @@ void MainFormLogic::importdatClick() {
             failed += import.error().message + "\n";
     }
     refreshdatstatus();
+    // What the current system's tool reads now, and what the import put before it.
+    if (const auto dats = systemdats(); !dats.read.empty() && !installed.empty())
+        installed += "\n" + m_state.currentRecord()->exeText() + " now reads " + datsummary(dats) + ".\n";
     ++shelfchanges;
     if (!failed.empty())
         m_desktop.error(failed + (installed.empty() ? "" : "\n" + installed));
@@ -39,11 +66,11 @@ void MainFormLogic::refreshdatstatus() {
     datstatus.caption.clear();
     const SystemRecord* record = m_state.currentRecord();
     if (ComboBox1 == -1 || !record || equalsIgnoreCase(record->toolpathText(), kUnset)) return;
-    const std::string shortname = record->shortnameText();
-    if (const auto dat = dat::findDat(shortname, dat::datDirectories(dat::locatedTool(record->toolpathText()), datenvironment)))
-        datstatus.caption = "DAT: " + dat->string();
+    if (const auto dats = systemdats(); !dats.read.empty())
+        datstatus.caption = "DAT: " + datsummary(dats);
     else
-        datstatus.caption = "No DAT file " + shortname + ".dat found for " + record->exeText();
+        datstatus.caption = "No DAT file " + record->shortnameText() + ".dat found for " + record->exeText() +
+                            ": File > Import DAT... installs one";
 }
 
 }  // namespace sw

@@ -115,6 +115,8 @@ void MainFormLogic::FormClose() {
 
 void MainFormLogic::ComboBox1Change(int position) {
     ComboBox1 = position;
+    // What the status bar said was about the system before.
+    statusbar.caption.clear();
     const auto record = recordForPosition(position);
     if (!record) {
         m_state.current.reset();
@@ -338,7 +340,7 @@ void MainFormLogic::DriveComboBox1Change(const fs::path& volume) {
 
 void MainFormLogic::Button2Click() {
     if (!m_desktop.exploreDirectory(dirtoscan))
-        m_desktop.message("Cannot open " + dirtoscan.string() + ": no file manager is set up to open folders.");
+        m_desktop.warning("Cannot open " + dirtoscan.string() + ": no file manager is set up to open folders.");
 }
 
 void MainFormLogic::Panel1DblClick() { m_desktop.message("V1.5 Official Release"); }

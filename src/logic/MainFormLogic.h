@@ -19,6 +19,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace sw {
 
@@ -189,6 +190,14 @@ public:
     void importdatClick();
     /** Names in `datstatus` the DAT file the current system's tool will read. */
     void refreshdatstatus();
+    /** The current system's DATs on its tool's search path: those the tool reads, and those it passes over. */
+    struct SystemDats {
+        std::vector<std::filesystem::path> read, passedOver;
+    };
+    /** None without a located tool. */
+    SystemDats systemdats() const;
+    /** The DATs read by name, version and path, then the ones passed over. */
+    std::string datsummary(const SystemDats& dats) const;
     /** Report > "Total # of roms missing". */
     void Totalofromsmissing1Click();
     /** Report > "Listing of all Missing Roms". */
@@ -229,6 +238,12 @@ private:
 
 /** The message for a path that does not fit a fixed field of the settings files. */
 std::string pathTooLongMessage(const std::filesystem::path& path, std::string_view what);
+
+/** The exit status of the program's own audit tool when it was stopped on request. */
+inline constexpr int kToolStoppedOnRequest = 5;
+
+/** True for the program's own audit tool: a tool name that leads to shelfwarden-audit. */
+bool isOwnAuditTool(const std::filesystem::path& tool);
 
 /** The last `count` non-empty lines of a program's output, one per line, each cut to a readable width. */
 std::string lastLines(std::string_view output, std::size_t count);

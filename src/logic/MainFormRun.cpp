@@ -20,6 +20,12 @@ constexpr std::size_t kToolMessageWidth = 300;
 
 }  // namespace
 
+bool isOwnAuditTool(const fs::path& tool) {
+    std::error_code ec;
+    const fs::path real = fs::canonical(tool, ec);
+    return !ec && real.filename() == "shelfwarden-audit";
+}
+
 std::string lastLines(std::string_view output, std::size_t count) {
     std::vector<std::string_view> lines;
     while (!output.empty()) {
@@ -56,21 +62,39 @@ void MainFormLogic::runtool(const fs::path& tool, const std::string& params, con
         return;
     }
     const std::string caption = m_state.currentRecord() ? m_state.currentRecord()->exeText() + " " + params : name;
-    m_desktop.runTool(*command, workdir, caption, [this, tool, name, then](const ToolOutcome& outcome) {
+    m_desktop.runTool(*command, workdir, caption, [this, tool, name, workdir, then](const ToolOutcome& outcome) {
         if (!outcome.started) {
+            then();
             m_desktop.error("Cannot start " + tool.string() + ": " + outcome.error);
-        } else {
-            if (outcome.crashed)
-                statusbar.caption = name + " was ended by a signal.";
-            else if (outcome.exitCode != 0)
-                statusbar.caption = name + " ended with status " + std::to_string(outcome.exitCode) + ".";
-            const std::string said = lastLines(outcome.errorOutput, kToolMessageLines);
-            if (!said.empty() && !statusbar.caption.empty())
-                m_desktop.error(statusbar.caption + " It said:\n\n" + said);
-            else if (!said.empty())
-                m_desktop.message(name + " finished with these messages:\n\n" + said);
+            return;
         }
+        // The tool's own summary is its last line of output ("DaviNES.exe: 11 of 24 known games found...").
+        const std::string summary = lastLines(outcome.output, 1);
+        bool failed = true;
+        std::string status;
+        if (outcome.crashed && outcome.stopRequested)
+            status = name + " was stopped.", failed = false;
+        else if (outcome.crashed)
+            status = name + " was ended by a signal.";
+        else if (outcome.exitCode == kToolStoppedOnRequest)
+            status = "Stopped on request." + (summary.empty() ? "" : " " + summary), failed = !outcome.stopRequested;
+        else if (outcome.exitCode != 0)
+            status = name + " ended with status " + std::to_string(outcome.exitCode) + ".";
+        else
+            status = summary, failed = false;
+        // The views follow the new reports before anything is said about the run.
         then();
+        if (!failed && m_desktop.isReadOnlyMedium(workdir) && status.find(m_state.outdir.string()) == std::string::npos)
+            status += (status.empty() ? "" : " ") + std::string("The folder is on a read-only medium: the reports are in ") +
+                      m_state.outdir.string() + ".";
+        statusbar.caption = status;
+        const std::string said = lastLines(outcome.errorOutput, kToolMessageLines);
+        if (!said.empty() && failed)
+            m_desktop.error(status + " It said:\n\n" + said);
+        else if (!said.empty())
+            m_desktop.message(name + " finished with these messages:\n\n" + said);
+        else if (failed)
+            m_desktop.error(status);  // said nothing here: it ran in a terminal, or kept quiet
     });
 }
 
@@ -88,6 +112,14 @@ void MainFormLogic::Button3Click() {
                             ": it is " + *why + ".");
             return;
         }
+    }
+    // The program's own tool cannot work without a DAT: say so before the run, in the window's words.
+    if (isOwnAuditTool(record->toolpathText()) && systemdats().read.empty()) {
+        if (m_desktop.ask("There is no DAT for " + record->exeText() + " (" + record->shortnameText() +
+                          ".dat): the audit tool needs the system's DAT file to know its games.\n\n"
+                          "Import one now with File > Import DAT...?"))
+            importdatClick();
+        return;
     }
     runtool(record->toolpathText(), params, m_state.workdir, [this] {
         // The tool may have made folders and reports: read the directory again.

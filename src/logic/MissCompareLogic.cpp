@@ -59,6 +59,15 @@ void MissCompareLogic::openList(Side side) {
         ++revisions[yours ? 0 : 1];
         m_lastSystem = std::move(list.system);
         Button1.enabled = youknown == heknown && youknown != -1;
+        // A grey button says why.
+        if (youknown == -1 || heknown == -1)
+            Button1.hint = youknown == -1 ? "Open your Miss list too to compare the two." : "Open his Miss list too to compare the two.";
+        else if (youknown != heknown)
+            Button1.hint = "The two lists come from different versions of the tool's database: yours knows " +
+                           std::to_string(youknown) + " ROMs, his " + std::to_string(heknown) +
+                           ". Both must be made with the same version to be compared.";
+        else
+            Button1.hint.clear();
     };
     startWork(std::move(work));
 }

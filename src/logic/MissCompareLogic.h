@@ -49,7 +49,8 @@ public:
     Control heneedlb{true, false, true, "0", ""};
     /** The known counts of your list and his; -1 while none is loaded. */
     std::int32_t youknown = -1, heknown = -1;
-    Control Button1{false, false, true, "Compare Miss Files", ""};
+    /** Its hint says why it is grey; the window shows it as tooltip and in its status bar. */
+    Control Button1{false, false, true, "Compare Miss Files", "Open your Miss list and his to compare them."};
     /** Stands where Button1 is while long work runs. */
     ProgressBarState ProgressBar1;
 

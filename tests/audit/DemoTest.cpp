@@ -73,7 +73,9 @@ TEST(Demo, MadeFolderStartsTheProgramWithTheToolsLocatedAndEveryPartWorks) {
     form.Button3Click();
     ASSERT_EQ(desktop.toolRuns.size(), 1u);
     EXPECT_EQ(desktop.toolRuns[0].caption, "DaviNES.exe rename changes dirs");
-    EXPECT_EQ(form.statusbar.caption, "");
+    // The tool's summary line.
+    EXPECT_EQ(form.statusbar.caption.rfind("DaviNES.exe: 11 of 24 known games found, 13 missing; 11 files renamed", 0), 0u)
+        << form.statusbar.caption;
     EXPECT_TRUE(form.panes.logtxt.enabled);
     EXPECT_TRUE(form.panes.grouptxt.enabled);  // the DAT has clones
     EXPECT_TRUE(form.panes.dupestxt.enabled);  // the collection has a second copy of a dump

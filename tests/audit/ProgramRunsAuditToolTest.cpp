@@ -69,7 +69,9 @@ TEST_F(ProgramRunsAuditTool, RenameChangesFillsThePanesAndItsMissListServesCompa
     ASSERT_EQ(desktop.toolRuns.size(), 1u);
     EXPECT_EQ(desktop.toolRuns[0].caption, "DaviNES.exe rename changes");
     EXPECT_THAT(desktop.errors, IsEmpty());
-    EXPECT_EQ(form.statusbar.caption, "");  // the tool ended with status 0
+    // The tool ended with status 0: its summary line.
+    EXPECT_EQ(form.statusbar.caption, "DaviNES.exe: 3 of 6 known games found, 3 missing; 3 files renamed or moved; reports in " +
+                                          roms.string());
     EXPECT_THAT(test::filesBelow(roms),
                 ElementsAre("NESHave.txt", "NESLog.txt", "NESMiss.txt", "NESRen/Good (U) [!].nes", "NESRen/Renamed (E).nes",
                             "NESRen/Zipped (J).zip", "homebrew.nes", "readme.txt"));

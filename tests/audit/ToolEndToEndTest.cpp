@@ -86,14 +86,16 @@ TEST(ToolEndToEnd, WithoutASystemNameTheToolSaysHowToGiveOne) {
 }
 
 TEST(ToolEndToEnd, MissingDatIsNamedWithTheLinkFolderLookedInFirst) {
-    // The link's own folder comes before the real binary's: each link may have its DAT beside it.
+    // The user's imported DATs first, then the link's own folder before the real binary's: each
+    // link may have its DAT beside it.
     sw::test::TempDir dir;
     fs::create_directories(dir / "bin");
     fs::create_symlink(SW_AUDIT, dir / "bin/DaviGBx.exe");
     const auto run = runProgram(dir / "bin/DaviGBx.exe", {"list"}, dir.path(), dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, HasSubstr("no DAT file GBx.dat found; looked in:\n  " + (dir / "bin").string() + "\n  " +
-                                   fs::path(SW_AUDIT).parent_path().string()));
+    EXPECT_THAT(run.err, HasSubstr("no DAT file GBx.dat found; looked in:\n  " + (dir / "data/shelfwarden/dats").string() +
+                                   "\n  " + (dir / "bin").string() + "\n  " + fs::path(SW_AUDIT).parent_path().string()));
+    EXPECT_THAT(run.err, HasSubstr("(Logiqx XML or clrmamepro)"));
 }
 
 }  // namespace

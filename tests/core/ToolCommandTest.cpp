@@ -63,3 +63,20 @@ TEST(ToolCommand, WindowsToolWithoutWineNamesTheToolAndTheFix) {
     EXPECT_NE(command.error().message.find((dir / "DaviSNES.exe").string()), std::string::npos);
     EXPECT_NE(command.error().message.find("Wine"), std::string::npos);
 }
+
+TEST(TerminalStatus, LinesReadBackAndHalfWrittenOnesAreRefused) {
+    using State = sw::TerminalStatus::State;
+    for (const sw::TerminalStatus& status : {sw::TerminalStatus{State::running, 4321}, sw::TerminalStatus{State::exited, 0},
+                                             sw::TerminalStatus{State::exited, 5}, sw::TerminalStatus{State::signalled, 15}})
+        EXPECT_EQ(sw::parseTerminalStatus(sw::terminalStatusText(status)), status) << sw::terminalStatusText(status);
+    for (const char* text : {"", "exit 2", "exit\n", "exit -1\n", "exit 2x\n", "quit 2\n", "exit  2\n"})
+        EXPECT_FALSE(sw::parseTerminalStatus(text)) << text;
+}
+
+TEST(TerminalStatus, OnlyATerminalCommandGetsTheWrapper) {
+    const sw::ToolCommand inTerminal{"/usr/bin/xterm", {"-e", "/tools/DaviNES.exe", "rename"}, true};
+    EXPECT_EQ(sw::wrappedInTerminal(inTerminal, "/lib/run", "/tmp/s/status").arguments,
+              (std::vector<std::string>{"-e", "/lib/run", "/tmp/s/status", "/tools/DaviNES.exe", "rename"}));
+    const sw::ToolCommand bare{"/tools/DaviNES.exe", {"rename"}, false};
+    EXPECT_EQ(sw::wrappedInTerminal(bare, "/lib/run", "/tmp/s/status").arguments, bare.arguments);
+}

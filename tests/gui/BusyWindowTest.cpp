@@ -8,8 +8,10 @@
 #include "SettingsFile.h"
 
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -67,6 +69,7 @@ private slots:
         m_desktop.reset();
         m_root.reset();
         ::unsetenv("STANDIN_SLEEP_MS");
+        ::unsetenv("STANDIN_PROGRESS");
     }
 
     void busyWindowCoversTheRun() {
@@ -85,6 +88,49 @@ private slots:
         QVERIFY(misstxt->isEnabled());
         QVERIFY(!misstxt->isChecked());
         QVERIFY(fs::is_directory(root() / "roms" / "NESRen"));
+        // The tool's summary, its last line of output, is the status bar's.
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("DaviNES.exe: 0 of 7 known games found"));
+    }
+
+    void progressIsShownAndCancelStopsTheRun() {
+        fs::create_directories(SW_SCREENSHOTS);
+        ::setenv("STANDIN_PROGRESS", "60", 1);
+        Tanimation* busy = m_window->busyWindow();
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+        QVERIFY(busy->cancelButton()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(busy->progressBar()->isVisible() && busy->progressBar()->value() > 0, 10000);
+        QVERIFY(busy->progressLabel()->text().startsWith(QStringLiteral("Reading: ")));
+        QVERIFY(busy->progressLabel()->text().contains(QStringLiteral(" of 60 files, ")));
+        QVERIFY(busy->grab().save(QStringLiteral(SW_SCREENSHOTS "/busy-window-progress.png")));
+        QTest::mouseClick(busy->cancelButton(), Qt::LeftButton);
+        QVERIFY(!busy->cancelButton()->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(!busy->isVisible(), 5000);
+        ::unsetenv("STANDIN_PROGRESS");
+        QCOMPARE(m_window->statusBar()->currentMessage(),
+                 QStringLiteral("Stopped on request. DaviNES.exe: stopped on request before anything was changed"));
+        // Stopped before it wrote anything: no report to view.
+        QVERIFY(!m_window->findChild<QRadioButton*>(QStringLiteral("misstxt"))->isEnabled());
+    }
+
+    void cancelEndsAToolWithoutProgressOnlyAfterAsking() {
+        ::setenv("STANDIN_SLEEP_MS", "20000", 1);
+        Tanimation* busy = m_window->busyWindow();
+        QString asked;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&asked] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+        QTest::qWait(200);
+        QVERIFY(!busy->progressBar()->isVisible());
+        answer.start(20);
+        QTest::mouseClick(busy->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy->isVisible(), 5000);
+        QVERIFY(asked.contains(QStringLiteral("Stop it anyway?")));
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("DaviNES.exe was stopped."));
     }
 
     void aToolThatEndsAtOnceClosesTheWindow() {
@@ -106,10 +152,14 @@ private slots:
     void whatAFailingToolSaidIsShown() {
         // The message box of the run's end is answered as soon as it is up, and its text kept.
         QString shown;
+        bool busyGone = false, viewsUpdated = false;
         QTimer answer;
-        connect(&answer, &QTimer::timeout, this, [&shown] {
+        connect(&answer, &QTimer::timeout, this, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
                 shown = box->text();
+                // The box comes after the busy window went and the views show the new reports.
+                busyGone = !m_window->busyWindow()->isVisible();
+                viewsUpdated = m_window->findChild<QRadioButton*>(QStringLiteral("misstxt"))->isEnabled();
                 box->accept();
             }
         });
@@ -121,12 +171,48 @@ private slots:
         ::unsetenv("STANDIN_SAY");
         ::unsetenv("STANDIN_EXIT");
         QCOMPARE(shown, QStringLiteral("DaviNES.exe ended with status 2. It said:\n\nreading NES.dat\nNES.dat: line 3 cannot be read"));
+        QVERIFY(busyGone);
+        QVERIFY(viewsUpdated);
+    }
+
+    void aFailureInATerminalIsReportedAsWithoutOne() {
+        // Two terminals: one that waits for its command, one that hands it on and returns at once.
+        const std::pair<const char*, const char*> terminals[] = {
+            {"term-wait", "#!/bin/sh\n[ \"$1\" = -e ] && shift\n\"$@\" </dev/null\n"},
+            {"term-detach", "#!/bin/sh\n[ \"$1\" = -e ] && shift\n( sleep 0.3; \"$@\" </dev/null >/dev/null 2>&1 ) &\nexit 0\n"},
+        };
+        m_desktop->setTerminalWrapper(SW_TERMINAL_RUN);
+        m_window->logic().ShowDosWindows1Click();
+        ::setenv("STANDIN_EXIT", "2", 1);
+        for (const auto& [name, script] : terminals) {
+            const fs::path terminal = root() / name;
+            test::writeBytes(terminal, script);
+            fs::permissions(terminal, fs::perms::owner_all);
+            ::setenv("TERMINAL", terminal.c_str(), 1);
+            QString shown;
+            QTimer answer;
+            connect(&answer, &QTimer::timeout, this, [&shown] {
+                if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                    shown = box->text();
+                    box->accept();
+                }
+            });
+            answer.start(20);
+            QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
+            QVERIFY(!m_window->busyWindow()->cancelButton()->isVisible());  // a terminal's run has no Cancel
+            QTRY_VERIFY_WITH_TIMEOUT(!m_window->busyWindow()->isVisible(), 10000);
+            QCOMPARE(shown, QStringLiteral("DaviNES.exe ended with status 2."));
+            QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("DaviNES.exe ended with status 2."));
+        }
+        ::unsetenv("STANDIN_EXIT");
+        ::unsetenv("TERMINAL");
     }
 
     void screenshot() {
-        ::setenv("STANDIN_SLEEP_MS", "400", 1);
+        // The busy window as the program's own tool shows it: progress, figures and Cancel.
+        ::setenv("STANDIN_PROGRESS", "12", 1);
         QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
-        QTest::qWait(150);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->busyWindow()->progressBar()->value() > 300, 10000);
         QVERIFY(m_window->busyWindow()->grab().save(QStringLiteral(SW_SCREENSHOTS "/busy-window.png")));
         QTRY_VERIFY_WITH_TIMEOUT(!m_window->busyWindow()->isVisible(), 10000);
     }

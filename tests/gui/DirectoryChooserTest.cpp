@@ -63,6 +63,51 @@ private slots:
         QCOMPARE(model->filePath(tree->currentIndex()), q(root.path() / "d05"));
     }
 
+    void aDoubleClickChoosesAndOpensTheRowUnderThePointer() {
+        const test::TempDir root;
+        char name[8];
+        for (int i = 0; i < 60; ++i) {
+            std::snprintf(name, sizeof name, "d%02d", i);
+            fs::create_directories(root.path() / name / "sub");
+        }
+        DirectoryChooser chooser("volumes", "tree");
+        std::vector<fs::path> chosen;
+        // As the windows do: the choice comes back as the directory to show.
+        chooser.directoryChosen = [&](const fs::path& dir) {
+            chosen.push_back(dir);
+            chooser.showDirectory(root.path(), dir);
+        };
+        chooser.resize(300, 300);
+        chooser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+        QTreeView* tree = chooser.tree();
+        chooser.showDirectory(root.path(), root.path() / "d40");
+        QTRY_VERIFY(chooser.model()->rowCount(chooser.model()->index(q(root.path()))) == 60);
+        QTRY_VERIFY(tree->verticalScrollBar()->value() > 0);
+
+        // The lowest row wholly in view: a click there must not scroll it away from the pointer.
+        QModelIndex target;
+        for (int i = 0; i < 60; ++i) {
+            std::snprintf(name, sizeof name, "d%02d", i);
+            const QModelIndex row = chooser.model()->index(q(root.path() / name));
+            if (tree->viewport()->rect().contains(tree->visualRect(row))) target = row;
+        }
+        QVERIFY(target.isValid());
+        const fs::path targetPath = chooser.model()->filePath(target).toStdString();
+        QVERIFY(targetPath != root.path() / "d40");
+        const int scrolled = tree->verticalScrollBar()->value();
+        const QPoint at = tree->visualRect(target).center();
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, {}, at);
+        QApplication::processEvents();
+
+        QVERIFY(!chosen.empty());
+        for (const fs::path& dir : chosen) QCOMPARE(q(dir), q(targetPath));
+        QCOMPARE(tree->verticalScrollBar()->value(), scrolled);
+        QCOMPARE(tree->currentIndex(), target);
+        QVERIFY(tree->isExpanded(target));
+    }
+
     void enterChoosesAndOpensTheFolderAndGoesNoFurther() {
         const test::TempDir root;
         fs::create_directories(root.path() / "a" / "b");

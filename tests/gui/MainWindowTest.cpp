@@ -27,8 +27,10 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 
@@ -215,15 +217,17 @@ private slots:
             QMetaObject::invokeMethod(m_window.get(), [&] { busyWhenServed = runner->busy(); }, Qt::QueuedConnection);
             QVERIFY(m_window->contextPopup(3, QPoint()));
             QCOMPARE(menus, 1);
-            // The handler has returned while the pass runs: the pane still shows its lines
-            // and takes neither a right-click nor a key.
+            // The handler has returned while the pass runs: the pane still shows its lines, and
+            // input is not lost: a key moves in the pane, and the same command again from the
+            // right-click menu waits for the first pass and then runs (to the same lines).
             QVERIFY(runner->busy());
             QCOMPARE(pane3->model()->rowCount(), before);
             QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(5, 5), pane3->viewport()->mapToGlobal(QPoint(5, 5)));
             QCoreApplication::sendEvent(pane3->viewport(), &event);
             QTest::keyClick(pane3, Qt::Key_End);
-            QCOMPARE(menus, 1);
-            QCOMPARE(pane3->currentIndex().row(), -1);
+            QCOMPARE(menus, 2);
+            QVERIFY(pane3->currentIndex().isValid());
+            QCOMPARE(pane3->model()->rowCount(), before);
             QTRY_VERIFY(busyWhenServed.has_value());
             QVERIFY(*busyWhenServed);
             waitIdle();
@@ -243,6 +247,12 @@ private slots:
         QVERIFY(legend->isVisible());
         QVERIFY(legend->windowFlags().testFlag(Qt::WindowStaysOnTopHint));
         QVERIFY(action("ShowLegend1")->isChecked());
+        // Beside the main window (right or left of it), inside the screen.
+        const QRect room = m_window->screen()->availableGeometry();
+        QVERIFY2(room.contains(legend->frameGeometry()), "the legend lies outside the screen");
+        if (m_window->frameGeometry().width() + legend->frameGeometry().width() <= room.width())
+            QVERIFY(!legend->frameGeometry().intersects(m_window->frameGeometry()));
+        QCOMPARE(legend->y(), std::clamp(m_window->frameGeometry().top(), room.top(), room.bottom() + 1 - legend->frameGeometry().height()));
         legend->close();  // the close box
         QVERIFY(!legend->isVisible());
         QVERIFY(!action("ShowLegend1")->isChecked());
@@ -266,7 +276,10 @@ private slots:
         QCOMPARE(m_desktop->openedUrls.size(), std::size_t{1});
         QVERIFY(m_desktop->openedUrls[0].starts_with("mailto:"));
         QVERIFY(about->isVisible());  // a link does not close the box
-        about->hide();
+        // Enter after a click on a link is OK's: the box closes, the link is not opened again.
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : about, Qt::Key_Return);
+        QTRY_VERIFY(!about->isVisible());
+        QCOMPARE(m_desktop->openedUrls.size(), std::size_t{1});
     }
 
     void reportMenuReachesTheTotals() {
@@ -349,7 +362,12 @@ private slots:
     }
 
     void screenshots() {
+        // A DAT beside the tool and no other: the status bar names it as a collector would see it.
+        test::writeBytes(root() / "NES.dat", "<?xml version=\"1.0\"?>\n<datafile><header><name>Nintendo - Nintendo "
+                                             "Entertainment System</name><version>20240101</version></header></datafile>\n");
+        m_window->logic().datenvironment = {(root() / "data").string(), (root() / "shared").string(), root().string()};
         chooseNes();
+        QVERIFY(find<QLabel>("datstatus")->toolTip().startsWith(QStringLiteral("DAT: \"Nintendo - Nintendo Entertainment System\" version 20240101")));
         const fs::path roms = root() / "roms";
         std::string miss = " You are missing 12 of 2381 known NES/Famicom roms\r\n\r\n";
         for (const char* name : {"Castle Quest (U) [!]", "Dragon Force (J) [b1]", "Metal Knight (E)",

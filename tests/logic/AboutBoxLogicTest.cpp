@@ -25,10 +25,11 @@ TEST(AboutBox, ALinkNothingCanOpenIsSaid) {
     AboutBoxLogic about(desktop);
     about.CommentsClick();
     about.Label3Click();
-    ASSERT_EQ(desktop.messages.size(), 2u);
-    EXPECT_EQ(desktop.messages[0], "Cannot open " + std::string(MakerInfo::website) +
+    EXPECT_TRUE(desktop.messages.empty());
+    ASSERT_EQ(desktop.warnings.size(), 2u);
+    EXPECT_EQ(desktop.warnings[0], "Cannot open " + std::string(MakerInfo::website) +
                                        ": no web browser or mail program is set up to open it.");
-    EXPECT_NE(desktop.messages[1].find("mailto:"), std::string::npos) << desktop.messages[1];
+    EXPECT_NE(desktop.warnings[1].find("mailto:"), std::string::npos) << desktop.warnings[1];
 }
 
 TEST(AboutBox, LinksOpenTheWebPageAndANewMail) {

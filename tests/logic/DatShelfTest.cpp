@@ -11,6 +11,7 @@ namespace fs = std::filesystem;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 constexpr int kNes = 10;
 
@@ -34,16 +35,51 @@ struct DatShelf : MainFormFixture {
 
 TEST_F(DatShelf, StatusBarNamesTheDatTheToolWillReadOrThatThereIsNone) {
     choose(kNes, tool(kNes));
-    EXPECT_EQ(form.datstatus.caption, "No DAT file NES.dat found for DaviNES.exe");
+    EXPECT_EQ(form.datstatus.caption, "No DAT file NES.dat found for DaviNES.exe: File > Import DAT... installs one");
 
-    writeBytes(dats / "NES.dat", nesDat("1"));
-    form.ComboBox1Change(kNes);
-    EXPECT_EQ(form.datstatus.caption, "DAT: " + (dats / "NES.dat").string());
-
-    // One beside the tool comes first, as the tool looks there first.
+    // One beside the tool is read while nothing is imported.
     writeBytes(root / "tools/nes.dat", nesDat("2"));
     form.ComboBox1Change(kNes);
-    EXPECT_EQ(form.datstatus.caption, "DAT: " + (root / "tools/nes.dat").string());
+    EXPECT_EQ(form.datstatus.caption, "DAT: \"Nintendo - Nintendo Entertainment System\" version 2 (" +
+                                          (root / "tools/nes.dat").string() + ")");
+
+    // An imported one comes first, and the one beside the tool is named as passed over.
+    writeBytes(dats / "NES.dat", nesDat("1"));
+    form.ComboBox1Change(kNes);
+    EXPECT_EQ(form.datstatus.caption, "DAT: \"Nintendo - Nintendo Entertainment System\" version 1 (" +
+                                          (dats / "NES.dat").string() + "); passed over: " +
+                                          (root / "tools/nes.dat").string());
+    EXPECT_EQ(form.systemdats().read, std::vector<fs::path>{dats / "NES.dat"});
+    EXPECT_EQ(form.systemdats().passedOver, std::vector<fs::path>{root / "tools/nes.dat"});
+}
+
+TEST_F(DatShelf, TheOwnToolOnASystemWithoutADatOffersTheImportFirst) {
+    // The program's own tool: a tool name that leads to shelfwarden-audit.
+    fs::create_directories(root / "bin");
+    writeBytes(root / "bin/shelfwarden-audit", "#!/bin/sh\n");
+    fs::create_directories(root / "tools");
+    fs::create_symlink(root / "bin/shelfwarden-audit", root / "tools/DaviNES.exe");
+    choose(kNes, root / "tools/DaviNES.exe");
+    form.setDirectory(roms);
+
+    form.Button3Click();  // answered No
+    ASSERT_EQ(desktop.questions.size(), 1u);
+    EXPECT_THAT(desktop.questions[0], HasSubstr("There is no DAT for DaviNES.exe"));
+    EXPECT_THAT(desktop.questions[0], HasSubstr("File > Import DAT..."));
+    EXPECT_THAT(desktop.questions[0], Not(HasSubstr("--dat")));
+    EXPECT_TRUE(desktop.toolRuns.empty());
+
+    writeBytes(root / "downloads/nes.xml", nesDat("3"));
+    desktop.nextAnswers.push_back(true);
+    desktop.setNextOpenFile(root / "downloads/nes.xml");
+    form.Button3Click();
+    EXPECT_TRUE(desktop.toolRuns.empty());
+    EXPECT_EQ(readBytes(dats / "NES.dat"), nesDat("3"));
+
+    // With its DAT in place the run starts without a question.
+    form.Button3Click();
+    EXPECT_EQ(desktop.questions.size(), 2u);
+    EXPECT_EQ(desktop.toolRuns.size(), 1u);
 }
 
 TEST_F(DatShelf, ImportInstallsThePickedDatsAndTheStatusBarFollows) {
@@ -58,7 +94,18 @@ TEST_F(DatShelf, ImportInstallsThePickedDatsAndTheStatusBarFollows) {
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_THAT(desktop.messages[0], HasSubstr("\"Nintendo - Nintendo Entertainment System\" version 7 installed for NES"));
     EXPECT_EQ(readBytes(dats / "NES.dat"), nesDat("7"));
-    EXPECT_EQ(form.datstatus.caption, "DAT: " + (dats / "NES.dat").string());
+    EXPECT_THAT(form.datstatus.caption, HasSubstr("version 7 (" + (dats / "NES.dat").string() + ")"));
+
+    // An import says what the tool now reads, and which DAT beside the tool it passes over.
+    writeBytes(root / "tools/NES.dat", nesDat("5"));
+    desktop.setNextOpenFile(root / "downloads/nes.xml");
+    form.importdatClick();
+    ASSERT_EQ(desktop.messages.size(), 2u);
+    EXPECT_THAT(desktop.messages[1], HasSubstr("DaviNES.exe now reads \"Nintendo - Nintendo Entertainment System\" version 7 (" +
+                                               (dats / "NES.dat").string() + "); passed over: " +
+                                               (root / "tools/NES.dat").string()));
+    EXPECT_THAT(form.datstatus.caption, HasSubstr("passed over: " + (root / "tools/NES.dat").string()));
+    desktop.messages.pop_back();
 
     desktop.setNextOpenFile(root / "downloads/odd.dat");
     form.importdatClick();

@@ -42,6 +42,19 @@ public:
     void setNextOpenFile(std::optional<std::filesystem::path> p) { nextOpenFiles.push_back(std::move(p)); }
     void setNextSaveFile(std::optional<std::filesystem::path> p) { nextSaveFiles.push_back(std::move(p)); }
 
+    /** Questions asked, and the answers the next ones get (No when none is queued). */
+    std::vector<std::string> questions;
+    std::deque<bool> nextAnswers;
+    bool ask(std::string_view question) override {
+        questions.emplace_back(question);
+        if (nextAnswers.empty()) return false;
+        const bool answer = nextAnswers.front();
+        nextAnswers.pop_front();
+        return answer;
+    }
+
+    std::vector<std::string> warnings;
+    void warning(std::string_view text) override { warnings.emplace_back(text); }
     void message(std::string_view text) override { messages.emplace_back(text); }
     void error(std::string_view text) override { errors.emplace_back(text); }
     std::optional<std::string> askText(std::string_view title, std::string_view prompt, std::string_view) override {
@@ -92,15 +105,16 @@ public:
         finished(executeTools ? execute(command, workdir) : toolOutcome);
     }
 
-    /** Runs a program in a directory and waits for it, with its output going nowhere. */
+    /** Runs a program in a directory and waits for it; its standard output is kept, its errors go nowhere. */
     static ToolOutcome execute(const ToolCommand& command, const std::filesystem::path& workdir) {
-        int errorPipe[2];
+        int errorPipe[2], outputPipe[2];
         if (::pipe2(errorPipe, O_CLOEXEC) != 0) return {false, "pipe failed", 0, false, {}};
+        if (::pipe2(outputPipe, O_CLOEXEC) != 0) return {false, "pipe failed", 0, false, {}};
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int null = ::open("/dev/null", O_RDWR);
             ::dup2(null, 0);
-            ::dup2(null, 1);
+            ::dup2(outputPipe[1], 1);
             ::dup2(null, 2);
             std::vector<std::string> args{command.program.string()};
             args.insert(args.end(), command.arguments.begin(), command.arguments.end());
@@ -114,14 +128,19 @@ public:
             ::_exit(127);
         }
         ::close(errorPipe[1]);
+        ::close(outputPipe[1]);
         int err = 0;
         const bool failed = ::read(errorPipe[0], &err, sizeof err) == static_cast<ssize_t>(sizeof err);
         ::close(errorPipe[0]);
+        std::string output;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(outputPipe[0], buffer, sizeof buffer)) > 0;) output.append(buffer, static_cast<std::size_t>(n));
+        ::close(outputPipe[0]);
         int status = 0;
         ::waitpid(pid, &status, 0);
         if (failed) return {false, std::strerror(err), 0, false, {}};
-        if (WIFSIGNALED(status)) return {true, "", 0, true, {}};
-        return {true, "", WEXITSTATUS(status), false, {}};
+        if (WIFSIGNALED(status)) return {true, "", 0, true, {}, output};
+        return {true, "", WEXITSTATUS(status), false, {}, output};
     }
 
 private:

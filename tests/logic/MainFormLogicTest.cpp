@@ -473,7 +473,8 @@ TEST_F(MainForm, SmallCommands) {
     EXPECT_EQ(desktop.messages.size(), 1u);
     desktop.desktopOpens = false;  // no file manager
     form.Button2Click();
-    EXPECT_EQ(desktop.messages.back(), "Cannot open " + roms.string() + ": no file manager is set up to open folders.");
+    ASSERT_EQ(desktop.warnings.size(), 1u);
+    EXPECT_EQ(desktop.warnings.back(), "Cannot open " + roms.string() + ": no file manager is set up to open folders.");
 
     form.ShowLegend1Click();
     EXPECT_TRUE(form.ShowLegend1.checked);

@@ -90,6 +90,7 @@ TEST_F(MissCompare, OpeningBothSidesWithOneVersionEnablesCompare) {
 
     open(true, dataFile("windows/mine.txt"));  // yours again: his count is still -1
     EXPECT_FALSE(window.Button1.enabled);
+    EXPECT_EQ(window.Button1.hint, "Open his Miss list too to compare the two.");
     // The dialog remembers the file opened last.
     EXPECT_EQ(desktop.openRequests[1].initialName, "mine.txt");
     EXPECT_EQ(desktop.openRequests[1].initialDir, dataFile("windows/mine.txt").parent_path());
@@ -98,10 +99,12 @@ TEST_F(MissCompare, OpeningBothSidesWithOneVersionEnablesCompare) {
     EXPECT_EQ(window.hemisslb.caption, "3");
     EXPECT_EQ(window.hemiss.size(), 3u);
     EXPECT_TRUE(window.Button1.enabled);
+    EXPECT_EQ(window.Button1.hint, "");
 
     open(false, dataFile("windows/newer.txt"));  // another database version
     EXPECT_EQ(window.heknown, 121);
     EXPECT_FALSE(window.Button1.enabled);
+    EXPECT_NE(window.Button1.hint.find("yours knows 120 ROMs, his 121"), std::string::npos) << window.Button1.hint;
     EXPECT_TRUE(desktop.messages.empty());
 }
 

@@ -74,7 +74,7 @@ TEST_F(ToolRun, StartProcedureRunsTheToolInTheWorkingDirectoryAndShowsItsReports
     EXPECT_FALSE(form.panes.scantxt.enabled);
     EXPECT_FALSE(form.panes.misstxt.checked || form.panes.havetxt.checked);
     EXPECT_TRUE(form.panes.RichEdit2.lines.empty());
-    EXPECT_TRUE(form.statusbar.caption.empty());
+    EXPECT_EQ(form.statusbar.caption, "DaviNES.exe: 0 of 7 known games found");  // the summary
     EXPECT_TRUE(desktop.errors.empty());
 }
 
@@ -91,9 +91,11 @@ TEST_F(ToolRun, AFailingToolIsReportedInTheStatusBar) {
         form.Button3Click();
     }
     EXPECT_EQ(form.statusbar.caption, "DaviNES.exe was ended by a signal.");
+    // Each failure also gets its box, though the tool said nothing.
+    EXPECT_EQ(desktop.errors, (std::vector<std::string>{"DaviNES.exe ended with status 3.", "DaviNES.exe was ended by a signal."}));
     form.Button3Click();
-    EXPECT_TRUE(form.statusbar.caption.empty());
-    EXPECT_TRUE(desktop.errors.empty());
+    EXPECT_EQ(form.statusbar.caption, "DaviNES.exe: 0 of 7 known games found");
+    EXPECT_EQ(desktop.errors.size(), 2u);
 }
 
 TEST_F(ToolRun, WhatTheToolSaidIsShownWhenItFailsOrWarns) {
@@ -108,7 +110,7 @@ TEST_F(ToolRun, WhatTheToolSaidIsShownWhenItFailsOrWarns) {
          "DaviNES.exe ended with status 2. It said:\n\nscanning\nNo DAT for NES found in /dats", ""},
         {0, true, "NES.dat: line 3 cannot be read\n", "DaviNES.exe was ended by a signal. It said:\n\nNES.dat: line 3 cannot be read", ""},
         {0, false, "warning: 2 duplicate entries\n", "", "DaviNES.exe finished with these messages:\n\nwarning: 2 duplicate entries"},
-        {3, false, "", "", ""},  // nothing said: the status bar alone
+        {3, false, "", "DaviNES.exe ended with status 3.", ""},  // nothing said (as in a terminal): the status
         {0, false, "\n\n", "", ""},
     };
     choose(kNes);
@@ -121,6 +123,43 @@ TEST_F(ToolRun, WhatTheToolSaidIsShownWhenItFailsOrWarns) {
         EXPECT_EQ(desktop.errors, c.error.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.error}) << c.said;
         EXPECT_EQ(desktop.messages, c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message}) << c.said;
     }
+}
+
+TEST_F(ToolRun, TheStatusBarSaysHowTheRunEndedAndWhereTheReportsWent) {
+    struct Case {
+        ToolOutcome outcome;
+        bool readOnly;
+        std::string status;
+        bool error;
+    };
+    const std::string home = desktop.home.string();
+    const Case cases[] = {
+        {{true, {}, 0, false, {}, "DaviNES.exe: reading\nDaviNES.exe: 3 of 7 known games found; reports in /r\n\n"},
+         false, "DaviNES.exe: 3 of 7 known games found; reports in /r", false},
+        {{true, {}, 5, false, {}, "DaviNES.exe: stopped on request: 3 of 7 known games found\n", true}, false,
+         "Stopped on request. DaviNES.exe: stopped on request: 3 of 7 known games found", false},
+        // Status 5 that nobody asked for is a failure like any other.
+        {{true, {}, 5, false, {}, "", false}, false, "Stopped on request.", true},
+        {{true, {}, 0, true, {}, "", true}, false, "DaviNES.exe was stopped.", false},
+        {{true, {}, 0, false, {}, "", false}, true, "The folder is on a read-only medium: the reports are in " + home + ".", false},
+        {{true, {}, 0, false, {}, "DaviNES.exe: 1 of 7 known games found; reports in " + home + "\n", false}, true,
+         "DaviNES.exe: 1 of 7 known games found; reports in " + home, false},
+    };
+    choose(kNes);
+    desktop.executeTools = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.status);
+        desktop.errors.clear();
+        if (c.readOnly) desktop.readOnlyDirs.insert(roms); else desktop.readOnlyDirs.clear();
+        form.setDirectory(roms);
+        desktop.toolOutcome = c.outcome;
+        form.Button3Click();
+        EXPECT_EQ(form.statusbar.caption, c.status);
+        EXPECT_EQ(desktop.errors.size(), c.error ? 1u : 0u);
+    }
+    // Another system's message goes when another system is chosen.
+    form.ComboBox1Change(kNes - 1);
+    EXPECT_EQ(form.statusbar.caption, "");
 }
 
 TEST(ToolMessages, LastLinesKeepsTheEndOfTheOutputReadable) {

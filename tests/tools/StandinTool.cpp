@@ -7,11 +7,16 @@
 // (SHORT.dat, any case) lies beside the program. STANDIN_SLEEP_MS makes it sleep first, STANDIN_EXIT makes it end
 // with that status, STANDIN_CRASH makes it abort, STANDIN_NOLIST makes it write no report and
 // STANDIN_BADHEADER gives its Miss list a first line without numbers. STANDIN_SAY is written to
-// its error output before it ends.
+// its error output before it ends. STANDIN_PROGRESS=N makes it report N steps of reading on the
+// descriptor SHELFWARDEN_PROGRESS_FD names, 100 ms apart; SIGTERM then ends it with status 5
+// after the step under way, as the program's own tool does. Its last line of standard output is a
+// summary, as the program's own tool gives.
 #include "Catalogue.h"
 #include "TextUtil.h"
 
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -20,9 +25,31 @@
 #include <thread>
 #include <vector>
 
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 
 namespace {
+
+std::atomic<bool> g_stop{false};
+extern "C" void onTerm(int) { g_stop.store(true); }
+
+/** Reports `steps` steps of reading on the progress descriptor; false when stopped on request. */
+bool reportProgress(int steps) {
+    const char* fdText = std::getenv("SHELFWARDEN_PROGRESS_FD");
+    const int fd = fdText ? std::atoi(fdText) : -1;
+    std::signal(SIGTERM, onTerm);
+    std::signal(SIGPIPE, SIG_IGN);
+    for (int k = 0; k <= steps; ++k) {
+        if (g_stop.load()) return false;
+        const std::string line = "progress reading " + std::to_string(k) + " " + std::to_string(steps) + " " +
+                                 std::to_string(k * 1000000) + " " + std::to_string(steps * 1000000) + " " +
+                                 std::to_string(steps - k) + "\n";
+        if (fd > 2) (void)!::write(fd, line.data(), line.size());
+        if (k < steps) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
 
 // The system name each Miss list carries, as the program's Miss-list reader knows them.
 const char* missName(std::string_view shortname) {
@@ -73,6 +100,10 @@ int main(int argc, char** argv) {
     }
     if (const char* ms = std::getenv("STANDIN_SLEEP_MS")) std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(ms)));
     if (std::getenv("STANDIN_CRASH")) std::abort();
+    if (const char* steps = std::getenv("STANDIN_PROGRESS"); steps && !reportProgress(std::atoi(steps))) {
+        std::cout << self << ": stopped on request before anything was changed" << std::endl;
+        return 5;
+    }
 
     if (std::getenv("STANDIN_NOLIST")) return 0;
     std::string verb = argc > 1 ? argv[1] : "";
@@ -99,6 +130,8 @@ int main(int argc, char** argv) {
     if (shortname == "N64") writeLines(here / "N64Miss-groupinfo.txt", "", {"group info"});
     writeLines(here / ("Davi" + shortname + ".db"), "", {"database"});
     if (const char* say = std::getenv("STANDIN_SAY")) std::cerr << say << std::flush;
+    std::cout << self << ": reading the folder\n"
+              << self << ": " << have.size() << " of " << kKnown.size() << " known games found" << std::endl;
     if (const char* status = std::getenv("STANDIN_EXIT")) return std::atoi(status);
     return 0;
 }

@@ -246,11 +246,16 @@ std::optional<LogEntry> Executor::carryOut(const Step& step) {
 
 std::vector<LogEntry> Executor::run() {
     std::vector<LogEntry> log;
+    if (m_hooks.progress) m_hooks.progress(0, m_plan.steps.size());
     for (std::size_t i = 0; i < m_plan.steps.size(); ++i) {
+        // Only here, between steps: a step under way is always finished.
+        if (m_hooks.stop && m_hooks.stop()) break;
         m_outcomes[i] = carryOut(m_plan.steps[i]);
-        if (!m_outcomes[i]) continue;
-        if (changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
-        log.push_back(*m_outcomes[i]);
+        if (m_outcomes[i]) {
+            if (changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
+            log.push_back(*m_outcomes[i]);
+        }
+        if (m_hooks.progress) m_hooks.progress(i + 1, m_plan.steps.size());
     }
     return log;
 }

@@ -21,6 +21,10 @@ struct ExecutionHooks {
     std::function<void()> stepFailed;
     /** A remark on a name chosen ("note: ..." on standard error). */
     std::function<void(const std::string&)> nameNote;
+    /** Asked before each step: true ends the run there; what the steps before did stays done. */
+    std::function<bool()> stop;
+    /** After each step: how many steps are done, of how many. */
+    std::function<void(std::size_t done, std::size_t total)> progress;
 };
 
 /**

@@ -456,10 +456,14 @@ bool isHackName(std::string_view gameName) { return gameName.find("[h") != std::
 Audit matchCollection(const Dat& dat, const fs::path& root, const std::vector<CollectionFile>& files,
                       const MatchOptions& options, const MatchProgress& progress) {
     std::vector<FileMatch> matches(files.size());
-    std::atomic<std::size_t> next{0}, done{0};
+    std::atomic<std::size_t> next{0}, done{0}, abandoned{0};
     std::atomic<std::uint64_t> bytes{0};
     auto work = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
+            if (options.stop && options.stop->load()) {
+                ++abandoned;
+                continue;
+            }
             matches[i] = matchFile(dat, root, files[i], options);
             bytes += files[i].size;
             ++done;
@@ -472,7 +476,7 @@ Audit matchCollection(const Dat& dat, const fs::path& root, const std::vector<Co
     for (unsigned t = 1; t < threads && t < files.size(); ++t) workers.emplace_back(work);
     if (progress) {
         std::jthread own(work);
-        while (done.load() < files.size()) {
+        while (done.load() + abandoned.load() < files.size()) {
             progress(done.load(), bytes.load());
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }

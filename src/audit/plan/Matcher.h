@@ -6,6 +6,7 @@
 
 #include "dat/Dat.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -67,6 +68,8 @@ struct MatchOptions {
     HashCache* cache = nullptr;
     /** The run rebuilds archives of several games or with extras: no note that they stay as they are. */
     bool rebuildsArchives = false;
+    /** Set when the run is to stop: no further file is read, and the audit is left unfinished. */
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct Audit {

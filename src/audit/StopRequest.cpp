@@ -1,0 +1,27 @@
+#include "StopRequest.h"
+
+#include <csignal>
+
+namespace sw::audit {
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "the signal handler may only touch a lock-free flag");
+
+extern "C" void onStopSignal(int) { g_stop.store(true); }
+
+}  // namespace
+
+void installStopHandler() {
+    struct sigaction action {};
+    action.sa_handler = onStopSignal;
+    sigemptyset(&action.sa_mask);
+    // Restarted, so a read or write under way when the request comes neither fails nor stops short.
+    action.sa_flags = SA_RESTART;
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+const std::atomic<bool>& stopRequest() { return g_stop; }
+
+}  // namespace sw::audit
