@@ -70,7 +70,7 @@ desktop-file-validate "$root/pkg/usr/share/applications/shelfwarden.desktop"
 appstreamcli validate --no-net "$root/pkg/usr/share/metainfo/$app_id.metainfo.xml"
 
 # lintian: no error and no warning (an override in packaging/lintian-overrides says why).
-lintian_out=$(lintian --info --display-info "$deb" 2>&1) || true
+lintian_out=$(lintian --display-info --show-overrides "$deb" 2>&1) || true
 echo "$lintian_out"
 ! grep -q '^[EW]: ' <<<"$lintian_out" || fail "lintian reports errors or warnings"
 echo "package: $deb built and checked"
