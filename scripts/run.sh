@@ -21,13 +21,16 @@ case "${1:-}" in
   *) echo "usage: scripts/run.sh [--no-demo]" >&2; exit 2 ;;
 esac
 scripts/bootstrap.sh gui
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHELFWARDEN_GUI=ON
+# The programs only, in a build folder of their own: scripts/test.sh builds the tests in build/.
+build=build-run
+scripts/build.sh "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSHELFWARDEN_GUI=ON -DSHELFWARDEN_BENCH=OFF \
+  -DBUILD_TESTING=OFF
 
 data="${XDG_DATA_HOME:-$HOME/.local/share}"
 demo="$data/shelfwarden-demo"
 if [ "$demo_wanted" = yes ]; then
   if [ ! -e "$demo" ]; then
-    build/src/audit/shelfwarden-audit --make-demo "$demo"
+    "$build/src/audit/shelfwarden-audit" --make-demo "$demo"
   elif [ ! -e "$demo/tools/DaviNES.exe" ]; then
     # The tool links point at the build they were made by.
     echo "The demo in $demo has lost its audit tool (was the build moved?); remove the folder for a fresh demo." >&2
@@ -42,13 +45,13 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     dir="$data/shelfwarden"
     mkdir -p "$dir"
   fi
-  cd "$dir" && exec "$OLDPWD/build/src/gui/shelfwarden"
+  cd "$dir" && exec "$OLDPWD/$build/src/gui/shelfwarden"
 fi
 echo "No display to open the window on; the command-line companion instead." >&2
 if [ "$demo_wanted" = yes ]; then
   echo "The audit tool lists the demo's NES folder, $demo/roms/NES:" >&2
   (cd "$demo/roms/NES" && ../../tools/DaviNES.exe list)
-  build/src/cli/shelfwarden-cli info "$demo/roms/NES/NESMiss.txt"
+  "$build/src/cli/shelfwarden-cli" info "$demo/roms/NES/NESMiss.txt"
 fi
 echo "The sample Miss lists:" >&2
-build/src/cli/shelfwarden-cli info samples/NESMiss.txt samples/SNESMiss.txt
+"$build/src/cli/shelfwarden-cli" info samples/NESMiss.txt samples/SNESMiss.txt

@@ -63,7 +63,9 @@ Result<AtomicWriter> AtomicWriter::create(const fs::path& target) {
         }
         if (replacing) {
             // The file that is replaced keeps its owner (where we may give it) and its mode.
-            if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+            // Where even the group cannot be given, the new file keeps ours: best effort.
+            if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+            }
             (void)::fchmod(fd, old.st_mode & 07777);
         }
         std::FILE* f = ::fdopen(fd, "wb");

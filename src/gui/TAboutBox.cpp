@@ -53,6 +53,9 @@ TAboutBox::TAboutBox(AboutBoxLogic& logic, QWidget* parent) : QDialog(parent), m
         link->setFocusPolicy(Qt::TabFocus);
     }
 
+    label1->setVisible(logic.Comments.visible);
+    m_comments->setVisible(logic.Comments.visible);
+
     auto* grid = new QGridLayout(panel);
     grid->addWidget(icon, 0, 0, 3, 1, Qt::AlignTop);
     grid->addWidget(product, 0, 1, 1, 2);

@@ -40,7 +40,11 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Shelfwarden"));
     QApplication::setDesktopFileName(QStringLiteral("shelfwarden"));
-    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("shelfwarden"), QIcon(QStringLiteral(":/shelfwarden.svg"))));
+    // The built-in icon is PNG, which Qt reads without its SVG plugin.
+    QIcon builtinIcon;
+    for (int size : {16, 32, 48, 64, 128, 256})
+        builtinIcon.addFile(QStringLiteral(":/icons/%1/shelfwarden.png").arg(size), QSize(size, size));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("shelfwarden"), builtinIcon));
 
     // The state record outlives every window.
     static sw::curator state;

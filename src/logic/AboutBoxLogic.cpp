@@ -4,12 +4,15 @@
 
 namespace sw {
 
-AboutBoxLogic::AboutBoxLogic(Desktop& desktop) : m_desktop(desktop) {
+MakerInfo MakerInfo::built() { return MakerInfo{SW_WEBSITE, SW_EMAIL}; }
+
+AboutBoxLogic::AboutBoxLogic(Desktop& desktop, MakerInfo maker) : m_desktop(desktop), m_maker(maker) {
     ProductName.caption = "Shelfwarden by " + std::string(MakerInfo::name);
     Version.caption = " v 1.45";
     Copyright.caption = "\u00a9 " + std::string(MakerInfo::name);
-    Comments.caption = MakerInfo::website;
-    Label3.caption = MakerInfo::email;
+    Comments.caption = m_maker.website;
+    Comments.visible = !m_maker.website.empty();
+    Label3.caption = m_maker.email;
 }
 
 void AboutBoxLogic::openLink(const std::string& url) {
@@ -17,9 +20,11 @@ void AboutBoxLogic::openLink(const std::string& url) {
         m_desktop.warning("Cannot open " + url + ": no web browser or mail program is set up to open it.");
 }
 
-void AboutBoxLogic::CommentsClick() { openLink(std::string(MakerInfo::website)); }
+void AboutBoxLogic::CommentsClick() {
+    if (Comments.visible) openLink(std::string(m_maker.website));
+}
 
-void AboutBoxLogic::Label3Click() { openLink("mailto:" + std::string(MakerInfo::email)); }
+void AboutBoxLogic::Label3Click() { openLink("mailto:" + std::string(m_maker.email)); }
 
 void AboutBoxLogic::CommentsMouseMove() { commentsRed = true; }
 

@@ -7,11 +7,18 @@
 
 namespace sw {
 
-/** Who makes the program and where to reach them: the about box shows and opens these. */
+/**
+ * Who makes the program and where to reach them: the about box shows and opens these. The web
+ * page and the e-mail address are build settings (SHELFWARDEN_WEBSITE, SHELFWARDEN_EMAIL), the
+ * same the package and the metainfo carry; the web page may be empty.
+ */
 struct MakerInfo {
     static constexpr std::string_view name = "the Shelfwarden developers";
-    static constexpr std::string_view website = "https://shelfwarden.example.org/";
-    static constexpr std::string_view email = "shelfwarden@example.org";
+    std::string_view website;
+    std::string_view email;
+
+    /** The build's settings. */
+    static MakerInfo built();
 };
 
 /**
@@ -21,7 +28,8 @@ struct MakerInfo {
  */
 class AboutBoxLogic {
 public:
-    explicit AboutBoxLogic(Desktop& desktop);
+    /** A maker with no web page has no web page link: `Comments` is hidden. */
+    explicit AboutBoxLogic(Desktop& desktop, MakerInfo maker = MakerInfo::built());
 
     Control ProductName;
     Control Version;
@@ -43,6 +51,7 @@ private:
     void openLink(const std::string& url);
 
     Desktop& m_desktop;
+    MakerInfo m_maker;
 };
 
 }  // namespace sw

@@ -19,28 +19,49 @@ TEST(AboutBox, LinksTurnRedUnderThePointerAndBlueElsewhere) {
     EXPECT_FALSE(about.commentsRed || about.label3Red);
 }
 
+namespace {
+const MakerInfo kMaker{"https://maker.test/shelf/", "shelf@maker.test"};
+}
+
 TEST(AboutBox, ALinkNothingCanOpenIsSaid) {
     test::FakeDesktop desktop;
     desktop.desktopOpens = false;
-    AboutBoxLogic about(desktop);
+    AboutBoxLogic about(desktop, kMaker);
     about.CommentsClick();
     about.Label3Click();
     EXPECT_TRUE(desktop.messages.empty());
     ASSERT_EQ(desktop.warnings.size(), 2u);
-    EXPECT_EQ(desktop.warnings[0], "Cannot open " + std::string(MakerInfo::website) +
-                                       ": no web browser or mail program is set up to open it.");
-    EXPECT_NE(desktop.warnings[1].find("mailto:"), std::string::npos) << desktop.warnings[1];
+    EXPECT_EQ(desktop.warnings[0], "Cannot open https://maker.test/shelf/: no web browser or mail program is set up to open it.");
+    EXPECT_NE(desktop.warnings[1].find("mailto:shelf@maker.test"), std::string::npos) << desktop.warnings[1];
 }
 
 TEST(AboutBox, LinksOpenTheWebPageAndANewMail) {
     test::FakeDesktop desktop;
-    AboutBoxLogic about(desktop);
+    AboutBoxLogic about(desktop, kMaker);
     about.CommentsClick();
     about.Label3Click();
-    ASSERT_EQ(desktop.openedUrls.size(), 2u);
-    EXPECT_EQ(desktop.openedUrls[0], MakerInfo::website);
-    EXPECT_EQ(desktop.openedUrls[1], "mailto:" + std::string(MakerInfo::email));
+    EXPECT_EQ(desktop.openedUrls, (std::vector<std::string>{"https://maker.test/shelf/", "mailto:shelf@maker.test"}));
     EXPECT_TRUE(desktop.messages.empty());
-    EXPECT_EQ(about.Comments.caption, MakerInfo::website);
-    EXPECT_EQ(about.Label3.caption, MakerInfo::email);
+    EXPECT_TRUE(about.Comments.visible);
+    EXPECT_EQ(about.Comments.caption, "https://maker.test/shelf/");
+    EXPECT_EQ(about.Label3.caption, "shelf@maker.test");
+}
+
+TEST(AboutBox, NoWebPageMeansNoWebPageLink) {
+    test::FakeDesktop desktop;
+    AboutBoxLogic about(desktop, MakerInfo{"", "shelf@maker.test"});
+    EXPECT_FALSE(about.Comments.visible);
+    about.CommentsClick();
+    about.Label3Click();
+    EXPECT_EQ(desktop.openedUrls, (std::vector<std::string>{"mailto:shelf@maker.test"}));
+}
+
+TEST(AboutBox, ShowsTheBuildsAddresses) {
+    test::FakeDesktop desktop;
+    AboutBoxLogic about(desktop);
+    const MakerInfo built = MakerInfo::built();
+    EXPECT_FALSE(built.email.empty());
+    EXPECT_EQ(about.Comments.caption, built.website);
+    EXPECT_EQ(about.Comments.visible, !built.website.empty());
+    EXPECT_EQ(about.Label3.caption, built.email);
 }
