@@ -92,7 +92,7 @@ TEST(ToolEndToEnd, MissingDatIsNamedWithTheLinkFolderLookedInFirst) {
     fs::create_symlink(SW_AUDIT, dir / "bin/DaviGBx.exe");
     const auto run = runProgram(dir / "bin/DaviGBx.exe", {"list"}, dir.path(), dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, HasSubstr("no DAT file GBx.dat found; looked in:\n  " + (dir / "bin").string() + "\n  " +
+    EXPECT_THAT(run.err, HasSubstr("Looked for GBx.dat and the folder GBx in:\n  " + (dir / "bin").string() + "\n  " +
                                    fs::path(SW_AUDIT).parent_path().string()));
 }
 

@@ -6,6 +6,8 @@
 #include "archive/ZipWriter.h"
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <optional>
 
@@ -28,9 +30,11 @@ private:
     std::optional<LogEntry> writeArchive(const Step& step);
     std::optional<LogEntry> rewriteArchive(const Step& step);
     std::optional<LogEntry> settle(const Step& step);
+    LogEntry copy(const Step& step);
     /** The members of an archive the plan takes from, read now and checked against what the audit found; null when they differ. */
     const std::vector<ZipWriterMember>* sources(const fs::path& archive, bool& first);
-    std::vector<ZipWriterMember> membersOf(const Step& step, const std::vector<ZipWriterMember>& from) const;
+    /** The members to write, each from its archive (read and checked) or loose file; an error names what changed. */
+    Result<std::vector<ZipWriterMember>> membersOf(const Step& step);
     void note(const std::string& text) {
         if (m_hooks.note) m_hooks.note(text);
     }
@@ -70,14 +74,44 @@ const std::vector<ZipWriterMember>* Executor::sources(const fs::path& archive, b
     return it->second ? &*it->second : nullptr;
 }
 
-std::vector<ZipWriterMember> Executor::membersOf(const Step& step, const std::vector<ZipWriterMember>& from) const {
+Result<std::vector<ZipWriterMember>> Executor::membersOf(const Step& step) {
     std::vector<ZipWriterMember> members;
     for (const PlannedMember& m : step.members) {
-        ZipWriterMember member = from[m.source.position];
+        ZipWriterMember member;
+        if (m_plan.archives.contains(m.source.archive)) {
+            bool first = false;
+            const auto* from = sources(m.source.archive, first);
+            if (!from) return Error{m.source.archive.generic_string() + " changed while the tool was reading it"};
+            member = (*from)[m.source.position];
+        } else {
+            // A loose file: its bytes, checked against what the audit found when the zip is read back.
+            std::ifstream in(m_workdir / m.source.archive, std::ios::binary);
+            std::ostringstream bytes;
+            bytes << in.rdbuf();
+            if (!in) return Error{m.source.archive.generic_string() + " cannot be read"};
+            member = ZipWriterMember{{}, m.source.size, m.source.crc, {}, 0, std::move(bytes).str()};
+        }
         member.name = m.name;
         members.push_back(std::move(member));
     }
     return members;
+}
+
+LogEntry Executor::copy(const Step& step) {
+    if (!step.nameNote.empty() && m_hooks.nameNote) m_hooks.nameNote(step.nameNote);
+    LogEntry entry{LogEntry::Kind::copied, step.from.generic_string(), step.to.generic_string(), {}};
+    if (const auto link = linkOnTheWay(m_workdir, step.to)) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = *link;
+        return entry;
+    }
+    const MoveResult result = copyNoReplace(m_workdir / step.from, m_workdir / step.to);
+    if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
+    if (result.outcome == MoveOutcome::failed) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = result.reason;
+    }
+    return entry;
 }
 
 LogEntry Executor::move(const Step& step) {
@@ -99,13 +133,17 @@ LogEntry Executor::move(const Step& step) {
 }
 
 std::optional<LogEntry> Executor::writeArchive(const Step& step) {
-    bool first = false;
-    const auto* from = sources(step.from, first);
-    const std::string source = step.from.generic_string();
-    if (!from) {
-        // Told once for the archive; nothing is taken out of it.
-        if (!first) return std::nullopt;
-        return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
+    std::string source = step.from.generic_string();
+    if (step.sources.empty()) {
+        bool first = false;
+        if (!sources(step.from, first)) {
+            // Told once for the archive; nothing is taken out of it.
+            if (!first) return std::nullopt;
+            return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
+        }
+    } else {
+        source.clear();
+        for (const fs::path& from : step.sources) source += (source.empty() ? "" : " + ") + from.generic_string();
     }
     LogEntry entry{LogEntry::Kind::moved, source, step.to.generic_string(), {}};
     if (const auto link = linkOnTheWay(m_workdir, step.to)) {
@@ -113,7 +151,13 @@ std::optional<LogEntry> Executor::writeArchive(const Step& step) {
         entry.reason = *link;
         return entry;
     }
-    const auto made = ZipWriter::writeNew(m_workdir / step.to, membersOf(step, *from));
+    auto members = membersOf(step);
+    if (!members) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = members.error().message;
+        return entry;
+    }
+    const auto made = ZipWriter::writeNew(m_workdir / step.to, std::move(*members));
     if (!made) {
         entry.kind = LogEntry::Kind::failed;
         entry.reason = made.error().message;
@@ -127,36 +171,66 @@ std::optional<LogEntry> Executor::rewriteArchive(const Step& step) {
     bool first = false;
     const auto* from = sources(step.from, first);
     const std::string source = step.from.generic_string();
-    if (!from) return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
-    const Status rewritten = ZipWriter::rewrite(m_workdir / step.from, membersOf(step, *from));
+    auto members = from ? membersOf(step) : Result<std::vector<ZipWriterMember>>(Error{});
+    if (!members) return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
+    const Status rewritten = ZipWriter::rewrite(m_workdir / step.from, std::move(*members));
     if (!rewritten) return LogEntry{LogEntry::Kind::failed, source, source, rewritten.error().message};
     return LogEntry{LogEntry::Kind::moved, source, source, {}};
 }
 
 std::optional<LogEntry> Executor::settle(const Step& step) {
     const std::string from = step.from.generic_string();
+    const auto done = [&](std::size_t s) { return m_outcomes[s] && m_outcomes[s]->kind == LogEntry::Kind::moved; };
+    const fs::path path = m_workdir / step.from;
+    std::error_code ec;
+    if (!m_plan.archives.contains(step.from)) {
+        // A loose file that went into its game's zip: removed once that zip is in place, checked.
+        if (step.writes.empty() || !std::all_of(step.writes.begin(), step.writes.end(), done)) return std::nullopt;
+        fs::remove(path, ec);
+        if (ec) {
+            note(from + ": written into its game's zip, but it cannot be removed: " + ec.message());
+            return std::nullopt;
+        }
+        return LogEntry{LogEntry::Kind::removed, from, {}, {}};
+    }
     const std::vector<MemberSource>& members = m_plan.archives.at(step.from);
-    std::vector<bool> gone(members.size(), false);
+    // A member is out of the archive when every write that takes it (not only its bytes) is done.
+    std::vector<int> taken(members.size(), 0), out(members.size(), 0);
     std::size_t written = 0;
     for (std::size_t s : step.writes) {
-        if (!m_outcomes[s] || m_outcomes[s]->kind != LogEntry::Kind::moved) continue;
-        ++written;
-        for (const PlannedMember& m : m_plan.steps[s].members) gone[m.source.position] = true;
+        written += done(s) ? 1 : 0;
+        for (const PlannedMember& m : m_plan.steps[s].members)
+            if (!m.lent && m.source.archive == step.from) {
+                ++taken[m.source.position];
+                out[m.source.position] += done(s) ? 1 : 0;
+            }
     }
-    if (!isZipName(step.from)) {
-        if (written > 0) note(from + ": stays as it is; its games were written out as zip archives");
-        return std::nullopt;
-    }
+    std::vector<bool> gone(members.size(), false);
+    for (std::size_t k = 0; k < members.size(); ++k) gone[k] = taken[k] > 0 && taken[k] == out[k];
     if (written == 0) return std::nullopt;
+    if (!isZipName(step.from)) {
+        // A 7z or RAR archive is never rewritten: removed when all of it is written out, else kept whole.
+        std::string kept;
+        for (std::size_t k = 0; k < members.size(); ++k)
+            if (!gone[k]) kept += (kept.empty() ? "" : ", ") + members[k].member;
+        if (!kept.empty()) {
+            note(from + ": stays as it is; its games were written out as zip archives, and it still holds " + kept);
+            return std::nullopt;
+        }
+        fs::remove(path, ec);
+        if (ec) {
+            note(from + ": everything in it was written out, but it cannot be removed: " + ec.message());
+            return std::nullopt;
+        }
+        return LogEntry{LogEntry::Kind::removed, from, {}, {}};
+    }
     bool first = false;
     const auto* sourced = sources(step.from, first);
     if (!sourced) return std::nullopt;
     std::vector<ZipWriterMember> kept;
     for (std::size_t k = 0; k < members.size(); ++k)
         if (!gone[k]) kept.push_back((*sourced)[k]);
-    const fs::path path = m_workdir / step.from;
     if (kept.empty()) {
-        std::error_code ec;
         fs::remove(path, ec);
         if (ec) {
             note(from + ": everything in it was written out, but it cannot be removed: " + ec.message());
@@ -191,6 +265,8 @@ std::optional<LogEntry> Executor::carryOut(const Step& step) {
             return rewriteArchive(step);
         case Step::Action::settleOriginal:
             return settle(step);
+        case Step::Action::copy:
+            return copy(step);
     }
     return std::nullopt;
 }
