@@ -1,5 +1,6 @@
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
+#include "archive/StreamedArchive.h"
 #include "archive/ZipArchive.h"
 
 #include <gmock/gmock.h>
@@ -35,6 +36,15 @@ std::set<std::string> readableBytes(const fs::path& dir) {
         found.insert(sw::test::readBytes(entry.path()));
         if (isZipName(entry.path()))
             for (auto& [name, bytes] : test::zipMembers(entry.path())) found.insert(std::move(bytes));
+        if (isOtherArchiveName(entry.path())) {
+            std::vector<std::string> members;
+            const Status read = readArchive(entry.path(), ArchiveSink{[&](const std::string&, std::uint64_t) { members.emplace_back(); },
+                                                                      [&](std::span<const std::uint8_t> bytes) {
+                                                                          members.back().append(bytes.begin(), bytes.end());
+                                                                      },
+                                                                      {}});
+            if (read) found.insert(members.begin(), members.end());
+        }
     }
     return found;
 }
@@ -109,7 +119,14 @@ TEST_F(ArchiveRename, TheSameZipRebuiltTwiceGivesTheSameBytes) {
 TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
     std::vector<GameSpec> big = games;
     for (int i = 0; i < 4; ++i) big.push_back(GameSpec{"Big " + std::to_string(i), test::romBytes(2000 + i, 300000)});
-    bench.writeDat(big);
+    // Besides: a game spread over a 7z and a loose file, and one that shares its first ROM with Big 0.
+    const std::string spreadA = test::romBytes(4000, 200000), spreadB = test::romBytes(4001, 200000);
+    const std::string sharesOwn = test::romBytes(4002, 1000);
+    std::vector<test::MultiGame> all;
+    for (const GameSpec& g : big) all.push_back({g.name, {{g.name + ".nes", g.bytes}}});
+    all.push_back({"Spread (U)", {{"Spread (U) a.nes", spreadA}, {"Spread (U) b.nes", spreadB}}});
+    all.push_back({"Shares (U)", {{"Shares (U) 1.nes", big[4].bytes}, {"Shares (U) 2.nes", sharesOwn}}});
+    bench.writeDatText(test::datText(all));
     std::vector<std::string> originals;
     const auto makeCollection = [&](const fs::path& dir) {
         fs::remove_all(dir);
@@ -123,6 +140,9 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
             if (z % 3 == 0) members.emplace_back("extra.txt", test::romBytes(3000 + z, 1000));
             test::writeZip(dir / ("z" + std::to_string(z) + ".zip"), members);
         }
+        test::write7z(dir / "spread.7z", {{"first.bin", spreadA}});
+        sw::test::writeBytes(dir / "second.bin", spreadB);
+        sw::test::writeBytes(dir / "own part.bin", sharesOwn);
     };
     const fs::path dat = bench.tool() / "NES.dat";
 
@@ -148,6 +168,7 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
     makeCollection(dir);
     for (const auto& entry : fs::directory_iterator(dir))
         for (auto& [name, bytes] : test::zipMembers(entry.path())) originals.push_back(bytes);
+    originals.insert(originals.end(), {spreadA, spreadB, sharesOwn});
     // One whole run tells how long the window is in which the kills fall; nothing is timed.
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
@@ -179,9 +200,10 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         const std::set<std::string> finished = readableBytes(dir);
         for (std::size_t i = 0; i < originals.size(); ++i) ASSERT_TRUE(finished.count(originals[i])) << "member " << i << " lost";
-        for (const GameSpec& g : big)
+        for (const test::MultiGame& g : all)
             EXPECT_TRUE(fs::exists(dir / "NESRen" / (g.name + ".zip")) || fs::exists(dir / "NESRen" / (g.name + ".nes")))
                 << g.name;
+        EXPECT_FALSE(fs::exists(dir / "spread.7z")) << "written out in full, so removed";
     }
 }
 

@@ -35,7 +35,16 @@ struct Collection {
     /** A line the Log must hold, so that the case shows what it is about. */
     std::string shows;
     std::vector<std::string> words = {"rename", "changesnew"};
+    /** The DAT's text, when not the games above. */
+    std::string dat = {};
 };
+
+/** A DAT of a game of two ROMs and of two games that share a ROM. */
+std::string spreadDat() {
+    return test::datText({{"Pair (E)", {{"Pair (E) a.nes", bytesOf(0)}, {"Pair (E) b.nes", bytesOf(1)}}},
+                          {"Left (J)", {{"Left (J).nes", bytesOf(2)}}},
+                          {"Right (J)", {{"Right (J) 1.nes", bytesOf(2)}, {"Right (J) 2.nes", bytesOf(3)}}}});
+}
 
 std::vector<std::string> splitLines(const std::string& text, std::string_view end) {
     std::vector<std::string> lines;
@@ -126,6 +135,27 @@ const std::vector<Collection>& collections() {
          },
          "alpha.nes -> NESRen/Adventure/Maze/Alpha (U).nes",
          {"rename", "changesnew", "dirs"}},
+        {"GameOverAZipAndALooseFile",
+         [](AuditBench& b) {
+             test::writeZip(b.rom("part.zip"), {{"x.bin", bytesOf(0)}, {"readme.txt", "mine"}});
+             b.put("second.bin", bytesOf(1));
+         },
+         "part.zip + second.bin -> NESRen/Pair (E).zip",
+         {"rename", "changesnew"},
+         spreadDat()},
+        {"SharedRomCopiedForTheSecondGame",
+         [](AuditBench& b) {
+             b.put("shared.nes", bytesOf(2));
+             b.put("other.nes", bytesOf(3));
+         },
+         "shared.nes -> NESRen/Right (J) 1.nes (copy)",
+         {"rename", "changesnew"},
+         spreadDat()},
+        {"SevenZipWrittenOutAndRemoved",
+         [](AuditBench& b) { test::write7z(b.rom("set.7z"), {{"p.bin", bytesOf(0)}, {"q.bin", bytesOf(1)}, {"s.bin", bytesOf(2)}}); },
+         "set.7z -> (removed)",
+         {"rename", "changesnew"},
+         spreadDat()},
     };
     return table;
 }
@@ -135,7 +165,8 @@ class DryRun : public ::testing::TestWithParam<Collection> {};
 TEST_P(DryRun, ShowsTheLinesTheRealRunWritesInItsLog) {
     const Collection& c = GetParam();
     AuditBench bench;
-    bench.writeDat(games());
+    if (c.dat.empty()) bench.writeDat(games());
+    else bench.writeDatText(c.dat);
     c.make(bench);
     const auto files = [&] {
         std::vector<std::string> all = test::filesBelow(bench.roms());

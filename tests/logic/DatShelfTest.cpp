@@ -57,8 +57,11 @@ TEST_F(DatShelf, ImportInstallsThePickedDatsAndTheStatusBarFollows) {
     EXPECT_THAT(desktop.errors, IsEmpty());
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_THAT(desktop.messages[0], HasSubstr("\"Nintendo - Nintendo Entertainment System\" version 7 installed for NES"));
-    EXPECT_EQ(readBytes(dats / "NES.dat"), nesDat("7"));
-    EXPECT_EQ(form.datstatus.caption, "DAT: " + (dats / "NES.dat").string());
+    EXPECT_EQ(readBytes(dats / "NES/nes.xml"), nesDat("7"));
+    EXPECT_EQ(form.datstatus.caption, "DAT: " + (dats / "NES/nes.xml").string());
+    // DATs are often downloaded zipped: the dialog offers zips too.
+    ASSERT_FALSE(desktop.openRequests.empty());
+    EXPECT_THAT(desktop.openRequests.back().filter, HasSubstr("*.dat;*.xml;*.zip"));
 
     desktop.setNextOpenFile(root / "downloads/odd.dat");
     form.importdatClick();
