@@ -4,6 +4,7 @@
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
 #include "archive/ZipArchive.h"
+#include "report/DatWriting.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -177,6 +178,31 @@ TEST(GamesAcrossFilesReports, ASecondSetIsADupeAndAPartialGameNamesWhatItLacks) 
     EXPECT_THAT(bench.report("Dupes.txt"), HasSubstr("Foo (USA)\r\n    kept: foo.nes\r\n    copy: foo.unh\r\n"));
     EXPECT_THAT(run.err, HasSubstr("Pair (E) is incomplete: 1 of its 2 ROMs are here; missing Pair (E) b.nes"));
     EXPECT_THAT(bench.report("Miss.txt"), HasSubstr(" You are missing 4 of 5 known NES"));
+}
+
+TEST(GamesAcrossFilesReports, GroupsCountARepeatedNameOnce) {
+    AuditBench bench;
+    const std::string parent = test::romBytes(20, 500), clone = test::romBytes(21, 500);
+    const auto entry = [](const std::string& game, const std::string& cloneof, const std::string& rom, const std::string& bytes) {
+        std::string text = "\ngame (\n\tname \"" + game + "\"\n";
+        if (!cloneof.empty()) text += "\tcloneof \"" + cloneof + "\"\n";
+        return text + "\trom ( name \"" + rom + "\" size " + std::to_string(bytes.size()) + " crc " +
+               sw::audit::hex8(test::crcOf(bytes)) + " )\n)\n";
+    };
+    bench.writeDatText("clrmamepro (\n\tname \"Made-up\"\n)\n" + entry("Parent (U)", "", "Parent (U).nes", parent) +
+                       entry("Parent (U)", "", "Parent (U).unh", test::romBytes(22, 500)) +
+                       entry("Clone (E)", "Parent (U)", "Clone (E).nes", clone) +
+                       entry("Clone (E)", "Parent (U)", "Clone (E).unh", test::romBytes(23, 500)));
+    bench.put("p.nes", parent);
+    const auto run = bench.run({"list", "--fixdat", "fix.dat"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(bench.report("Miss-groupinfo.txt"),
+              " 1 of 1 groups have missing games\r\n\r\nParent (U): you have 1 of 2\r\n    Clone (E)\r\n");
+    // The fixdat holds both sets of the missing game, and nothing of the game had.
+    const std::string fixdat = sw::test::readBytes(bench.rom("fix.dat"));
+    EXPECT_THAT(fixdat, HasSubstr("Clone (E).nes"));
+    EXPECT_THAT(fixdat, HasSubstr("Clone (E).unh"));
+    EXPECT_THAT(fixdat, Not(HasSubstr("Parent (U).unh")));
 }
 
 TEST(GamesAcrossFilesReports, ListingStatesFactsAboutArchivesOfSeveralGames) {

@@ -215,10 +215,13 @@ void Planner::planSpreadZip(std::uint32_t game, const std::vector<Part>& parts) 
     const fs::path first = m_audit.files[m_audit.dumps[parts.front().dump].file].file.rel;
     Destination target = m_rules.naming->zipOf(g, m_dat.roms()[g.roms.front()]);
     if (!target.refused.empty()) return refuse(first, target.refused);
+    const bool named = std::all_of(parts.begin(), parts.end(), [&](const Part& p) {
+        return m_rules.naming->memberName(m_dat.roms()[p.rom]).has_value();
+    });
+    if (!named) return refuse(first, "a ROM name of " + g.name + " cannot be a member name");
     Step write = stepOf(Step::Action::writeArchive, first, target.rel);
     for (const Part& p : parts) {
         const auto name = m_rules.naming->memberName(m_dat.roms()[p.rom]);
-        if (!name) return refuse(first, "a ROM name of " + g.name + " cannot be a member name");
         const Dump& dump = m_audit.dumps[p.dump];
         const AuditedFile& file = m_audit.files[dump.file];
         MemberSource source{file.file.rel, {}, 0, dump.size, dump.crc};
@@ -246,7 +249,7 @@ void Planner::settleLooseSources() {
         Step settle = stepOf(Step::Action::settleOriginal, m_audit.files[file].file.rel);
         for (std::size_t s : m_spreadWrites[file])
             if (consumes(m_plan.steps[s], settle.from)) settle.writes.push_back(s);
-        const bool written = std::all_of(settle.writes.begin(), settle.writes.end(), [&](std::size_t s) {
+        const bool written = !settle.writes.empty() && std::all_of(settle.writes.begin(), settle.writes.end(), [&](std::size_t s) {
             return m_plan.steps[s].expected->kind == LogEntry::Kind::moved;
         });
         if (written) {
