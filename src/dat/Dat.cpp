@@ -69,6 +69,17 @@ Result<DatContent> parseContent(const std::string& text, const fs::path& file) {
     return content;
 }
 
+/** Parents given by id get their names, within one DAT: ids of different DATs may be the same. */
+void nameParents(std::vector<DatGame>& games) {
+    std::map<std::string, std::string> nameOfId;
+    for (const DatGame& g : games)
+        if (!g.id.empty()) nameOfId.emplace(g.id, g.name);
+    for (DatGame& g : games) {
+        if (g.cloneof.empty() && !g.cloneofid.empty())
+            if (auto it = nameOfId.find(g.cloneofid); it != nameOfId.end()) g.cloneof = it->second;
+    }
+}
+
 void joinHeader(std::string& into, const std::string& more) {
     if (more.empty()) return;
     into += (into.empty() ? "" : " + ") + more;
@@ -87,6 +98,10 @@ Result<Dat> Dat::parseAll(std::vector<DatText> texts) {
     for (const DatText& dat : texts) {
         auto content = parseContent(dat.text, dat.shownAs);
         if (!content) return content.error();
+        nameParents(content->games);
+        // A parent id this DAT does not give is no game of another DAT.
+        for (DatGame& game : content->games)
+            if (game.cloneof.empty()) game.cloneofid.clear();
         joinHeader(all.name, content->name);
         joinHeader(all.version, content->version);
         const auto gameBase = static_cast<std::uint32_t>(all.games.size());
@@ -109,12 +124,8 @@ Dat Dat::fromContent(DatContent content) {
     dat.m_version = std::move(content.version);
     dat.m_games = std::move(content.games);
     dat.m_roms = std::move(content.roms);
-    std::map<std::string, std::string> nameOfId;
-    for (const DatGame& g : dat.m_games)
-        if (!g.id.empty()) nameOfId.emplace(g.id, g.name);
+    nameParents(dat.m_games);
     for (DatGame& g : dat.m_games) {
-        if (g.cloneof.empty() && !g.cloneofid.empty())
-            if (auto it = nameOfId.find(g.cloneofid); it != nameOfId.end()) g.cloneof = it->second;
         if (g.cloneof == g.name) g.cloneof.clear();
         dat.m_hasClones = dat.m_hasClones || !g.cloneof.empty();
     }
