@@ -143,6 +143,15 @@ const std::vector<Collection>& collections() {
          "part.zip + second.bin -> NESRen/Pair (E).zip",
          {"rename", "changesnew"},
          spreadDat()},
+        {"GamesZipCompletedInPlace",
+         [](AuditBench& b) {
+             fs::create_directories(b.rom("NESRen"));
+             test::writeZip(b.rom("NESRen/Pair (E).zip"), {{"Pair (E) a.nes", bytesOf(0)}});
+             b.put("found later.nes", bytesOf(1));
+         },
+         "NESRen/Pair (E).zip + found later.nes -> NESRen/Pair (E).zip",
+         {"rename", "changesnew"},
+         spreadDat()},
         {"SharedRomCopiedForTheSecondGame",
          [](AuditBench& b) {
              b.put("shared.nes", bytesOf(2));

@@ -94,6 +94,15 @@ const std::vector<Case>& cases() {
          {"Pair (E)"},
          {"NESRen/Pair (E).zip"},
          {{"NESRen/Pair (E).zip", {{"Pair (E) a.nes", kPartA}, {"Pair (E) b.nes", kPartB}}}}},
+        {"AGamesZipWithAPartIsCompletedInPlace",
+         [](AuditBench& b) {
+             fs::create_directories(b.rom("NESRen"));
+             test::writeZip(b.rom("NESRen/Pair (E).zip"), {{"Pair (E) b.nes", kPartB}});
+             b.put("found later.nes", kPartA);
+         },
+         {"Pair (E)"},
+         {"NESRen/Pair (E).zip"},
+         {{"NESRen/Pair (E).zip", {{"Pair (E) a.nes", kPartA}, {"Pair (E) b.nes", kPartB}}}}},
         {"AGameOverA7zAndAZipWithAReadme",
          [](AuditBench& b) {
              test::write7z(b.rom("part.7z"), {{"b.bin", kPartB}});

@@ -171,11 +171,14 @@ std::optional<LogEntry> Executor::rewriteArchive(const Step& step) {
     bool first = false;
     const auto* from = sources(step.from, first);
     const std::string source = step.from.generic_string();
+    // A game's zip completed with parts from other files: "its zip + the others -> its zip".
+    std::string sources;
+    for (const fs::path& f : step.sources) sources += (sources.empty() ? "" : " + ") + f.generic_string();
     auto members = from ? membersOf(step) : Result<std::vector<ZipWriterMember>>(Error{});
     if (!members) return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
     const Status rewritten = ZipWriter::rewrite(m_workdir / step.from, std::move(*members));
-    if (!rewritten) return LogEntry{LogEntry::Kind::failed, source, source, rewritten.error().message};
-    return LogEntry{LogEntry::Kind::moved, source, source, {}};
+    if (!rewritten) return LogEntry{LogEntry::Kind::failed, sources.empty() ? source : sources, source, rewritten.error().message};
+    return LogEntry{LogEntry::Kind::moved, sources.empty() ? source : sources, source, {}};
 }
 
 std::optional<LogEntry> Executor::settle(const Step& step) {

@@ -82,7 +82,7 @@ class Planner {
 public:
     Planner(const Dat& dat, const Audit& audit, const fs::path& workdir, const PlanRules& rules)
         : m_dat(dat), m_audit(audit), m_rules(rules), m_future(workdir), m_spreadWrites(audit.files.size()),
-          m_consumed(audit.files.size(), false) {}
+          m_consumed(audit.files.size(), false), m_rewritten(audit.files.size(), false) {}
 
     Plan make();
 
@@ -124,6 +124,8 @@ private:
     std::vector<std::vector<std::size_t>> m_spreadWrites;
     /** Loose files whose own game went into a zip with parts from other files: removed once it is written. */
     std::vector<bool> m_consumed;
+    /** Zips of a game's parts completed in place: nothing more is done with them. */
+    std::vector<bool> m_rewritten;
 };
 
 void Planner::planMove(const AuditedFile& file, const fs::path& to, std::string nameNote, bool retried) {
@@ -234,9 +236,26 @@ void Planner::planSpreadZip(std::uint32_t game, const std::vector<Part>& parts) 
             m_spreadWrites[dump.file].push_back(m_plan.steps.size());
         }
     }
-    LogEntry expected = m_future.outcome(write.from, write.to);
     std::string from;
     for (const fs::path& source : write.sources) from += (from.empty() ? "" : " + ") + source.generic_string();
+    // The game's zip, already there with only parts of it (a game completed later), is
+    // rewritten in place with the parts from elsewhere.
+    for (const Part& p : parts) {
+        const std::uint32_t file = m_audit.dumps[p.dump].file;
+        if (m_audit.files[file].file.rel != target.rel || !isZipName(target.rel)) continue;
+        const auto& dumps = m_audit.files[file].dumps;
+        const bool onlyParts = std::all_of(dumps.begin(), dumps.end(), [&](std::uint32_t d) {
+            return std::any_of(parts.begin(), parts.end(), [&](const Part& q) { return q.dump == d && m_audit.dumps[d].rom == q.rom; });
+        });
+        if (!onlyParts) break;
+        write.action = Step::Action::rewriteArchive;
+        write.from = target.rel;
+        write.expected = LogEntry{LogEntry::Kind::moved, from, target.rel.generic_string(), {}};
+        m_rewritten[file] = true;
+        add(std::move(write));
+        return;
+    }
+    LogEntry expected = m_future.outcome(write.from, write.to);
     expected.from = from;
     if (expected.kind == LogEntry::Kind::moved) m_future.add(write.to);
     write.expected = std::move(expected);
@@ -379,7 +398,7 @@ Plan Planner::make() {
     const bool renames = renamesFiles(m_rules.request->verb);
     if (renames) planSpreadGames();
     for (std::uint32_t i = 0; i < m_audit.files.size(); ++i) {
-        if (renames && planArchive(i)) continue;
+        if (m_rewritten[i] || (renames && planArchive(i))) continue;
         const AuditedFile& file = m_audit.files[i];
         if (!file.game || m_consumed[i]) continue;
         const DatGame& game = m_dat.games()[*file.game];
