@@ -43,8 +43,9 @@ void MainFormLogic::refreshdatstatus() {
     std::error_code ec;
     if (const fs::path real = fs::canonical(tool, ec); !ec) location.binaryDir = real.parent_path();
     const std::string shortname = record->shortnameText();
-    if (const auto dat = dat::findDat(shortname, dat::datDirectories(location, datenvironment)))
-        datstatus.caption = "DAT: " + dat->string();
+    if (const auto dats = dat::findDats(shortname, dat::datDirectories(location, datenvironment)))
+        datstatus.caption = "DAT: " + dats->front().string() +
+                            (dats->size() > 1 ? " and " + std::to_string(dats->size() - 1) + " more, read as one" : "");
     else
         datstatus.caption = "No DAT file " + shortname + ".dat found for " + record->exeText();
 }

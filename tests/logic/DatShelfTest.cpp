@@ -63,6 +63,15 @@ TEST_F(DatShelf, ImportInstallsThePickedDatsAndTheStatusBarFollows) {
     ASSERT_FALSE(desktop.openRequests.empty());
     EXPECT_THAT(desktop.openRequests.back().filter, HasSubstr("*.dat;*.xml;*.zip"));
 
+    // A second DAT of the system stands beside the first; the tool reads both.
+    std::string famicom = nesDat("8");
+    famicom.replace(famicom.find("Nintendo Entertainment System"), 29, "Family Computer");
+    writeBytes(root / "downloads/famicom.xml", famicom);
+    desktop.setNextOpenFile(root / "downloads/famicom.xml");
+    form.importdatClick();
+    EXPECT_THAT(desktop.errors, IsEmpty());
+    EXPECT_EQ(form.datstatus.caption, "DAT: " + (dats / "NES/famicom.xml").string() + " and 1 more, read as one");
+
     desktop.setNextOpenFile(root / "downloads/odd.dat");
     form.importdatClick();
     ASSERT_EQ(desktop.errors.size(), 1u);
@@ -71,7 +80,7 @@ TEST_F(DatShelf, ImportInstallsThePickedDatsAndTheStatusBarFollows) {
 
     // Cancelled: nothing happens.
     form.importdatClick();
-    EXPECT_EQ(desktop.messages.size(), 1u);
+    EXPECT_EQ(desktop.messages.size(), 2u);
     EXPECT_EQ(desktop.errors.size(), 1u);
 }
 
