@@ -146,6 +146,7 @@ Plan Run::plan() const {
     rules.request = &m_options.request;
     rules.naming = &naming;
     rules.eligible = [this](const DatGame& game) { return eligible(game); };
+    rules.torrentzip = m_options.torrentzip;
     return makePlan(*m_dat, m_audit, m_context.workdir, rules);
 }
 

@@ -1,12 +1,15 @@
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
+#include "TorrentZipCheck.h"
 #include "archive/StreamedArchive.h"
 #include "archive/ZipArchive.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <map>
 #include <csignal>
 #include <cstdlib>
 #include <random>
@@ -25,6 +28,7 @@ using test::AuditBench;
 using test::GameSpec;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Members = std::vector<std::pair<std::string, std::string>>;
 
 
@@ -72,6 +76,88 @@ TEST_F(ArchiveRename, AMisnamedMemberIsRenamedInsideTheGamesZip) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(romFiles(), ElementsAre("NESRen/Alpha (U).zip"));
     EXPECT_EQ(test::zipMembers(bench.rom("NESRen/Alpha (U).zip")), (Members{{"Alpha (U).nes", games[0].bytes}}));
+    EXPECT_THAT(test::torrentZipProblems(sw::test::readBytes(bench.rom("NESRen/Alpha (U).zip"))), ::testing::IsEmpty());
+}
+
+TEST_F(ArchiveRename, WhatARewriteWouldLoseKeepsTheOriginalWhole) {
+    struct Case {
+        std::string name;
+        std::string zip;
+        /** The original's members after the run; empty when it must stay byte for byte. */
+        Members after;
+        std::string note;
+    };
+    const std::string data(1500, 'd');
+    const std::vector<Case> cases{
+        {"folder-named entry with data", test::storedZip({{"g.nes", games[0].bytes}, {"notes/", data}}), {{"notes/", data}},
+         "keeps 1 file(s)"},
+        {"self-extractor", test::storedZip({{"g.nes", games[1].bytes}, {"x.nes", games[2].bytes}}, "MZ\x90 a made-up program stub"), {},
+         "stays whole, as it has a self-extractor's prefix or a comment"},
+        {"archive comment", test::storedZip({{"g.nes", games[3].bytes}, {"n.txt", "x"}}, {}, "from the old days"), {},
+         "stays whole, as it has a self-extractor's prefix or a comment"},
+        {"name the writer refuses", test::storedZip({{"g.nes", games[0].bytes}, {"bell\x07.txt", "ring"}}), {{"bell_.txt", "ring"}},
+         "a member is renamed bell_.txt (a control character in the name)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::AuditBench b;
+        b.writeDat(games);
+        b.put("orig.zip", c.zip);
+        const auto run = b.run({"rename"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.note));
+        if (c.after.empty()) {
+            EXPECT_EQ(sw::test::readBytes(b.rom("orig.zip")), c.zip);
+        } else {
+            EXPECT_EQ(test::zipMembers(b.rom("orig.zip")), c.after);
+        }
+        // Every game is written out, and a second run changes nothing.
+        const auto files = test::filesBelow(b.roms());
+        EXPECT_EQ(std::count_if(files.begin(), files.end(), [](const std::string& f) { return f.starts_with("NESRen/"); }),
+                  c.name == "self-extractor" ? 2 : 1);
+        std::map<std::string, std::string> before;
+        for (const std::string& f : files) before[f] = sw::test::readBytes(b.rom(f));
+        ASSERT_EQ(b.run({"rename"}).status, 0);
+        for (const auto& [f, bytes] : before) {
+            if (!f.starts_with("NESLog")) {
+                EXPECT_EQ(sw::test::readBytes(b.rom(f)), bytes) << f;
+            }
+        }
+    }
+}
+
+TEST_F(ArchiveRename, GameNamesUpToTheLongestFileNameRebuild) {
+    std::vector<GameSpec> long_games;
+    for (std::size_t length : {226u, 240u, 251u})
+        long_games.push_back(GameSpec{std::string(length - 4 - 4, 'L') + " (U)", test::romBytes(static_cast<int>(length), 700)});
+    bench.writeDat(long_games);
+    test::writeZip(bench.rom("packed.zip"), {{"a", long_games[0].bytes}, {"b", long_games[1].bytes}, {"c", long_games[2].bytes}});
+    const auto run = bench.run({"rename"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const GameSpec& g : long_games) EXPECT_TRUE(fs::exists(bench.rom("NESRen/" + g.name + ".zip"))) << g.name.size();
+    EXPECT_FALSE(fs::exists(bench.rom("packed.zip")));
+}
+
+TEST_F(ArchiveRename, ARightZipBecomesATorrentZipOnlyWhenAsked) {
+    fs::create_directories(bench.rom("NESRen"));
+    test::writeZip(bench.rom("NESRen/Alpha (U).zip"), {{"Alpha (U).nes", games[0].bytes}});
+    const std::string plain = sw::test::readBytes(bench.rom("NESRen/Alpha (U).zip"));
+    ASSERT_FALSE(test::torrentZipProblems(plain).empty());
+    ASSERT_EQ(bench.run({"rename"}).status, 0);
+    EXPECT_EQ(sw::test::readBytes(bench.rom("NESRen/Alpha (U).zip")), plain);
+
+    const auto dry = bench.run({"rename", "--torrentzip", "--dry-run"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_THAT(dry.out, HasSubstr("NESRen/Alpha (U).zip -> NESRen/Alpha (U).zip"));
+    EXPECT_EQ(sw::test::readBytes(bench.rom("NESRen/Alpha (U).zip")), plain);
+
+    ASSERT_EQ(bench.run({"rename", "--torrentzip"}).status, 0);
+    const std::string made = sw::test::readBytes(bench.rom("NESRen/Alpha (U).zip"));
+    EXPECT_THAT(test::torrentZipProblems(made), ::testing::IsEmpty());
+    EXPECT_EQ(test::zipMembers(bench.rom("NESRen/Alpha (U).zip")), (Members{{"Alpha (U).nes", games[0].bytes}}));
+    // A TorrentZip file is left as it is.
+    const auto again = bench.run({"rename", "--torrentzip", "--dry-run"});
+    EXPECT_THAT(again.out, Not(HasSubstr("NESRen/Alpha (U).zip -> NESRen/Alpha (U).zip")));
 }
 
 TEST_F(ArchiveRename, AZipOfSeveralGamesBecomesOneZipPerGame) {
@@ -119,6 +205,8 @@ TEST_F(ArchiveRename, TheSameZipRebuiltTwiceGivesTheSameBytes) {
 TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
     std::vector<GameSpec> big = games;
     for (int i = 0; i < 4; ++i) big.push_back(GameSpec{"Big " + std::to_string(i), test::romBytes(2000 + i, 300000)});
+    // Two games only a 7z holds: written out as zips, streamed from it.
+    for (int i = 0; i < 2; ++i) big.push_back(GameSpec{"Seven " + std::to_string(i), test::romBytes(2100 + i, 300000)});
     // Besides: a game spread over a 7z and a loose file, and one that shares its first ROM with Big 0.
     const std::string spreadA = test::romBytes(4000, 200000), spreadB = test::romBytes(4001, 200000);
     const std::string sharesOwn = test::romBytes(4002, 1000);
@@ -131,15 +219,19 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
     const auto makeCollection = [&](const fs::path& dir) {
         fs::remove_all(dir);
         fs::create_directories(dir);
-        // Several games per zip, duplicates, extras, misnamed members: every kind of rebuild,
+        // Several games per zip, duplicates, extras (one named like a folder), misnamed members,
+        // self-extractors: every kind of rebuild,
         // with members big enough that writing them takes a while to interrupt.
         for (int z = 0; z < 12; ++z) {
             Members members{{"m0.bin", big[static_cast<std::size_t>(z % 4)].bytes},
                             {"m1.bin", big[static_cast<std::size_t>((z + 1) % 4)].bytes},
                             {"m2.bin", big[static_cast<std::size_t>(4 + z % 4)].bytes}};
-            if (z % 3 == 0) members.emplace_back("extra.txt", test::romBytes(3000 + z, 1000));
-            test::writeZip(dir / ("z" + std::to_string(z) + ".zip"), members);
+            if (z % 3 == 0) members.emplace_back(z % 2 == 0 ? "extra.txt" : "extra/", test::romBytes(3000 + z, 1000));
+            // Some are self-extractors, whose games are copied out and which stay whole.
+            if (z % 4 == 1) sw::test::writeBytes(dir / ("z" + std::to_string(z) + ".zip"), test::storedZip(members, "a program stub"));
+            else test::writeZip(dir / ("z" + std::to_string(z) + ".zip"), members);
         }
+        test::write7z(dir / "seven.7z", {{"s1.bin", big[9].bytes}, {"s0.bin", big[8].bytes}});
         test::write7z(dir / "spread.7z", {{"first.bin", spreadA}});
         sw::test::writeBytes(dir / "second.bin", spreadB);
         sw::test::writeBytes(dir / "own part.bin", sharesOwn);
@@ -168,7 +260,7 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
     makeCollection(dir);
     for (const auto& entry : fs::directory_iterator(dir))
         for (auto& [name, bytes] : test::zipMembers(entry.path())) originals.push_back(bytes);
-    originals.insert(originals.end(), {spreadA, spreadB, sharesOwn});
+    originals.insert(originals.end(), {spreadA, spreadB, sharesOwn, big[8].bytes, big[9].bytes});
     // One whole run tells how long the window is in which the kills fall; nothing is timed.
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
@@ -178,6 +270,8 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
     {
         const std::set<std::string> after = readableBytes(dir);
         for (const std::string& bytes : originals) ASSERT_TRUE(after.count(bytes)) << "lost in an uninterrupted run";
+        // A 7z written out in full goes (after a kill it may stay, holding only copies, as a zip may).
+        for (const char* seven : {"spread.7z", "seven.7z"}) EXPECT_FALSE(fs::exists(dir / seven)) << seven;
     }
 
     // A fixed seed, so that a run of the suite repeats the last; SW_KILL_SEED tries another.
@@ -203,7 +297,6 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
         for (const test::MultiGame& g : all)
             EXPECT_TRUE(fs::exists(dir / "NESRen" / (g.name + ".zip")) || fs::exists(dir / "NESRen" / (g.name + ".nes")))
                 << g.name;
-        EXPECT_FALSE(fs::exists(dir / "spread.7z")) << "written out in full, so removed";
     }
 }
 

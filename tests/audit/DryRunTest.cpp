@@ -126,6 +126,19 @@ const std::vector<Collection>& collections() {
              fs::create_symlink(b.home() / "outside.nes", b.rom("link.nes"));
          },
          "is a symbolic link; nothing is moved through it): alpha.nes -> NESRen/Alpha (U).nes"},
+        {"SelfExtractorStaysWhole",
+         [](AuditBench& b) { b.put("sfx.zip", test::storedZip({{"a.nes", bytesOf(0)}, {"b.nes", bytesOf(1)}}, "a program stub")); },
+         "sfx.zip -> NESRen/Beta (J).zip"},
+        {"FolderNamedEntryWithData",
+         [](AuditBench& b) { b.put("folders.zip", test::storedZip({{"g.nes", bytesOf(2)}, {"docs/", std::string(1500, 'd')}})); },
+         "folders.zip -> folders.zip (rewritten)"},
+        {"RightZipMadeTorrentZip",
+         [](AuditBench& b) {
+             fs::create_directories(b.rom("NESRen"));
+             test::writeZip(b.rom("NESRen/Alpha (U).zip"), {{"Alpha (U).nes", bytesOf(0)}});
+         },
+         "NESRen/Alpha (U).zip -> NESRen/Alpha (U).zip",
+         {"rename", "changesnew", "--torrentzip"}},
         {"DirsWithCategories",
          [](AuditBench& b) {
              sw::test::writeBytes(b.tool() / "daviinfo.cfg", "[Nes]\nAlpha:Adventure\\Maze\nBeta:.secret\nGamma:..\\out\n");

@@ -2,14 +2,14 @@
 
 #include "apply/FileMover.h"
 #include "archive/StreamedArchive.h"
+#include "archive/TorrentZip.h"
 #include "archive/ZipArchive.h"
 #include "archive/ZipWriter.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace sw::audit {
 
@@ -35,6 +35,8 @@ private:
     const std::vector<ZipWriterMember>* sources(const fs::path& archive, bool& first);
     /** The members to write, each from its archive (read and checked) or loose file; an error names what changed. */
     Result<std::vector<ZipWriterMember>> membersOf(const Step& step);
+    /** Members that stay in an archive under a name the zip writer refuses get a name it takes, with a note. */
+    void mapRefusedNames(const std::string& archive, std::vector<ZipWriterMember>& members);
     void note(const std::string& text) {
         if (m_hooks.note) m_hooks.note(text);
     }
@@ -44,6 +46,8 @@ private:
     const ExecutionHooks& m_hooks;
     std::vector<std::optional<LogEntry>> m_outcomes;
     std::map<fs::path, std::optional<std::vector<ZipWriterMember>>> m_sources;
+    /** The zips read that have a prefix or a comment of their own: never rewritten nor removed. */
+    std::set<fs::path> m_keptWhole;
 };
 
 const std::vector<ZipWriterMember>* Executor::sources(const fs::path& archive, bool& first) {
@@ -51,27 +55,29 @@ const std::vector<ZipWriterMember>* Executor::sources(const fs::path& archive, b
     first = added;
     if (!added) return it->second ? &*it->second : nullptr;
     const fs::path path = m_workdir / archive;
-    std::vector<ZipWriterMember> read;
-    if (isZipName(archive)) {
-        if (auto members = readZipDirectory(path))
-            for (const ZipMember& m : *members) read.push_back(ZipWriterMember{m.name, m.size, m.crc, path, m.index, {}});
-    } else {
-        const Status done = readArchive(path, ArchiveSink{
-            [&](const std::string& name, std::uint64_t size) { read.push_back(ZipWriterMember{name, size, 0, {}, 0, {}}); },
-            [&](std::span<const std::uint8_t> bytes) { read.back().bytes.append(bytes.begin(), bytes.end()); },
-            {}});
-        if (!done) read.clear();
-    }
     // Where each member's bytes come from, in the archive's order: as the audit found them, or not at all.
     const std::vector<MemberSource>& expected = m_plan.archives.at(archive);
-    bool aligned = read.size() == expected.size();
-    for (std::size_t k = 0; aligned && k < read.size(); ++k) {
-        aligned = read[k].name == expected[k].member;
+    std::vector<ZipWriterMember> read;
+    if (isZipName(archive)) {
+        auto zip = ZipArchive::open(path);
+        if (!zip) return nullptr;
+        if (zip->keptWhole()) m_keptWhole.insert(archive);
+        for (const ZipMember& m : zip->members()) read.push_back(ZipWriterMember{m.name, m.size, m.crc, path, m.index});
+        bool aligned = read.size() == expected.size();
+        for (std::size_t k = 0; aligned && k < read.size(); ++k) aligned = read[k].name == expected[k].member;
+        if (!aligned) return nullptr;
+    } else {
+        // A 7z or RAR archive is not read now: the writer streams what it takes and checks each
+        // member's name, size and CRC32 on the way.
+        for (const MemberSource& m : expected)
+            read.push_back(ZipWriterMember{m.member, m.size, m.crc, {}, m.position, {}, {}, path, m.member});
+    }
+    for (std::size_t k = 0; k < read.size(); ++k) {
         read[k].size = expected[k].size;
         read[k].crc = expected[k].crc;
     }
-    if (aligned) it->second = std::move(read);
-    return it->second ? &*it->second : nullptr;
+    it->second = std::move(read);
+    return &*it->second;
 }
 
 Result<std::vector<ZipWriterMember>> Executor::membersOf(const Step& step) {
@@ -84,12 +90,8 @@ Result<std::vector<ZipWriterMember>> Executor::membersOf(const Step& step) {
             if (!from) return Error{m.source.archive.generic_string() + " changed while the tool was reading it"};
             member = (*from)[m.source.position];
         } else {
-            // A loose file: its bytes, checked against what the audit found when the zip is read back.
-            std::ifstream in(m_workdir / m.source.archive, std::ios::binary);
-            std::ostringstream bytes;
-            bytes << in.rdbuf();
-            if (!in) return Error{m.source.archive.generic_string() + " cannot be read"};
-            member = ZipWriterMember{{}, m.source.size, m.source.crc, {}, 0, std::move(bytes).str()};
+            // A loose file: checked against what the audit found as the zip is read back.
+            member = ZipWriterMember{{}, m.source.size, m.source.crc, {}, 0, {}, m_workdir / m.source.archive};
         }
         member.name = m.name;
         members.push_back(std::move(member));
@@ -112,6 +114,20 @@ LogEntry Executor::copy(const Step& step) {
         entry.reason = result.reason;
     }
     return entry;
+}
+
+void Executor::mapRefusedNames(const std::string& archive, std::vector<ZipWriterMember>& members) {
+    std::set<std::string> taken;
+    for (const ZipWriterMember& m : members) taken.insert(m.name);
+    for (ZipWriterMember& m : members) {
+        const auto refused = refusedMemberName(m.name);
+        if (!refused) continue;
+        std::string name = mappedMemberName(m.name);
+        while (taken.contains(name)) name.insert(0, "_");
+        taken.insert(name);
+        note(archive + ": a member is renamed " + name + " (" + *refused + ")");
+        m.name = std::move(name);
+    }
 }
 
 LogEntry Executor::move(const Step& step) {
@@ -142,6 +158,7 @@ std::optional<LogEntry> Executor::writeArchive(const Step& step) {
             return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
         }
     } else {
+        // A game put together from several files: "a.zip + b.nes -> its zip".
         source.clear();
         for (const fs::path& from : step.sources) source += (source.empty() ? "" : " + ") + from.generic_string();
     }
@@ -157,6 +174,7 @@ std::optional<LogEntry> Executor::writeArchive(const Step& step) {
         entry.reason = members.error().message;
         return entry;
     }
+    mapRefusedNames(step.to.generic_string(), *members);
     const auto made = ZipWriter::writeNew(m_workdir / step.to, std::move(*members));
     if (!made) {
         entry.kind = LogEntry::Kind::failed;
@@ -172,13 +190,20 @@ std::optional<LogEntry> Executor::rewriteArchive(const Step& step) {
     const auto* from = sources(step.from, first);
     const std::string source = step.from.generic_string();
     // A game's zip completed with parts from other files: "its zip + the others -> its zip".
-    std::string sources;
-    for (const fs::path& f : step.sources) sources += (sources.empty() ? "" : " + ") + f.generic_string();
-    auto members = from ? membersOf(step) : Result<std::vector<ZipWriterMember>>(Error{});
-    if (!members) return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
+    std::string shown = source;
+    if (!step.sources.empty()) shown.clear();
+    for (const fs::path& f : step.sources) shown += (shown.empty() ? "" : " + ") + f.generic_string();
+    if (!from) return LogEntry{LogEntry::Kind::failed, shown, {}, "the archive changed while the tool was reading it"};
+    if (m_keptWhole.contains(step.from)) {
+        note(source + ": stays as it is: it has a self-extractor's prefix or a comment of its own, which a rewrite would lose");
+        return std::nullopt;
+    }
+    auto members = membersOf(step);
+    if (!members) return LogEntry{LogEntry::Kind::failed, shown, {}, members.error().message};
+    mapRefusedNames(source, *members);
     const Status rewritten = ZipWriter::rewrite(m_workdir / step.from, std::move(*members));
-    if (!rewritten) return LogEntry{LogEntry::Kind::failed, sources.empty() ? source : sources, source, rewritten.error().message};
-    return LogEntry{LogEntry::Kind::moved, sources.empty() ? source : sources, source, {}};
+    if (!rewritten) return LogEntry{LogEntry::Kind::failed, shown, source, rewritten.error().message};
+    return LogEntry{LogEntry::Kind::moved, shown, source, {}};
 }
 
 std::optional<LogEntry> Executor::settle(const Step& step) {
@@ -230,9 +255,14 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
     bool first = false;
     const auto* sourced = sources(step.from, first);
     if (!sourced) return std::nullopt;
+    if (m_keptWhole.contains(step.from)) {
+        note(from + ": stays whole, as it has a self-extractor's prefix or a comment of its own; it still holds the games written out");
+        return std::nullopt;
+    }
     std::vector<ZipWriterMember> kept;
     for (std::size_t k = 0; k < members.size(); ++k)
         if (!gone[k]) kept.push_back((*sourced)[k]);
+    mapRefusedNames(from, kept);
     if (kept.empty()) {
         fs::remove(path, ec);
         if (ec) {

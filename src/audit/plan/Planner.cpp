@@ -81,7 +81,7 @@ bool consumes(const Step& write, const fs::path& file) {
 class Planner {
 public:
     Planner(const Dat& dat, const Audit& audit, const fs::path& workdir, const PlanRules& rules)
-        : m_dat(dat), m_audit(audit), m_rules(rules), m_future(workdir), m_spreadWrites(audit.files.size()),
+        : m_dat(dat), m_audit(audit), m_rules(rules), m_workdir(workdir), m_future(workdir), m_spreadWrites(audit.files.size()),
           m_consumed(audit.files.size(), false), m_rewritten(audit.files.size(), false) {}
 
     Plan make();
@@ -116,6 +116,7 @@ private:
     const Dat& m_dat;
     const Audit& m_audit;
     const PlanRules& m_rules;
+    fs::path m_workdir;
     Foresight m_future;
     Plan m_plan;
     /** Moves whose name is taken now: tried again once everything else is done. */
@@ -247,7 +248,9 @@ void Planner::planSpreadZip(std::uint32_t game, const std::vector<Part>& parts) 
         const bool onlyParts = std::all_of(dumps.begin(), dumps.end(), [&](std::uint32_t d) {
             return std::any_of(parts.begin(), parts.end(), [&](const Part& q) { return q.dump == d && m_audit.dumps[d].rom == q.rom; });
         });
-        if (!onlyParts) break;
+        const auto opened = ZipArchive::open(m_workdir / target.rel);
+        // A prefix or a comment of its own would be lost in a rewrite: the zip stays whole.
+        if (!onlyParts || !opened || opened->keptWhole()) break;
         write.action = Step::Action::rewriteArchive;
         write.from = target.rel;
         write.expected = LogEntry{LogEntry::Kind::moved, from, target.rel.generic_string(), {}};
@@ -328,7 +331,18 @@ bool Planner::planArchive(std::uint32_t file) {
     const std::vector<GameParts> games = completeGames(file, refused);
     const std::vector<std::size_t>& spread = m_spreadWrites[file];
     const bool spreadTakes = std::any_of(spread.begin(), spread.end(), [&](std::size_t s) { return consumes(m_plan.steps[s], f.file.rel); });
-    if (!spreadTakes && (games.empty() || alreadyRight(file, games))) {
+    const bool right = !spreadTakes && !games.empty() && alreadyRight(file, games);
+    // What a rewrite would lose (a prefix, a comment of its own), and whether it is a TorrentZip
+    // file: read from the zip's end only when it may be rewritten.
+    bool keptWhole = false, torrentZipped = true;
+    if (zip && (spreadTakes || !games.empty()) && (!right || m_rules.torrentzip)) {
+        if (auto opened = ZipArchive::open(m_workdir / f.file.rel)) {
+            keptWhole = opened->keptWhole();
+            torrentZipped = opened->torrentZipped();
+        }
+    }
+    const bool retouch = right && zip && m_rules.torrentzip && !torrentZipped && !keptWhole;
+    if (!spreadTakes && (games.empty() || (right && !retouch))) {
         // A plain rename does it, or nothing can come out: the file is handled as any other.
         if (refused.empty()) return false;
         for (Step& step : refused) add(std::move(step));
@@ -359,6 +373,11 @@ bool Planner::planArchive(std::uint32_t file) {
                 notes.push_back(f.file.rel.generic_string() + ": has its game's name but holds other files too; stays as it is");
                 continue;
             }
+            if (keptWhole) {
+                notes.push_back(f.file.rel.generic_string() +
+                                ": stays as it is: it has a self-extractor's prefix or a comment of its own, which a rewrite would lose");
+                continue;
+            }
             write.action = Step::Action::rewriteArchive;
             write.expected = LogEntry{LogEntry::Kind::moved, f.file.rel.generic_string(), f.file.rel.generic_string(), {}};
             add(std::move(write));
@@ -386,7 +405,7 @@ bool Planner::planArchive(std::uint32_t file) {
     }
     bool allGone = true;
     for (std::size_t k = 0; k < f.dumps.size(); ++k) allGone = allGone && taken[k] > 0 && taken[k] == out[k];
-    if (written && (zip || allGone)) {
+    if (written && !keptWhole && (zip || allGone)) {
         settle.expected = LogEntry{allGone ? LogEntry::Kind::removed : LogEntry::Kind::rewritten, f.file.rel.generic_string(), {}, {}};
         if (allGone) m_future.remove(f.file.rel);
     }
