@@ -13,6 +13,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -102,20 +103,20 @@ TEST_F(ArchiveRename, TheSameZipRebuiltTwiceGivesTheSameBytes) {
 }
 
 /**
- * Kills the tool at random moments of a rename that rebuilds zips, then checks that every
- * member's bytes are still readable in the folder, and that a run to the end finishes the job.
- * SW_KILL_SEED replays a failure.
+ * A rename over a collection of zips holding several games each, with duplicates, extras and
+ * misnamed members (every kind of rebuild), members big enough that writing them takes a
+ * while to interrupt.
  */
-TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
-    std::vector<GameSpec> big = games;
-    for (int i = 0; i < 4; ++i) big.push_back(GameSpec{"Big " + std::to_string(i), test::romBytes(2000 + i, 300000)});
-    bench.writeDat(big);
-    std::vector<std::string> originals;
-    const auto makeCollection = [&](const fs::path& dir) {
+class InterruptedRename : public ArchiveRename {
+protected:
+    void SetUp() override {
+        big = games;
+        for (int i = 0; i < 4; ++i) big.push_back(GameSpec{"Big " + std::to_string(i), test::romBytes(2000 + i, 300000)});
+        bench.writeDat(big);
+    }
+    void makeCollection(const fs::path& dir) const {
         fs::remove_all(dir);
         fs::create_directories(dir);
-        // Several games per zip, duplicates, extras, misnamed members: every kind of rebuild,
-        // with members big enough that writing them takes a while to interrupt.
         for (int z = 0; z < 12; ++z) {
             Members members{{"m0.bin", big[static_cast<std::size_t>(z % 4)].bytes},
                             {"m1.bin", big[static_cast<std::size_t>((z + 1) % 4)].bytes},
@@ -123,12 +124,19 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
             if (z % 3 == 0) members.emplace_back("extra.txt", test::romBytes(3000 + z, 1000));
             test::writeZip(dir / ("z" + std::to_string(z) + ".zip"), members);
         }
-    };
-    const fs::path dat = bench.tool() / "NES.dat";
-
-    const auto spawnRename = [&](const fs::path& dir) {
+    }
+    /** Every member's bytes of the collection as made. */
+    std::vector<std::string> originals(const fs::path& dir) const {
+        makeCollection(dir);
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(dir))
+            for (auto& [name, bytes] : test::zipMembers(entry.path())) out.push_back(bytes);
+        return out;
+    }
+    /** Starts the tool's rename in `dir`; no file it writes may grow past `fileSizeLimit` bytes. */
+    pid_t spawnRename(const fs::path& dir, rlim_t fileSizeLimit = RLIM_INFINITY) const {
         const std::string home = "HOME=" + bench.home().string(), cache = "XDG_CACHE_HOME=" + (bench.home() / "cache").string();
-        const std::string program = SW_AUDIT, datArg = dat.string();
+        const std::string program = SW_AUDIT, datArg = (bench.tool() / "NES.dat").string();
         std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--system"), const_cast<char*>("NES"),
                                 const_cast<char*>("--dat"), const_cast<char*>(datArg.c_str()), const_cast<char*>("rename"), nullptr};
         std::vector<char*> envp{const_cast<char*>(home.c_str()), const_cast<char*>(cache.c_str()), nullptr};
@@ -138,16 +146,40 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
             const int devnull = ::open("/dev/null", O_WRONLY);
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
-            if (::chdir(cwd.c_str()) == 0) ::execve(program.c_str(), argv.data(), envp.data());
+            // A write past the limit then fails with EFBIG, as one on a full disk fails with ENOSPC.
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            ::signal(SIGXFSZ, SIG_IGN);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) == 0 && ::chdir(cwd.c_str()) == 0) ::execve(program.c_str(), argv.data(), envp.data());
             ::_exit(127);
         }
         return pid;
-    };
+    }
+    /** Runs a rename to its end; true when it ended by itself. */
+    bool runRename(const fs::path& dir, rlim_t fileSizeLimit = RLIM_INFINITY) const {
+        int status = 0;
+        ::waitpid(spawnRename(dir, fileSizeLimit), &status, 0);
+        return WIFEXITED(status);
+    }
+    /** A run to the end puts every game in its own zip and loses nothing. */
+    void expectFinished(const fs::path& dir, const std::vector<std::string>& members) const {
+        const std::set<std::string> finished = readableBytes(dir);
+        for (std::size_t i = 0; i < members.size(); ++i) ASSERT_TRUE(finished.count(members[i])) << "member " << i << " lost";
+        for (const GameSpec& g : big)
+            EXPECT_TRUE(fs::exists(dir / "NESRen" / (g.name + ".zip")) || fs::exists(dir / "NESRen" / (g.name + ".nes")))
+                << g.name;
+    }
 
+    std::vector<GameSpec> big;
+};
+
+/**
+ * Kills the tool at random moments of a rename that rebuilds zips, then checks that every
+ * member's bytes are still readable in the folder, and that a run to the end finishes the job.
+ * SW_KILL_SEED replays a failure.
+ */
+TEST_F(InterruptedRename, AKillAtAnyMomentLosesNoMember) {
     const fs::path dir = bench.home() / "kill";
-    makeCollection(dir);
-    for (const auto& entry : fs::directory_iterator(dir))
-        for (auto& [name, bytes] : test::zipMembers(entry.path())) originals.push_back(bytes);
+    const std::vector<std::string> members = originals(dir);
     // One whole run tells how long the window is in which the kills fall; nothing is timed.
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
@@ -156,7 +188,7 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
     const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
     {
         const std::set<std::string> after = readableBytes(dir);
-        for (const std::string& bytes : originals) ASSERT_TRUE(after.count(bytes)) << "lost in an uninterrupted run";
+        for (const std::string& bytes : members) ASSERT_TRUE(after.count(bytes)) << "lost in an uninterrupted run";
     }
 
     // A fixed seed, so that a run of the suite repeats the last; SW_KILL_SEED tries another.
@@ -173,16 +205,29 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
         const std::set<std::string> found = readableBytes(dir);
-        for (std::size_t i = 0; i < originals.size(); ++i) ASSERT_TRUE(found.count(originals[i])) << "member " << i << " lost";
-        // A run to the end then puts every game in its own zip and still loses nothing.
-        ::waitpid(spawnRename(dir), &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        const std::set<std::string> finished = readableBytes(dir);
-        for (std::size_t i = 0; i < originals.size(); ++i) ASSERT_TRUE(finished.count(originals[i])) << "member " << i << " lost";
-        for (const GameSpec& g : big)
-            EXPECT_TRUE(fs::exists(dir / "NESRen" / (g.name + ".zip")) || fs::exists(dir / "NESRen" / (g.name + ".nes")))
-                << g.name;
+        for (std::size_t i = 0; i < members.size(); ++i) ASSERT_TRUE(found.count(members[i])) << "member " << i << " lost";
+        ASSERT_TRUE(runRename(dir));
+        expectFinished(dir, members);
     }
+}
+
+/**
+ * Writes that fail part way (the file size limit stands in for a full disk): the archives
+ * that cannot be written fail, and no original is removed or rewritten without what left it
+ * being in place; a run with room to spare then finishes the job.
+ */
+TEST_F(InterruptedRename, AFullDiskLosesNoMember) {
+    const fs::path dir = bench.home() / "full";
+    const std::vector<std::string> members = originals(dir);
+    // Room for the small games' archives and the reports, not for the big games' archives.
+    ASSERT_TRUE(runRename(dir, 200000));
+    const std::set<std::string> found = readableBytes(dir);
+    for (std::size_t i = 0; i < members.size(); ++i) ASSERT_TRUE(found.count(members[i])) << "member " << i << " lost";
+    EXPECT_FALSE(fs::exists(dir / "NESRen" / "Big 0.zip"));
+    EXPECT_TRUE(fs::exists(dir / "NESRen" / "Alpha (U).zip"));
+    for (int z = 0; z < 12; ++z) EXPECT_TRUE(fs::exists(dir / ("z" + std::to_string(z) + ".zip"))) << z;
+    ASSERT_TRUE(runRename(dir));
+    expectFinished(dir, members);
 }
 
 }  // namespace

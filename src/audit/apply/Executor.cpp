@@ -6,8 +6,10 @@
 #include "archive/ZipWriter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 
 namespace sw::audit {
 
@@ -31,16 +33,35 @@ private:
     /** The members of an archive the plan takes from, read now and checked against what the audit found; null when they differ. */
     const std::vector<ZipWriterMember>* sources(const fs::path& archive, bool& first);
     std::vector<ZipWriterMember> membersOf(const Step& step, const std::vector<ZipWriterMember>& from) const;
-    void note(const std::string& text) {
-        if (m_hooks.note) m_hooks.note(text);
-    }
+    void note(const std::string& text) { m_told[m_current].push_back({false, text}); }
+    void nameNote(const std::string& text) { m_told[m_current].push_back({true, text}); }
+    /** Passes on what the steps done so far told, in the plan's order, up to the first step not done. */
+    void release();
+    /** Makes the archives written since the last sync durable, then settles the originals waiting for that. */
+    void syncBatch();
 
     const Plan& m_plan;
     fs::path m_workdir;
     const ExecutionHooks& m_hooks;
     std::vector<std::optional<LogEntry>> m_outcomes;
     std::map<fs::path, std::optional<std::vector<ZipWriterMember>>> m_sources;
+    // New archives are made durable in batches, by one sync of the file system each, and an
+    // original is settled (removed or rewritten) only after the batch holding its new archives.
+    std::size_t m_current = 0;
+    std::vector<bool> m_done;
+    std::size_t m_released = 0;
+    /** What each step told (a remark on a name: true), passed on in the plan's order. */
+    std::vector<std::vector<std::pair<bool, std::string>>> m_told;
+    std::vector<std::size_t> m_waiting;  // settle steps, in order, waiting for the batch's sync
+    std::size_t m_unsyncedArchives = 0;
+    std::uint64_t m_unsyncedBytes = 0;
+    std::optional<std::string> m_syncError;
 };
+
+// A batch ends at this many archives or bytes written: what a kill leaves to the next run (a
+// new archive beside its original) stays bounded, and a sync covers many archives.
+constexpr std::size_t kBatchArchives = 1000;
+constexpr std::uint64_t kBatchBytes = std::uint64_t{1} << 30;
 
 const std::vector<ZipWriterMember>* Executor::sources(const fs::path& archive, bool& first) {
     auto [it, added] = m_sources.try_emplace(archive);
@@ -81,7 +102,7 @@ std::vector<ZipWriterMember> Executor::membersOf(const Step& step, const std::ve
 }
 
 LogEntry Executor::move(const Step& step) {
-    if (!step.nameNote.empty() && m_hooks.nameNote) m_hooks.nameNote(step.nameNote);
+    if (!step.nameNote.empty()) nameNote(step.nameNote);
     LogEntry entry{LogEntry::Kind::moved, step.from.generic_string(), step.to.generic_string(), {}};
     if (const auto link = linkOnTheWay(m_workdir, step.to)) {
         entry.kind = LogEntry::Kind::failed;
@@ -113,12 +134,18 @@ std::optional<LogEntry> Executor::writeArchive(const Step& step) {
         entry.reason = *link;
         return entry;
     }
-    const auto made = ZipWriter::writeNew(m_workdir / step.to, membersOf(step, *from));
+    std::vector<ZipWriterMember> members = membersOf(step, *from);
+    std::uint64_t bytes = 0;
+    for (const ZipWriterMember& m : members) bytes += m.size;
+    const auto made = ZipWriter::writeNew(m_workdir / step.to, std::move(members), Durability::batched);
     if (!made) {
         entry.kind = LogEntry::Kind::failed;
         entry.reason = made.error().message;
     } else if (*made == RebuildOutcome::clash) {
         entry.kind = LogEntry::Kind::clash;
+    } else {
+        ++m_unsyncedArchives;
+        m_unsyncedBytes += bytes;
     }
     return entry;
 }
@@ -148,6 +175,10 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
         return std::nullopt;
     }
     if (written == 0) return std::nullopt;
+    if (m_syncError) {
+        note(from + ": stays whole (" + *m_syncError + ")");
+        return std::nullopt;
+    }
     bool first = false;
     const auto* sourced = sources(step.from, first);
     if (!sourced) return std::nullopt;
@@ -195,14 +226,56 @@ std::optional<LogEntry> Executor::carryOut(const Step& step) {
     return std::nullopt;
 }
 
-std::vector<LogEntry> Executor::run() {
-    std::vector<LogEntry> log;
-    for (std::size_t i = 0; i < m_plan.steps.size(); ++i) {
-        m_outcomes[i] = carryOut(m_plan.steps[i]);
-        if (!m_outcomes[i]) continue;
-        if (changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
-        log.push_back(*m_outcomes[i]);
+void Executor::release() {
+    for (; m_released < m_done.size() && m_done[m_released]; ++m_released) {
+        for (const auto& [isNameNote, text] : m_told[m_released]) {
+            const auto& hook = isNameNote ? m_hooks.nameNote : m_hooks.note;
+            if (hook) hook(text);
+        }
+        m_told[m_released].clear();
     }
+}
+
+void Executor::syncBatch() {
+    if (m_unsyncedArchives > 0) {
+        const Status synced = ZipWriter::syncFileSystem(m_workdir);
+        if (!synced) m_syncError = synced.error().message;
+        m_unsyncedArchives = 0;
+        m_unsyncedBytes = 0;
+    }
+    for (const std::size_t i : m_waiting) {
+        m_current = i;
+        m_outcomes[i] = settle(m_plan.steps[i]);
+        if (m_outcomes[i] && changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
+        m_done[i] = true;
+    }
+    m_waiting.clear();
+    release();
+}
+
+std::vector<LogEntry> Executor::run() {
+    const std::size_t n = m_plan.steps.size();
+    m_done.assign(n, false);
+    m_told.assign(n, {});
+    for (std::size_t i = 0; i < n; ++i) {
+        const Step& step = m_plan.steps[i];
+        m_current = i;
+        if (step.action == Step::Action::settleOriginal && (m_unsyncedArchives > 0 || !m_waiting.empty())) {
+            // Its notes come first, as when it is carried out at once.
+            for (const std::string& text : step.notes) note(text);
+            m_waiting.push_back(i);
+        } else {
+            m_outcomes[i] = carryOut(step);
+            if (m_outcomes[i] && changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
+            m_done[i] = true;
+        }
+        if (m_unsyncedArchives >= kBatchArchives || m_unsyncedBytes >= kBatchBytes) syncBatch();
+        release();
+    }
+    syncBatch();
+    std::vector<LogEntry> log;
+    for (const auto& outcome : m_outcomes)
+        if (outcome) log.push_back(*outcome);
     return log;
 }
 

@@ -27,6 +27,14 @@ struct ZipWriterMember {
 enum class RebuildOutcome { written, clash };
 
 /**
+ * When a new archive is made durable: before it is moved to its name (`now`), or together
+ * with others by one syncFileSystem() that its caller makes before any original it replaces
+ * is removed (`batched`). A kill leaves the same files either way; a power cut before the
+ * batch's sync may leave a batched archive unreadable, but never without its original.
+ */
+enum class Durability { now, batched };
+
+/**
  * Writes zip archives the same way every time: members sorted by name, each with one fixed
  * time and the same attributes, no comment, so the same members give the same bytes.
  *
@@ -38,7 +46,8 @@ enum class RebuildOutcome { written, clash };
 class ZipWriter {
 public:
     /** Writes a new archive at `target`; an existing file there is a clash and stays as it is. */
-    static Result<RebuildOutcome> writeNew(const std::filesystem::path& target, std::vector<ZipWriterMember> members);
+    static Result<RebuildOutcome> writeNew(const std::filesystem::path& target, std::vector<ZipWriterMember> members,
+                                           Durability durability = Durability::now);
     /**
      * Replaces `archive` with a checked archive of `members` (taken from it or elsewhere), for an
      * archive that gave some of its members away: the caller has those safe in their new archives.
@@ -48,9 +57,15 @@ public:
     static Status verify(const std::filesystem::path& archive, std::vector<ZipWriterMember> members);
     /** True for the hidden name of an archive being written ("." NAME ".swtmp-" ...). */
     static bool isTemporaryName(const std::filesystem::path& file);
+    /**
+     * Makes everything written on the file system that holds `folder` durable: the data of the
+     * archives written `batched` and the names they were moved to. An error names the folder.
+     */
+    static Status syncFileSystem(const std::filesystem::path& folder);
 
 private:
-    static Result<std::filesystem::path> writeChecked(const std::filesystem::path& target, std::vector<ZipWriterMember>& members);
+    static Result<std::filesystem::path> writeChecked(const std::filesystem::path& target, std::vector<ZipWriterMember>& members,
+                                                      Durability durability);
 };
 
 }  // namespace sw::audit
