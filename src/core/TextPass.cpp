@@ -387,6 +387,18 @@ void reshowPassText(std::string_view viewText, std::string_view reportText, cons
                     const Collation& collation, const BlockSink& sink, const std::function<void()>& reportDone) {
     std::vector<std::string_view> view = textLines(viewText);
     if (view.size() >= 2 && view[1].empty()) view.erase(view.begin(), view.begin() + 2);
+    // A view made from this report by hiding lines holds its lines in the report's order:
+    // walked side by side, a report line that is the view's next line is known to be in the
+    // view without a lookup (inView, by the line's first byte). Any other line is looked up.
+    std::vector<bool> inView(reportText.size());
+    for (std::size_t start = 0, v = 0; start < reportText.size() && v < view.size();) {
+        const std::size_t end = endFrom(reportText, start);
+        if (reportText.substr(start, end - start) == view[v]) {
+            inView[start] = true;
+            ++v;
+        }
+        start = nextStart(reportText, end);
+    }
     SortedViewOfViews sorted(std::move(view), collation);
 
     // Each report line goes with the first shown pattern that matches it; those already in
@@ -398,7 +410,8 @@ void reshowPassText(std::string_view viewText, std::string_view reportText, cons
     std::vector<Candidate> candidates;
     for (std::size_t k = 0; k < patterns.size(); ++k)
         eachMatchingLine(reportText, 0, patterns[k], [&](const Span& h) {
-            if (!sorted.contains(reportText.substr(h.start, h.end - h.start))) candidates.push_back({h.start, h.end, k});
+            if (!inView[h.start] && !sorted.contains(reportText.substr(h.start, h.end - h.start)))
+                candidates.push_back({h.start, h.end, k});
         });
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.start != b.start ? a.start < b.start : a.pattern < b.pattern;
