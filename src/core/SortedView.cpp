@@ -346,9 +346,13 @@ bool BasicSortedView<Line>::contains(std::string_view line) const {
 template <class Line>
 bool BasicSortedView<Line>::insert(Line line) {
     const auto place = placeOf(line);
-    if (!place) return false;
+    return place && insertAt(std::move(line), *place);
+}
+
+template <class Line>
+bool BasicSortedView<Line>::insertAt(Line line, std::size_t place) {
     std::string key = m_collation->sortKey(line);
-    return m_added.try_emplace(std::move(key), std::move(line), *place).second;
+    return m_added.try_emplace(std::move(key), std::move(line), place).second;
 }
 
 template <class Line>

@@ -39,6 +39,13 @@ public:
     bool contains(std::string_view line) const;
     /** Inserts the line unless an equal one is present; true when it was inserted. */
     bool insert(Line line);
+    /**
+     * Where a line would go among the starting lines, for insertAt(); nothing when one equal
+     * to it is among them. Inserted lines are not looked at.
+     */
+    std::optional<std::size_t> placeOf(std::string_view line) const;
+    /** insert() of a line whose placeOf() gave `place`: only the inserted lines are looked at. */
+    bool insertAt(Line line, std::size_t place);
     std::size_t size() const { return m_lines.size() + m_added.size(); }
 
     /**
@@ -90,8 +97,7 @@ private:
     int compareAt(std::size_t at, const Probe& probe, std::string_view line) const;
     /** How many starting lines sort before the line. */
     std::size_t lowerBound(const Probe& probe, std::string_view line) const;
-    /** Where the line would go among the starting lines; nothing when one equal to it is there. */
-    std::optional<std::size_t> placeOf(std::string_view line) const;
+
     /** Whether a starting line has exactly these bytes: most lookups end here, without a key. */
     bool containsExactly(std::string_view line) const;
     std::size_t slotOf(std::string_view line) const;

@@ -122,18 +122,20 @@ Lines reshowPass(Lines view, const LineSource& fileLines, const filterflags& fla
     struct Candidate {
         std::size_t pattern;
         std::string line;
+        std::size_t place;
     };
     std::vector<Candidate> candidates;
     std::string line;
     while (fileLines(line)) {
         const auto hit = std::find_if(patterns.begin(), patterns.end(),
                                       [&](const WildcardPattern& p) { return p.matches(line); });
-        if (hit == patterns.end() || sorted.contains(line)) continue;
-        candidates.push_back({static_cast<std::size_t>(hit - patterns.begin()), line});
+        if (hit == patterns.end()) continue;
+        if (const auto place = sorted.placeOf(line))
+            candidates.push_back({static_cast<std::size_t>(hit - patterns.begin()), line, *place});
     }
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.pattern < b.pattern; });
-    for (Candidate& c : candidates) sorted.insert(std::move(c.line));
+    for (Candidate& c : candidates) sorted.insertAt(std::move(c.line), c.place);
     candidates.clear();
 
     Lines result = std::move(sorted).take(2);

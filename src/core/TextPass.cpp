@@ -404,14 +404,15 @@ void reshowPassText(std::string_view viewText, std::string_view reportText, cons
     // Each report line goes with the first shown pattern that matches it; those already in
     // the view are turned away, the others are inserted in (pattern, report order).
     struct Candidate {
-        std::size_t start, end, pattern;
+        std::size_t start, end, pattern, place;
     };
     const std::vector<std::string> patterns = patternsOf(flags, true);
     std::vector<Candidate> candidates;
     for (std::size_t k = 0; k < patterns.size(); ++k)
         eachMatchingLine(reportText, 0, patterns[k], [&](const Span& h) {
-            if (!inView[h.start] && !sorted.contains(reportText.substr(h.start, h.end - h.start)))
-                candidates.push_back({h.start, h.end, k});
+            if (inView[h.start]) return;
+            if (const auto place = sorted.placeOf(reportText.substr(h.start, h.end - h.start)))
+                candidates.push_back({h.start, h.end, k, *place});
         });
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.start != b.start ? a.start < b.start : a.pattern < b.pattern;
@@ -434,7 +435,7 @@ void reshowPassText(std::string_view viewText, std::string_view reportText, cons
     }
     if (reportDone) reportDone();
     const std::string_view keptText = kept;
-    for (const Candidate& c : candidates) sorted.insert(keptText.substr(c.start, c.end - c.start));
+    for (const Candidate& c : candidates) sorted.insertAt(keptText.substr(c.start, c.end - c.start), c.place);
     std::vector<Candidate>().swap(candidates);
 
     const std::vector<std::string_view> lines = std::move(sorted).take();
