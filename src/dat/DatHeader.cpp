@@ -2,7 +2,11 @@
 
 #include <pugixml.hpp>
 
+#include "core/LineReader.h"
+
 #include <cctype>
+#include <cerrno>
+#include <fstream>
 
 namespace sw::dat {
 
@@ -47,22 +51,57 @@ std::optional<DatHeader> clrmameproHeader(std::string_view text) {
     return header;
 }
 
-std::optional<DatHeader> xmlHeader(std::string_view text) {
+std::optional<DatHeader> xmlHeader(std::string_view text, bool whole = true) {
     pugi::xml_document doc;
-    if (!doc.load_buffer(text.data(), text.size())) return std::nullopt;
+    // The start of a file ends inside the root element: the tree read up to there is kept.
+    if (!doc.load_buffer(text.data(), text.size()) && whole) return std::nullopt;
     const pugi::xml_node root = doc.document_element();
     if (std::string_view(root.name()) != "datafile" && std::string_view(root.name()) != "mame") return std::nullopt;
     const pugi::xml_node header = root.child("header");
     return DatHeader{std::string(trimmed(header.child_value("name"))), std::string(trimmed(header.child_value("version")))};
 }
 
+bool startsAsXml(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
+    return text.substr(pos).starts_with("<");
+}
+
+/** How much of a DAT file is read for its header; headers are a few hundred bytes. */
+constexpr std::size_t kHeaderWindow = 64 * 1024;
+
 }  // namespace
 
 std::optional<DatHeader> readDatHeader(std::string_view text) {
-    std::size_t pos = 0;
-    while (pos < text.size() && std::isspace(static_cast<unsigned char>(text[pos]))) ++pos;
-    if (text.substr(pos).starts_with("<")) return xmlHeader(text);
+    if (startsAsXml(text)) return xmlHeader(text);
     return clrmameproHeader(text);
+}
+
+Result<DatHeader> readDatHeaderFile(const std::filesystem::path& dat) {
+    std::error_code ec;
+    // Only a regular file is opened: a FIFO in a DAT's place would block whoever asks.
+    if (!std::filesystem::is_regular_file(dat, ec)) return Error{dat.string() + ": not a regular file"};
+    errno = 0;
+    std::ifstream in(dat, std::ios::binary);
+    if (!in) return openError(dat);
+    std::string text(kHeaderWindow, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    if (in.bad()) return openError(dat, "cannot read");
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    const bool whole = in.gcount() < static_cast<std::streamsize>(kHeaderWindow);
+    std::optional<DatHeader> header;
+    if (startsAsXml(text)) {
+        // Up to the end of the header only, so that a cut game cannot spoil the reading.
+        const std::size_t end = text.find("</header>");
+        if (end != std::string::npos)
+            header = xmlHeader(std::string_view(text).substr(0, end + 9), false);
+        else if (whole)
+            header = xmlHeader(text);
+    } else {
+        header = clrmameproHeader(text);
+    }
+    if (!header) return Error{dat.string() + ": the DAT's header cannot be read"};
+    return *header;
 }
 
 }  // namespace sw::dat

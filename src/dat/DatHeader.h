@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/Result.h"
+
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,5 +20,12 @@ struct DatHeader {
  * when the text is neither.
  */
 std::optional<DatHeader> readDatHeader(std::string_view text);
+
+/**
+ * The header of a DAT file, read from its first bytes only: the games after the header are
+ * neither read nor checked. The error names the file: it cannot be read, or it does not begin
+ * as a DAT with a header.
+ */
+Result<DatHeader> readDatHeaderFile(const std::filesystem::path& dat);
 
 }  // namespace sw::dat

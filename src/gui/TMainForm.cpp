@@ -11,6 +11,7 @@
 #include "Theneedcopyoption.h"
 #include "Tmisscompare.h"
 #include "Tlegend.h"
+#include "TShelf.h"
 
 #include "Catalogue.h"
 
@@ -71,6 +72,8 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     m_export = new Texpbpftp(state, desktop, m_categories, this);
     m_copyOptions = new Theneedcopyoption(desktop, this);
     m_compare = new Tmisscompare(desktop, m_categories, m_export, m_copyOptions, this);
+    m_shelf = new TShelf(state, desktop, this);
+    m_shelf->onChoose = [this](int position) { chooseSystem(position); };
     m_panesRunner = new QtWorkRunner(this);
     m_logic.panes.setRunner(*m_panesRunner);
     m_panesRunner->onFinished = [this] {
@@ -128,6 +131,7 @@ void TMainForm::buildMenus() {
     view->setObjectName(QStringLiteral("View1"));
     m_showLegend = addAction(view, l.ShowLegend1, "ShowLegend1", [this] { m_logic.ShowLegend1Click(); });
     m_showLegend->setCheckable(true);
+    addAction(view, l.Shelf1, "Shelf1", [this] { showShelf(); });
 
 
     QMenu* report = menuBar()->addMenu(qs(l.reportmenu.caption));
@@ -167,7 +171,7 @@ QWidget* TMainForm::buildLeftColumn() {
         m_system->addItem(QString::fromUtf8(row.displayname.data(), static_cast<qsizetype>(row.displayname.size())));
     m_system->setCurrentIndex(-1);
     chooseLabel->setBuddy(m_system);
-    connect(m_system, &QComboBox::activated, this, [this](int index) { handle([this, index] { m_logic.ComboBox1Change(index); }, true); });
+    connect(m_system, &QComboBox::activated, this, [this](int index) { chooseSystem(index); });
     layout->addWidget(chooseLabel);
     layout->addWidget(m_system);
 
@@ -461,6 +465,24 @@ void TMainForm::sync() {
         statusBar()->showMessage(qs(m_logic.statusbar.caption));
     m_legend->setShown(m_logic.ShowLegend1.checked);
     syncDirectory();
+    if (m_shelf->isVisible() && m_shelfSeen != m_logic.shelfchanges) refreshShelf();
+}
+
+void TMainForm::chooseSystem(int position) {
+    handle([this, position] { m_logic.ComboBox1Change(position); }, true);
+}
+
+void TMainForm::showShelf() {
+    refreshShelf();
+    m_shelf->show();
+    m_shelf->raise();
+    m_shelf->activateWindow();
+}
+
+void TMainForm::refreshShelf() {
+    m_shelfSeen = m_logic.shelfchanges;
+    m_shelf->logic().datenvironment = m_logic.datenvironment;
+    m_shelf->refresh();
 }
 
 void TMainForm::syncPanes() {

@@ -9,6 +9,7 @@
 #include <QMainWindow>
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -30,6 +31,7 @@ class Theneedcopyoption;
 class Tmisscompare;
 class QtWorkRunner;
 class Tlegend;
+class TShelf;
 
 /**
  * The main window. It shows the state of MainFormLogic and routes each user event to the
@@ -48,6 +50,7 @@ public:
     Tanimation* busyWindow() const { return m_animation; }
     Tmisscompare* compareWindow() const { return m_compare; }
     Texpbpftp* exportWindow() const { return m_export; }
+    TShelf* shelfWindow() const { return m_shelf; }
     QMenu* popupMenu() const { return m_popup; }
     ReportView* pane(int tag) const { return m_panes.at(static_cast<std::size_t>(tag - 1)); }
     /** Runs report loads and filter passes off the window's thread; the window takes no input meanwhile. */
@@ -60,6 +63,9 @@ public:
     void sync();
     /** Shows the panes' lines again. */
     void syncPanes();
+
+    /** View > Shelf: shows the shelf window beside this one, read afresh. */
+    void showShelf();
 
     /** A context menu is asked for over a pane (1..3): opens the filter menu unless the pane is empty. */
     bool contextPopup(int tag, const QPoint& globalPos);
@@ -82,6 +88,9 @@ private:
     /** Runs a handler, then shows the new state (and the panes when they may have changed). */
     void handle(const std::function<void()>& handler, bool panesChange = false);
     void syncDirectory();
+    /** Makes a system current as choosing it in the selector does. */
+    void chooseSystem(int position);
+    void refreshShelf();
 
     MainFormLogic m_logic;
     AboutBoxLogic m_aboutLogic;
@@ -93,6 +102,9 @@ private:
     Texpbpftp* m_export = nullptr;
     Theneedcopyoption* m_copyOptions = nullptr;
     Tmisscompare* m_compare = nullptr;
+    TShelf* m_shelf = nullptr;
+    /** The main window's count of shelf changes the shelf window last showed. */
+    std::uint64_t m_shelfSeen = 0;
     QtWorkRunner* m_panesRunner = nullptr;
 
     ControlBinder m_binder;

@@ -2,6 +2,7 @@
 #include "MainFormLogic.h"
 
 #include "dat/DatImport.h"
+#include "dat/ToolDats.h"
 #include "TextUtil.h"
 
 namespace sw {
@@ -27,6 +28,7 @@ void MainFormLogic::importdatClick() {
             failed += import.error().message + "\n";
     }
     refreshdatstatus();
+    ++shelfchanges;
     if (!failed.empty())
         m_desktop.error(failed + (installed.empty() ? "" : "\n" + installed));
     else
@@ -37,13 +39,8 @@ void MainFormLogic::refreshdatstatus() {
     datstatus.caption.clear();
     const SystemRecord* record = m_state.currentRecord();
     if (ComboBox1 == -1 || !record || equalsIgnoreCase(record->toolpathText(), kUnset)) return;
-    // Where the located tool will look: beside its name as located and beside the file it leads to.
-    const fs::path tool = record->toolpathText();
-    dat::ToolLocation location{tool.filename().string(), tool.parent_path(), {}};
-    std::error_code ec;
-    if (const fs::path real = fs::canonical(tool, ec); !ec) location.binaryDir = real.parent_path();
     const std::string shortname = record->shortnameText();
-    if (const auto dat = dat::findDat(shortname, dat::datDirectories(location, datenvironment)))
+    if (const auto dat = dat::findDat(shortname, dat::datDirectories(dat::locatedTool(record->toolpathText()), datenvironment)))
         datstatus.caption = "DAT: " + dat->string();
     else
         datstatus.caption = "No DAT file " + shortname + ".dat found for " + record->exeText();

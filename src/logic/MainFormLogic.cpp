@@ -221,6 +221,7 @@ bool MainFormLogic::locatetool() {
         return false;
     }
     if (auto saved = savesettings(m_state); !saved) m_desktop.error(saved.error().message);
+    ++shelfchanges;
     return true;
 }
 
@@ -261,6 +262,7 @@ void MainFormLogic::dirtoscanChange() {
     refreshworkdir();
     if (SystemRecord* record = m_state.currentRecord(); record && !record->setRomdir(dirtoscan.string()))
         m_desktop.error(pathTooLongMessage(dirtoscan, "ROM directory"));
+    ++shelfchanges;
 }
 
 void MainFormLogic::refreshworkdir() {

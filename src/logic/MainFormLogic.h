@@ -13,6 +13,7 @@
 #include "ToolRequest.h"
 
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -78,6 +79,8 @@ public:
     Control deletedupe{true, false, false, "Auto-Delete of Dupes File && Folder", ""};
     Control Quit1{true, false, true, "Quit", ""};
     Control ShowLegend1{true, false, true, "Show Legend", ""};
+    /** View > Shelf: every system's completeness in a window beside this one. */
+    Control Shelf1{true, false, true, "Shelf", ""};
     Control reportmenu{true, false, true, "&Report", ""};
     Control MissingFileCompare1{true, false, true, "Missing File Compare", ""};
     Control Totalofromsmissing1{true, false, true, "Total # of roms missing", ""};
@@ -103,6 +106,11 @@ public:
     Control datstatus;
     /** Where DATs are looked for and imported: the data directories of the environment. */
     dat::DataEnvironment datenvironment = dat::dataEnvironment();
+    /**
+     * Moves when the shelf may read differently: a run ended, a DAT was imported, a tool was
+     * located or the current system's ROM folder changed.
+     */
+    std::uint64_t shelfchanges = 0;
 
     // --- Start-up and close ---------------------------------------------------------------
     /** Fills the program's paths from `startdir`, creates bin, loads sw.dat and settings.ini. */

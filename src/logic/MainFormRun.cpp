@@ -93,6 +93,7 @@ void MainFormLogic::Button3Click() {
         // The tool may have made folders and reports: read the directory again.
         setDirectory(dirtoscan);
         enableviews();
+        ++shelfchanges;
     });
 }
 

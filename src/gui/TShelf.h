@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ShelfLogic.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class QFileSystemWatcher;
+class QTimer;
+class QTreeWidget;
+
+namespace sw {
+
+/**
+ * View > Shelf: every system's completeness beside the main window, not modal. It shows
+ * ShelfLogic's lines, reads them again when a report or its folder changes on disk (a
+ * file-system watcher), and hands a double-clicked system to the main window.
+ */
+class TShelf : public QWidget {
+    Q_OBJECT
+public:
+    TShelf(const curator& state, Desktop& desktop, QWidget* parent = nullptr);
+
+    ShelfLogic& logic() { return m_logic; }
+    QTreeWidget* table() const { return m_table; }
+
+    /** Reads the shelf again and shows it. */
+    void refresh();
+
+    /** Runs with the selector position of a double-clicked system. */
+    std::function<void(int)> onChoose;
+
+private:
+    void showLines();
+    void watch();
+
+    ShelfLogic m_logic;
+    QTreeWidget* m_table;
+    QFileSystemWatcher* m_watcher;
+    /** Gathers the burst of changes a tool run makes into one refresh. */
+    QTimer* m_settle;
+    bool m_sized = false;
+};
+
+}  // namespace sw
