@@ -339,8 +339,8 @@ std::optional<std::size_t> BasicSortedView<Line>::placeOf(std::string_view line)
 
 template <class Line>
 bool BasicSortedView<Line>::contains(std::string_view line) const {
-    if (!placeOf(line)) return true;
-    return !m_added.empty() && m_added.find(m_collation->sortKey(line)) != m_added.end();
+    const auto place = placeOf(line);
+    return !place || (!m_added.empty() && m_added.find(Added{Line(line), *place, kindOf(*m_collation, line)}) != m_added.end());
 }
 
 template <class Line>
@@ -351,8 +351,8 @@ bool BasicSortedView<Line>::insert(Line line) {
 
 template <class Line>
 bool BasicSortedView<Line>::insertAt(Line line, std::size_t place) {
-    std::string key = m_collation->sortKey(line);
-    return m_added.try_emplace(std::move(key), std::move(line), place).second;
+    const Kind kind = kindOf(*m_collation, line);
+    return m_added.insert(Added{std::move(line), place, kind}).second;
 }
 
 template <class Line>
@@ -363,11 +363,11 @@ std::vector<Line> BasicSortedView<Line>::take(std::size_t reserved) && {
     places.reserve(m_added.size());
     std::vector<Line> added;
     added.reserve(m_added.size());
-    for (auto& entry : m_added) {
-        places.push_back(entry.second.second);
-        added.push_back(std::move(entry.second.first));
+    while (!m_added.empty()) {
+        auto node = m_added.extract(m_added.begin());
+        places.push_back(node.value().place);
+        added.push_back(std::move(node.value().line));
     }
-    m_added.clear();
     std::string().swap(m_keys);
     std::vector<std::size_t>().swap(m_keyAt);
     std::vector<Entry>().swap(m_entries);

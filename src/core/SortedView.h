@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
+#include <set>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +34,9 @@ template <class Line>
 class BasicSortedView {
 public:
     BasicSortedView(std::vector<Line> lines, const Collation& collation);
+    // The inserted lines' order refers to the view itself.
+    BasicSortedView(const BasicSortedView&) = delete;
+    BasicSortedView& operator=(const BasicSortedView&) = delete;
 
     /** True when a line equal to `line` under the collation is in the view. */
     bool contains(std::string_view line) const;
@@ -111,8 +114,21 @@ private:
     void buildExact() const;
     mutable std::vector<std::uint32_t> m_exact;  // hash table of the starting lines: 1 + index, 0 when free
     mutable std::size_t m_lookups = 0;           // lookups made before it was built
-    // whole sort key -> inserted line, and how many starting lines sort before it
-    std::map<std::string, std::pair<Line, std::size_t>, std::less<>> m_added;
+    /** An inserted line, with how many starting lines sort before it. */
+    struct Added {
+        Line line;
+        std::size_t place = 0;
+        Kind kind = kUtf8;
+    };
+    /** The inserted lines' order: by place, then by the collation (equal lines have the same place). */
+    struct AddedOrder {
+        const BasicSortedView* view;
+        bool operator()(const Added& a, const Added& b) const {
+            if (a.place != b.place) return a.place < b.place;
+            return view->compareLines(a.line, a.kind, b.line, b.kind) < 0;
+        }
+    };
+    std::set<Added, AddedOrder> m_added{AddedOrder{this}};
 };
 
 using SortedView = BasicSortedView<std::string>;
