@@ -13,6 +13,9 @@ packages=(
 packages+=(scdoc)
 # The audit tool's hash cache and its 7z/RAR reading.
 packages+=(libsqlite3-dev libarchive-dev)
+# A FAT image for the cache's test on a real FAT file system (skipped without it, or where the
+# machine allows no loop mount).
+packages+=(dosfstools)
 # Extra groups: "gui" for the desktop program and its offscreen tests; "package" for the Debian
 # package and the checks of its desktop entry and AppStream metainfo.
 for group in "$@"; do

@@ -45,6 +45,8 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
             const std::size_t first = i + 1;
             while (i + 1 < args.size() && !args[i + 1].starts_with("--")) options.importDats.emplace_back(args[++i]);
             if (i + 1 == first) return wrongWord(arg, "needs at least one DAT file");
+        } else if (arg == "--torrentzip") {
+            options.torrentzip = true;
         } else if (arg == "--no-cache") {
             options.noCache = true;
         } else if (arg == "--clear-cache") {
@@ -76,7 +78,7 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
 
 std::string usageText(std::string_view program) {
     std::string p(program);
-    return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--system SHORT] [--dat FILE] [--fixdat FILE]\n"
+    return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--torrentzip] [--system SHORT] [--dat FILE] [--fixdat FILE]\n"
            "       " + p + " [--no-cache | --clear-cache] VERB ...\n"
            "       " + p + " --import-dat FILE... [--system SHORT]\n"
            "       " + p + " --make-demo DIR\n"
@@ -108,6 +110,8 @@ std::string usageText(std::string_view program) {
            "  --version   print the version and exit\n"
            "  --make-demo make a demo for the desktop program in DIR, a new or empty folder:\n"
            "              made-up DATs and collections, with the tools located\n"
+           "  --torrentzip   with rename: also rewrite as TorrentZip files the zips whose names and\n"
+           "                 members are right but that are not TorrentZip files (new zips always are)\n"
            "  --fixdat FILE  also write a DAT (Logiqx XML) of the games still missing to FILE\n"
            "  --no-cache     read every file in full; the digest cache is neither read nor written\n"
            "  --clear-cache  empty the digest cache (alone, or before the run of a verb)\n"
@@ -116,7 +120,8 @@ std::string usageText(std::string_view program) {
            "  1  error; nothing was moved\n"
            "  2  bad arguments\n"
            "  3  files were moved, but a report could not be written; every move is in\n"
-           "     SHORTLog.txt (or on standard error when even that could not be written)\n";
+           "     SHORTLog.txt (or on standard error when even that could not be written)\n"
+           "  4  done, but some steps failed; nothing lost; see SHORTLog.txt\n";
 }
 
 }  // namespace sw::audit

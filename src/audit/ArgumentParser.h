@@ -32,6 +32,8 @@ struct AuditOptions {
     bool clearCache = false;
     /** --clear-cache without a verb: nothing else to do. */
     bool clearCacheOnly = false;
+    /** --torrentzip: also rewrite as TorrentZip files the zips that are right but are not ones. */
+    bool torrentzip = false;
     /** --fixdat FILE: also write a DAT of the games still missing. */
     std::filesystem::path fixdat;
 };

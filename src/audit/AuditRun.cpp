@@ -57,6 +57,8 @@ private:
     const RunContext& m_context;
     ReportNames m_names;
     bool m_moving = false;
+    /** A step failed and was left as it was, with or without a Log entry of its own. */
+    bool m_stepFailed = false;
     /** Where each move is recorded as it is made, while files move. */
     MoveJournal* m_journal = nullptr;
     std::optional<Dat> m_dat;
@@ -131,6 +133,7 @@ Plan Run::plan() const {
     rules.request = &m_options.request;
     rules.naming = &naming;
     rules.eligible = [this](const DatGame& game) { return eligible(game); };
+    rules.torrentzip = m_options.torrentzip;
     return makePlan(*m_dat, m_audit, m_context.workdir, rules);
 }
 
@@ -138,6 +141,7 @@ std::vector<LogEntry> Run::apply(const Plan& plan) {
     ExecutionHooks hooks;
     hooks.changed = [this](const LogEntry& entry) { journal(entry); };
     hooks.note = [this](const std::string& text) { note(text); };
+    hooks.stepFailed = [this] { m_stepFailed = true; };
     // The reports name a moved file where it now is.
     std::map<fs::path, AuditedFile*> byPath;
     for (AuditedFile& file : m_audit.files) byPath.emplace(file.file.rel, &file);
@@ -163,7 +167,7 @@ bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log,
     std::vector<std::pair<std::string, std::string>> reports;
     reports.emplace_back(m_names.have, haveText(*m_dat, m_audit, m_system.listname));
     reports.emplace_back(m_names.miss, missText(*m_dat, m_audit, m_system.listname));
-    const bool stayed = std::any_of(log.begin(), log.end(), stayedInPlace);
+    const bool stayed = std::any_of(log.begin(), log.end(), stayedInPlace) || m_stepFailed;
     if (m_moving && (m_options.request.changes != ChangeLog::none || stayed))
         reports.emplace_back(m_names.log,
                              logText(log, m_options.request.changes, m_options.request.reverse) + notesText(m_notes));
@@ -273,6 +277,7 @@ int Run::run() {
     for (const LogEntry& e : log) {
         if (e.kind == LogEntry::Kind::moved) ++moved;
         else if (stayedInPlace(e)) ++stayed;
+        if (e.kind == LogEntry::Kind::failed) m_stepFailed = true;
     }
     bool logWritten = false;
     if (!writeReports(outdir, log, logWritten)) {
@@ -298,6 +303,10 @@ int Run::run() {
         if (stayed > 0) m_context.out << ", " << stayed << " left in place (see " << m_names.log << ")";
     }
     m_context.out << "; reports in " << outdir.string() << "\n";
+    if (m_stepFailed) {
+        fail("some steps failed and were left as they were; nothing was lost; see " + (outdir / m_names.log).string());
+        return kSomeStepsFailed;
+    }
     return 0;
 }
 

@@ -37,6 +37,12 @@ struct RunContext {
 
 /** The exit status of a run that moved files but could not write every report. */
 inline constexpr int kMovedButReportsFailed = 3;
+/**
+ * The exit status of a run that was done, but in which some steps failed and were left as
+ * they were (a rebuild on a full disk, a write refused through a link): nothing lost, the Log
+ * says which.
+ */
+inline constexpr int kSomeStepsFailed = 4;
 
 /**
  * One run of the tool in the working directory: finds and reads the DAT, lists and matches
@@ -46,7 +52,8 @@ inline constexpr int kMovedButReportsFailed = 3;
  * the moment it is made. Gives the exit status: 0 when the run was done (clashes included;
  * they are in the Log), 1 when it could not be done and nothing was moved,
  * kMovedButReportsFailed when files were moved but a report could not be written (the Log
- * then holds every move, or standard error does when even the Log could not be written).
+ * then holds every move, or standard error does when even the Log could not be written),
+ * kSomeStepsFailed when the reports were written but some steps failed.
  */
 int runAudit(const AuditOptions& options, const AuditSystem& system, const RunContext& context);
 

@@ -8,6 +8,7 @@
 #include "digest/HashCache.h"
 #include "scan/ScanProgress.h"
 
+#include "core/TerminalText.h"
 #include "dat/DatImport.h"
 
 #include <filesystem>
@@ -16,6 +17,23 @@
 #include <vector>
 
 namespace {
+
+/** Sends a stream through an EscapingBuffer while it lives, then flushes it and gives it its own buffer back. */
+class Escaped {
+public:
+    explicit Escaped(std::ostream& stream) : m_stream(stream), m_own(stream.rdbuf()), m_escaping(m_own) { m_stream.rdbuf(&m_escaping); }
+    ~Escaped() {
+        m_stream.flush();
+        m_stream.rdbuf(m_own);
+    }
+    Escaped(const Escaped&) = delete;
+    Escaped& operator=(const Escaped&) = delete;
+
+private:
+    std::ostream& m_stream;
+    std::streambuf* m_own;
+    sw::EscapingBuffer m_escaping;
+};
 
 /** --import-dat: installs each DAT for its system; the others still go in when one fails. */
 int importDats(const sw::audit::AuditOptions& options, const std::string& program) {
@@ -54,6 +72,9 @@ int importDats(const sw::audit::AuditOptions& options, const std::string& progra
 int main(int argc, char** argv) {
     using namespace sw::audit;
     using namespace sw::dat;
+    // Names from DATs, archives and the folder may hold control bytes: whatever the tool
+    // prints shows them as \xNN, so none reaches the terminal as an escape sequence.
+    const Escaped escapedOut(std::cout), escapedErr(std::cerr);
     const ToolLocation tool = locateTool(argc > 0 ? argv[0] : "shelfwarden-audit");
     const std::string program = tool.programName.empty() ? "shelfwarden-audit" : tool.programName;
 

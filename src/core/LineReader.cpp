@@ -6,29 +6,52 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace sw {
 
 namespace fs = std::filesystem;
 
 namespace {
 constexpr std::size_t kChunk = 1 << 16;
-
-std::FILE* openForReading(const fs::path& file) {
-    // A directory opens fine with fopen on Linux and fails only at the first read; refuse it
-    // here so the caller gets one clear message.
-    std::error_code ec;
-    if (fs::is_directory(file, ec)) {
-        errno = EISDIR;
-        return nullptr;
-    }
-    return std::fopen(file.c_str(), "rb");
-}
 }  // namespace
+
+int openRegularDescriptor(const fs::path& file) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat st {};
+    int err = 0;
+    if (::fstat(fd, &st) != 0) err = errno;
+    else if (S_ISDIR(st.st_mode)) err = EISDIR;
+    else if (!S_ISREG(st.st_mode)) err = EINVAL;  // told as "not a regular file" by openError
+    const int flags = err == 0 ? ::fcntl(fd, F_GETFL) : -1;
+    if (err == 0 && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)) err = errno;
+    if (err == 0) return fd;
+    ::close(fd);
+    errno = err;
+    return -1;
+}
+
+std::FILE* openRegularFile(const fs::path& file) {
+    const int fd = openRegularDescriptor(file);
+    if (fd < 0) return nullptr;
+    std::FILE* f = ::fdopen(fd, "rb");
+    if (!f) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+    }
+    return f;
+}
 
 Error openError(const fs::path& file, std::string_view verb) {
     const int err = errno;
     std::string text = std::string(verb) + " " + file.string();
-    if (err != 0) text += std::string(": ") + std::strerror(err);
+    struct stat st {};
+    if (err == EINVAL && ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) text += ": not a regular file (a FIFO or a device?)";
+    else if (err != 0) text += std::string(": ") + std::strerror(err);
     return Error{text};
 }
 
@@ -36,7 +59,7 @@ LineReader::LineReader(fs::path file, std::FILE* f) : m_path(std::move(file)), m
 
 Result<LineReader> LineReader::open(const fs::path& file) {
     errno = 0;
-    std::FILE* f = openForReading(file);
+    std::FILE* f = openRegularFile(file);
     if (!f) return openError(file);
     return LineReader(file, f);
 }
@@ -113,7 +136,7 @@ Result<std::vector<std::string>> readLines(const fs::path& file) {
 
 Result<std::string> readFirstLine(const fs::path& file, std::size_t limit) {
     errno = 0;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(openForReading(file), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(openRegularFile(file), &std::fclose);
     if (!f) return openError(file);
     // limit bytes, then room for the CR LF that may end a line of exactly that length.
     std::string chunk(limit + 2, '\0');

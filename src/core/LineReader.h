@@ -52,6 +52,15 @@ Result<std::vector<std::string>> readLines(const std::filesystem::path& file);
  */
 Result<std::string> readFirstLine(const std::filesystem::path& file, std::size_t limit);
 
+/**
+ * Opens a file by name for reading without ever blocking: opened non-blocking, then checked
+ * on the open descriptor to be a regular file (a FIFO, a device, a folder are refused, errno
+ * saying why), then switched back to blocking reads. Null on failure, with errno set.
+ */
+std::FILE* openRegularFile(const std::filesystem::path& file);
+/** openRegularFile as a descriptor; -1 on failure, with errno set. */
+int openRegularDescriptor(const std::filesystem::path& file);
+
 /** "cannot open FILE: reason" for the current errno. */
 Error openError(const std::filesystem::path& file, std::string_view verb = "cannot open");
 

@@ -15,7 +15,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -240,38 +239,43 @@ std::vector<std::string> patternsOf(const filterflags& flags, bool shown) {
 }  // namespace
 
 Result<WholeFile> WholeFile::read(const std::filesystem::path& file) {
-    std::error_code ec;
     errno = 0;
-    if (std::filesystem::is_directory(file, ec)) {
-        errno = EISDIR;
-        return openError(file);
-    }
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = openRegularDescriptor(file);  // never blocks on a FIFO or a device
     if (fd < 0) return openError(file);
+    const auto fail = [&](std::string_view verb) {
+        const int err = errno;
+        ::close(fd);
+        errno = err;
+        return openError(file, verb);
+    };
+    // Read, never mapped: a mapped file that another program cuts short kills the reader with
+    // SIGBUS; read, it gives fewer bytes than it had, which is told as an error.
     WholeFile whole;
     struct stat info {};
+    std::size_t expected = 0;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        const auto size = static_cast<std::size_t>(info.st_size);
-        void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
-        if (map != MAP_FAILED) {
-            ::madvise(map, size, MADV_SEQUENTIAL);
+        expected = static_cast<std::size_t>(info.st_size);
+        whole.m_copy.resize(expected);
+        std::size_t have = 0;
+        while (have < expected) {
+            const ssize_t got = ::read(fd, whole.m_copy.data() + have, expected - have);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return fail("cannot read");
+            if (got == 0) break;
+            have += static_cast<std::size_t>(got);
+        }
+        if (have < expected) {
             ::close(fd);
-            whole.m_map = map;
-            whole.m_size = size;
-            return whole;
+            return Error{file.string() + ": the file was cut short by another program while it was read (" + std::to_string(have) +
+                         " of " + std::to_string(expected) + " bytes); nothing was done with it"};
         }
     }
-    // A pipe, an empty or special file, or a failed mapping: read it.
+    // An empty file, or one that grew since: read to its end.
     char chunk[1 << 16];
     for (;;) {
         const ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-            return openError(file, "cannot read");
-        }
+        if (got < 0) return fail("cannot read");
         if (got == 0) break;
         whole.m_copy.append(chunk, static_cast<std::size_t>(got));
     }
@@ -279,18 +283,11 @@ Result<WholeFile> WholeFile::read(const std::filesystem::path& file) {
     return whole;
 }
 
-WholeFile::WholeFile(WholeFile&& other) noexcept
-    : m_map(std::exchange(other.m_map, nullptr)), m_size(std::exchange(other.m_size, 0)),
-      m_copy(std::move(other.m_copy)) {}
+WholeFile::WholeFile(WholeFile&& other) noexcept : m_copy(std::move(other.m_copy)) {}
 
-WholeFile::~WholeFile() { release(); }
+WholeFile::~WholeFile() = default;
 
-void WholeFile::release() {
-    if (m_map) ::munmap(m_map, m_size);
-    m_map = nullptr;
-    m_size = 0;
-    std::string().swap(m_copy);
-}
+void WholeFile::release() { std::string().swap(m_copy); }
 
 void hidePassText(std::string_view text, const filterflags& flags, const std::optional<std::string>& custom,
                   const BlockSink& sink) {

@@ -27,16 +27,16 @@ namespace sw {
 using BlockSink = std::function<void(std::string_view block)>;
 
 /**
- * A whole file in memory: mapped when it is a regular file, else read. The bytes are those
- * of the file when it was opened; a file cut short by another program while it is mapped
- * is the one case where this fails hard.
+ * A whole file in memory, read (never mapped): the bytes are those of the file when it was
+ * read. A file cut short by another program while it is read is an error naming the file,
+ * never a signal.
  */
 class WholeFile {
 public:
     /** An error names the file. */
     static Result<WholeFile> read(const std::filesystem::path& file);
 
-    std::string_view text() const { return m_map ? std::string_view(static_cast<const char*>(m_map), m_size) : m_copy; }
+    std::string_view text() const { return m_copy; }
 
     /** Lets the bytes go; text() is empty from then on. */
     void release();
@@ -49,8 +49,6 @@ public:
 
 private:
     WholeFile() = default;
-    void* m_map = nullptr;
-    std::size_t m_size = 0;
     std::string m_copy;
 };
 

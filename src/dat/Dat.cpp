@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 
@@ -41,7 +42,8 @@ std::size_t lineOfOffset(std::string_view text, std::size_t offset) {
 }
 
 Result<Dat> Dat::load(const fs::path& file) {
-    std::FILE* f = std::fopen(file.c_str(), "rb");
+    errno = 0;
+    std::FILE* f = openRegularFile(file);
     if (!f) return openError(file);
     std::string text;
     char buffer[1 << 16];

@@ -8,8 +8,9 @@
 #include "core/LineReader.h"
 
 #include <cctype>
-#include <fstream>
-#include <sstream>
+#include <cerrno>
+#include <cstdio>
+#include <memory>
 
 namespace sw::dat {
 
@@ -24,12 +25,15 @@ std::string describe(const DatHeader& header) {
 }
 
 Result<std::string> readWhole(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return Error{file.string() + ": cannot be read"};
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return Error{file.string() + ": cannot be read"};
-    return bytes.str();
+    errno = 0;
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(openRegularFile(file), &std::fclose);
+    if (!in) return openError(file);
+    std::string bytes;
+    char buffer[1 << 16];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, in.get())) > 0) bytes.append(buffer, n);
+    if (std::ferror(in.get())) return openError(file, "cannot read");
+    return bytes;
 }
 
 }  // namespace

@@ -120,6 +120,36 @@ std::string zipOfAliases(std::string_view bytes, std::size_t entries) {
     return zip;
 }
 
+std::string storedZip(const std::vector<std::pair<std::string, std::string>>& members, std::string_view prefix,
+                      std::string_view comment) {
+    std::string zip(prefix), directory;
+    for (const auto& [name, bytes] : members) {
+        const auto offset = static_cast<std::uint32_t>(zip.size());
+        const std::uint32_t crc = crcOf(bytes);
+        const auto size = static_cast<std::uint32_t>(bytes.size());
+        put32(zip, 0x04034b50);
+        put16(zip, 20), put16(zip, 0), put16(zip, 0), put16(zip, 0), put16(zip, 0);
+        put32(zip, crc), put32(zip, size), put32(zip, size);
+        put16(zip, static_cast<unsigned>(name.size())), put16(zip, 0);
+        zip += name;
+        zip += bytes;
+        put32(directory, 0x02014b50);
+        put16(directory, 20), put16(directory, 20), put16(directory, 0), put16(directory, 0), put16(directory, 0), put16(directory, 0);
+        put32(directory, crc), put32(directory, size), put32(directory, size);
+        put16(directory, static_cast<unsigned>(name.size())), put16(directory, 0), put16(directory, 0), put16(directory, 0),
+            put16(directory, 0);
+        put32(directory, 0), put32(directory, offset);
+        directory += name;
+    }
+    const auto cdOffset = static_cast<std::uint32_t>(zip.size());
+    zip += directory;
+    put32(zip, 0x06054b50);
+    put16(zip, 0), put16(zip, 0), put16(zip, static_cast<unsigned>(members.size())), put16(zip, static_cast<unsigned>(members.size()));
+    put32(zip, static_cast<std::uint32_t>(directory.size())), put32(zip, cdOffset), put16(zip, static_cast<unsigned>(comment.size()));
+    zip += comment;
+    return zip;
+}
+
 std::string datXml(const std::vector<GameSpec>& games) {
     std::string xml =
         "<?xml version=\"1.0\"?>\n"

@@ -43,6 +43,13 @@ std::string forgeCrc(std::string bytes, std::uint32_t crc);
  */
 std::string zipOfAliases(std::string_view bytes, std::size_t entries);
 
+/**
+ * A zip archive of stored members, in order, with `prefix` in front (a self-extractor's
+ * program; the offsets count from the file's start) and the archive comment `comment`.
+ */
+std::string storedZip(const std::vector<std::pair<std::string, std::string>>& members, std::string_view prefix = {},
+                      std::string_view comment = {});
+
 /** One game of a made-up DAT, with one ROM named after it. */
 struct GameSpec {
     std::string name;

@@ -136,6 +136,7 @@ TEST_F(NesCollection, MovesAreInTheLogEvenWhenAReportCannotBeWritten) {
     EXPECT_FALSE(std::filesystem::exists(bench.rom("NESLog.txt")));
     EXPECT_TRUE(std::filesystem::exists(bench.rom("NESRen/Delta (U).zip")));
     EXPECT_THAT(usageText("DaviNES.exe"), HasSubstr("  3  files were moved, but a report could not be written"));
+    EXPECT_THAT(usageText("DaviNES.exe"), HasSubstr("  4  done, but some steps failed; nothing lost; see SHORTLog.txt"));
 }
 
 TEST_F(NesCollection, NothingMovesThroughAFolderThatIsASymbolicLink) {
@@ -145,7 +146,7 @@ TEST_F(NesCollection, NothingMovesThroughAFolderThatIsASymbolicLink) {
     fs::create_directories(bench.rom("NESRen"));
     fs::create_directory_symlink(outside / "Maze", bench.rom("NESRen/Adventure"));  // a category folder
     auto run = bench.run({"rename", "dirs"});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, kSomeStepsFailed) << run.err;  // done, but steps failed
     EXPECT_TRUE(fs::is_empty(outside / "Maze"));
     EXPECT_TRUE(fs::exists(bench.rom("beta with header.nes")));
     EXPECT_THAT(bench.report("Log.txt"), HasSubstr("Adventure is a symbolic link; nothing is moved through it"));
@@ -154,7 +155,7 @@ TEST_F(NesCollection, NothingMovesThroughAFolderThatIsASymbolicLink) {
     fs::rename(bench.rom("NESRen"), bench.rom("old"));
     fs::create_directory_symlink(outside, bench.rom("NESRen"));  // the tool's own folder
     run = bench.run({"rename"});
-    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.status, kSomeStepsFailed) << run.err;  // done, but steps failed
     EXPECT_TRUE(fs::is_empty(outside / "Maze"));
     EXPECT_EQ(std::distance(fs::directory_iterator(outside), fs::directory_iterator()), 1);
     EXPECT_THAT(bench.report("Log.txt"), HasSubstr("NESRen is a symbolic link"));
@@ -170,6 +171,51 @@ TEST(AuditRun, ARomThatLinksOutsideIsReportedNotHashed) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_THAT(run.err, HasSubstr("link.nes: a symbolic link to a file outside the folder"));
     EXPECT_THAT(bench.report("Miss.txt"), HasSubstr("Linked (U)"));
+}
+
+TEST(AuditRun, ASymbolicLinkIsNeverMovedAndNeverMakesTheRealCopyRemovable) {
+    const GameSpec game{"Alpha (U)", test::romBytes(1, 64)};
+    const struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> files;  // name, bytes
+        std::vector<std::pair<std::string, std::string>> links;  // name, relative target
+        const char* moved;                                       // where the real copy is after the run, or ""
+        const char* kept;                                        // the copy Dupes keeps, or "" for no Dupes
+    } cases[] = {
+        {"a link to a file beside it", {{"real.nes", game.bytes}}, {{"link.nes", "real.nes"}}, "NESRen/Alpha (U).nes", ""},
+        {"a link sorted before the file", {{"z real.nes", game.bytes}}, {{"a link.nes", "z real.nes"}}, "NESRen/Alpha (U).nes", ""},
+        {"a link to a file the scan does not list", {{"sub/real.nes", game.bytes}}, {{"link.nes", "sub/real.nes"}}, "", ""},
+        {"a link and a real copy", {{"sub/real.nes", game.bytes}, {"z copy.nes", game.bytes}}, {{"a link.nes", "sub/real.nes"}},
+         "NESRen/Alpha (U).nes", "NESRen/Alpha (U).nes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        AuditBench bench;
+        bench.writeDat({game});
+        for (const auto& [name, bytes] : c.files) {
+            fs::create_directories(bench.rom(name).parent_path());
+            bench.put(name, bytes);
+        }
+        for (const auto& [name, target] : c.links) fs::create_symlink(target, bench.rom(name));
+        const auto run = bench.run({"rename"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        for (const auto& [name, target] : c.links) {
+            EXPECT_TRUE(fs::is_symlink(bench.rom(name))) << name;
+            EXPECT_EQ(fs::read_symlink(bench.rom(name)), target);
+        }
+        if (*c.moved) {
+            EXPECT_FALSE(fs::is_symlink(bench.rom(c.moved)));
+            EXPECT_EQ(sw::test::readBytes(bench.rom(c.moved)), game.bytes);
+        } else {
+            EXPECT_FALSE(fs::exists(bench.rom("NESRen")));
+        }
+        EXPECT_THAT(bench.report("Have.txt"), HasSubstr("Alpha (U)"));
+        if (*c.kept) {
+            EXPECT_THAT(bench.report("Dupes.txt"), HasSubstr(std::string("kept: ") + c.kept + "\r\n    copy: a link.nes"));
+        } else {
+            EXPECT_FALSE(fs::exists(bench.rom("NESDupes.txt")));
+        }
+    }
 }
 
 TEST_F(NesCollection, MoveKeepsNames) {

@@ -101,6 +101,47 @@ TEST_F(CachedRuns, ADamagedCacheGivesOneWarningAndTheSameReports) {
     EXPECT_TRUE(cacheKnows("a.nes"));
 }
 
+TEST_F(CachedRuns, ARowThatDoesNotReadBackIsDroppedWithOneWarningAndTheFileReadAgain) {
+    // Rows whose bytes decode but whose entries name their streams in no form the tool reads.
+    const struct Case {
+        const char* what;
+        const char* file;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"header kind not a number", "a.nes", [](std::string& v) { if (v.ends_with("|w")) v.back() = 's', v += "x"; }},
+        {"header kind out of range", "a.nes", [](std::string& v) { if (v.ends_with("|w")) v.back() = 's', v += "77"; }},
+        {"prefix index beyond any number", "a.nes", [](std::string& v) { if (v.ends_with("|w")) v.back() = 'p', v += "99999999999999999999999"; }},
+        {"prefix index far too large", "a.nes", [](std::string& v) { if (v.ends_with("|w")) v.back() = 'p', v += "4000000000"; }},
+        {"directory source empty", "b.zip", [](std::string& v) { if (v.starts_with("dir:")) v = "dir:"; }},
+        {"directory source not a number", "b.zip", [](std::string& v) { if (v.starts_with("dir:")) v = "dir:1z"; }},
+    };
+    const std::string uncached = lists(false);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(lists(true), uncached);
+        {
+            std::ostringstream warnings;
+            HashCache cache(bench.cacheFile(), warnings, {});
+            cache.load(bench.roms());
+            const FileStamp stamp = *FileStamp::of(bench.rom(c.file));
+            auto row = cache.find(bench.rom(c.file), stamp);
+            ASSERT_TRUE(row.has_value());
+            for (CachedDigest& d : *row) c.damage(d.variant);
+            cache.store(bench.rom(c.file), stamp, *row);
+            cache.flush(false);
+        }
+        const auto run = bench.run({"list"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(bench.report("Have.txt") + bench.report("Miss.txt"), uncached);
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_THAT(run.err, HasSubstr("has a damaged entry (for " + bench.rom(c.file).string()));
+        // The row is written anew: the next run reads it without a word.
+        const auto again = bench.run({"list"});
+        EXPECT_EQ(again.err, "");
+        EXPECT_TRUE(cacheKnows(c.file));
+    }
+}
+
 TEST_F(CachedRuns, SevenZipArchivesAreIdentifiedAndRenamedOrWrittenOutAsZips) {
     fs::remove(bench.rom("a.nes"));
     fs::remove(bench.rom("c.nes"));

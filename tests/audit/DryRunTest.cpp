@@ -35,6 +35,8 @@ struct Collection {
     /** A line the Log must hold, so that the case shows what it is about. */
     std::string shows;
     std::vector<std::string> words = {"rename", "changesnew"};
+    /** The real run's exit status: kSomeStepsFailed where a step is refused through a link. */
+    int status = 0;
 };
 
 std::vector<std::string> splitLines(const std::string& text, std::string_view end) {
@@ -116,7 +118,22 @@ const std::vector<Collection>& collections() {
              sw::test::writeBytes(b.home() / "outside.nes", bytesOf(3));
              fs::create_symlink(b.home() / "outside.nes", b.rom("link.nes"));
          },
-         "is a symbolic link; nothing is moved through it): alpha.nes -> NESRen/Alpha (U).nes"},
+         "is a symbolic link; nothing is moved through it): alpha.nes -> NESRen/Alpha (U).nes",
+         {"rename", "changesnew"},
+         kSomeStepsFailed},
+        {"SelfExtractorStaysWhole",
+         [](AuditBench& b) { b.put("sfx.zip", test::storedZip({{"a.nes", bytesOf(0)}, {"b.nes", bytesOf(1)}}, "a program stub")); },
+         "sfx.zip -> NESRen/Beta (J).zip"},
+        {"FolderNamedEntryWithData",
+         [](AuditBench& b) { b.put("folders.zip", test::storedZip({{"g.nes", bytesOf(2)}, {"docs/", std::string(1500, 'd')}})); },
+         "folders.zip -> folders.zip (rewritten)"},
+        {"RightZipMadeTorrentZip",
+         [](AuditBench& b) {
+             fs::create_directories(b.rom("NESRen"));
+             test::writeZip(b.rom("NESRen/Alpha (U).zip"), {{"Alpha (U).nes", bytesOf(0)}});
+         },
+         "NESRen/Alpha (U).zip -> NESRen/Alpha (U).zip",
+         {"rename", "changesnew", "--torrentzip"}},
         {"DirsWithCategories",
          [](AuditBench& b) {
              sw::test::writeBytes(b.tool() / "daviinfo.cfg", "[Nes]\nAlpha:Adventure\\Maze\nBeta:.secret\nGamma:..\\out\n");
@@ -151,7 +168,7 @@ TEST_P(DryRun, ShowsTheLinesTheRealRunWritesInItsLog) {
     EXPECT_EQ(files(), before) << "the dry run changed the collection";
 
     const auto real = bench.run(c.words);
-    ASSERT_EQ(real.status, 0) << real.err;
+    ASSERT_EQ(real.status, c.status) << real.err;
     const std::vector<std::string> logged = loggedLines(bench.report("Log.txt"));
     EXPECT_THAT(logged, Contains(HasSubstr(c.shows)));
     EXPECT_EQ(plannedLines(dry.out), logged) << dry.out << "\n" << bench.report("Log.txt");

@@ -1,16 +1,23 @@
 #include "AuditFixture.h"
 #include "digest/DumpDigest.h"
 #include "digest/HashCache.h"
+#include "plan/Matcher.h"
+#include "scan/CollectionScan.h"
 
 #include "dat/Dat.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <map>
+#include <optional>
 #include <sstream>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
 namespace sw::audit {
@@ -153,6 +160,152 @@ TEST_F(HashCacheTest, ACacheThatCannotBeMadeIsBypassedWithOneWarning) {
     EXPECT_NE(warnings.str().find("cannot be made"), std::string::npos) << warnings.str();
     const std::string text = warnings.str();
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+}
+
+/**
+ * A collection matched with a cache whose file system kind is told by the test: the cache is
+ * poisoned (a file's row holds another file's digests under its own stamp), so its answers
+ * show whether the stamps were trusted.
+ */
+class CacheTrust : public ::testing::Test {
+protected:
+    void SetUp() override {
+        sw::test::writeBytes(dir.path() / "NES.dat", test::datXml({{"Alpha (U)", alpha}, {"Beta (U)", beta}}));
+        fs::create_directories(roms());
+        sw::test::writeBytes(roms() / "a.nes", alpha);
+        sw::test::writeBytes(roms() / "b.nes", beta);
+        test::writeZip(roms() / "x.zip", {{"m.nes", alpha}});
+        test::writeZip(roms() / "y.zip", {{"m.nes", beta}});
+        test::writeZip(roms() / "z.zip", {{"m.nes", alpha}});
+        dat.emplace(*sw::dat::Dat::load(dir.path() / "NES.dat"));
+        // Rows of every file, kept where stamps are trusted, to poison the cache with.
+        match(kExt4, referenceFile());
+    }
+    fs::path roms() const { return dir.path() / "roms"; }
+    fs::path cacheFile() const { return dir.path() / "cache.sqlite"; }
+    fs::path referenceFile() const { return dir.path() / "reference.sqlite"; }
+    /** The game each file was found to be ("" for none), and the members inflated. */
+    std::pair<std::map<std::string, std::string>, std::size_t> match(std::optional<std::int64_t> kind, const fs::path& file = {}) {
+        HashCache cache(file.empty() ? cacheFile() : file, warnings, {});
+        cache.setFileSystemKind([kind](const fs::path&) { return kind; });
+        cache.load(roms());
+        MatchOptions options;
+        options.cache = &cache;
+        const Audit audit = matchCollection(*dat, roms(), listCollection(roms(), {}).files, options, {});
+        cache.flush(true);
+        std::map<std::string, std::string> games;
+        for (const AuditedFile& f : audit.files) {
+            const Dump& dump = audit.dumps[f.dumps.front()];
+            games[f.file.rel.string()] = dump.rom ? dat->games()[dat->roms()[*dump.rom].game].name : "";
+        }
+        return {games, audit.inflations};
+    }
+    /** Gives `to` the row of `from` under its own stamp: what a same-size copy with its times kept leaves on exFAT. */
+    void copyRow(const std::string& from, const std::string& to) {
+        HashCache reference(referenceFile(), warnings, {});
+        reference.load(roms());
+        const auto row = reference.find(roms() / from, *FileStamp::of(roms() / from));
+        ASSERT_TRUE(row.has_value()) << from;
+        HashCache cache(cacheFile(), warnings, {});
+        cache.load(roms());
+        cache.store(roms() / to, *FileStamp::of(roms() / to), *row);
+        cache.flush(false);
+    }
+
+    static constexpr std::int64_t kExt4 = 0xEF53;
+    const std::string alpha = test::romBytes(1, 4096), beta = test::romBytes(2, 4096);
+    sw::test::TempDir dir;
+    std::optional<sw::dat::Dat> dat;
+    std::ostringstream warnings;
+};
+
+TEST_F(CacheTrust, StoredDigestsAreUsedOnlyWhereTheFileSystemsStampsTellEveryChange) {
+    constexpr std::int64_t kXfs = 0x58465342, kMsdos = 0x4D44, kExfat = 0x2011BAB0, kFuse = 0x65735546,
+                           kNfs = 0x6969, kSmb = 0xFE534D42;
+    const struct Case {
+        const char* what;
+        std::optional<std::int64_t> kind;
+        bool exact;
+    } cases[] = {
+        {"ext4", kExt4, true},   {"XFS", kXfs, true},  {"FAT", kMsdos, false},        {"exFAT", kExfat, false},
+        {"FUSE", kFuse, false},  {"NFS", kNfs, false}, {"SMB", kSmb, false},          {"unknown", std::nullopt, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keepsExactStamps(c.kind.value_or(0)), c.exact);
+        fs::remove(cacheFile());
+        const auto [truth, firstInflations] = match(c.kind);
+        EXPECT_EQ(truth.at("a.nes"), "Alpha (U)");
+        EXPECT_EQ(truth.at("z.zip"), "Alpha (U)");
+        EXPECT_EQ(firstInflations, 3u);
+        // An unchanged zip is matched again without inflating a member, on any file system.
+        EXPECT_EQ(match(c.kind).second, 0u);
+        copyRow("b.nes", "a.nes");  // a loose file's row, of another content
+        copyRow("y.zip", "z.zip");  // a zip's row, of another directory
+        const auto [games, inflations] = match(c.kind);
+        // Trusted stamps give the kept answer; elsewhere the file is read again.
+        EXPECT_EQ(games.at("a.nes"), c.exact ? "Beta (U)" : "Alpha (U)");
+        EXPECT_EQ(games.at("z.zip"), c.exact ? "Beta (U)" : "Alpha (U)");
+        EXPECT_EQ(games.at("x.zip"), "Alpha (U)");
+        EXPECT_EQ(inflations, c.exact ? 0u : 1u);
+    }
+}
+
+/**
+ * The same on a real FAT file system, where the machine allows: a loop-mounted image (needs
+ * mkfs.fat and the right to mount). A same-size rewrite in place with the times set back, and
+ * a zip replaced by another of the same size and times, give the new answer.
+ */
+TEST(CacheOnFat, ASameSizeRewriteWithItsTimesKeptIsReadAgain) {
+    if (std::system("command -v mkfs.fat >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkfs.fat is not installed";
+    test::AuditBench bench;
+    const fs::path image = bench.home() / "fat.img";
+    fs::create_directories(bench.home());
+    {
+        std::ofstream(image).close();
+        fs::resize_file(image, 8 << 20);
+    }
+    if (std::system(("mkfs.fat '" + image.string() + "' >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << "mkfs.fat failed";
+    if (std::system(("mount -o loop '" + image.string() + "' '" + bench.roms().string() + "' >/dev/null 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "this machine does not allow loop mounts";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{bench.roms()};
+    ASSERT_FALSE(keepsExactStamps(*fileSystemKindOf(bench.roms())));
+
+    const std::string alpha = test::romBytes(1, 4096), beta = test::romBytes(2, 4096);
+    bench.writeDat({{"Alpha (U)", alpha}, {"Beta (U)", beta}});
+    bench.cacheRecentWindow = {};
+    bench.put("a.nes", alpha);
+    test::writeZip(bench.rom("z.zip"), {{"m.nes", alpha}});
+    // Both stamped two seconds back, so the cache keeps them whatever FAT's clock steps are.
+    const auto setBack = [](const fs::path& f, const struct stat& st) {
+        const timespec times[2] = {st.st_atim, st.st_mtim};
+        ::utimensat(AT_FDCWD, f.c_str(), times, 0);
+    };
+    struct stat oldA {}, oldZ {};
+    ::stat(bench.rom("a.nes").c_str(), &oldA);
+    oldA.st_mtim.tv_sec -= 4;
+    setBack(bench.rom("a.nes"), oldA);
+    ::stat(bench.rom("z.zip").c_str(), &oldZ);
+    oldZ.st_mtim.tv_sec -= 4;
+    setBack(bench.rom("z.zip"), oldZ);
+    ::stat(bench.rom("a.nes").c_str(), &oldA);
+    ::stat(bench.rom("z.zip").c_str(), &oldZ);
+    auto run = bench.run({"list"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(bench.report("Have.txt").find("Beta"), std::string::npos);
+
+    sw::test::writeBytes(bench.rom("a.nes"), beta);
+    setBack(bench.rom("a.nes"), oldA);
+    test::writeZip(bench.home() / "other.zip", {{"m.nes", beta}});
+    sw::test::writeBytes(bench.rom("z.zip"), sw::test::readBytes(bench.home() / "other.zip"));
+    setBack(bench.rom("z.zip"), oldZ);
+    run = bench.run({"list"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(bench.report("Have.txt").find("Alpha"), std::string::npos) << bench.report("Have.txt");
+    EXPECT_NE(bench.report("Have.txt").find("Beta"), std::string::npos) << bench.report("Have.txt");
 }
 
 TEST(CachedDigests, BytesRoundTripAndDamagedBytesReadAsNothing) {

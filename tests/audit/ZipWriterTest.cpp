@@ -71,8 +71,8 @@ TEST_F(ZipWriterTest, TheSameMembersGiveTheSameBytes) {
     EXPECT_EQ(sw::test::readBytes(dir / "three" / "G.zip"), sw::test::readBytes(dir / "four" / "G.zip"));
 }
 
-TEST_F(ZipWriterTest, CopiesCompressedBytesWithoutDeflatingAgain) {
-    // A member deflated at the fastest level: deflated again it would come out smaller.
+TEST_F(ZipWriterTest, DeflatesEveryMemberAgainAtTheBestLevel) {
+    // A member deflated at the fastest level: copied as it is it would stay larger.
     {
         int error = 0;
         zip_t* za = zip_open((dir / "fast.zip").c_str(), ZIP_CREATE, &error);
@@ -92,7 +92,7 @@ TEST_F(ZipWriterTest, CopiesCompressedBytesWithoutDeflatingAgain) {
         zip_discard(za);
         return st.comp_size;
     };
-    EXPECT_EQ(compressedSize(dir / "copy.zip"), compressedSize(dir / "fast.zip"));
+    EXPECT_LT(compressedSize(dir / "copy.zip"), compressedSize(dir / "fast.zip"));
 }
 
 TEST_F(ZipWriterTest, ATakenNameIsAClashAndNothingChanges) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace sw::test;
 
 namespace {
@@ -75,7 +77,8 @@ TEST(FilterCommand, KeepsAnyBytesAndLongLines) {
 
 TEST(FilterCommand, RefusesBadArgumentsAndNamesUnreadableFiles) {
     TempDir dir;
-    const std::string absent = (dir / "NESMiss.txt").string();
+    const std::string absent = (dir / "NESMiss.txt").string(), fifo = (dir / "GBxMiss.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);  // opened blocking, it would stall the command forever
     const struct {
         std::vector<std::string> args;
         std::string inError;
@@ -84,6 +87,8 @@ TEST(FilterCommand, RefusesBadArgumentsAndNamesUnreadableFiles) {
         {{"filter", kMiss, kMiss}, "more than one file"},
         {{"filter", absent}, absent},
         {{"filter", dir.path().string()}, dir.path().string()},
+        {{"filter", fifo}, fifo + ": not a regular file"},
+        {{"filter", kMiss, "--reshow", "/dev/zero"}, "/dev/zero: not a regular file"},
         {{"filter", kMiss, "--reshow", absent}, absent},
         {{"filter", absent, "--reshow", kMiss}, absent},
         {{"filter", kMiss, "--hide", "BD,XX"}, "'XX'"},

@@ -1,7 +1,11 @@
 #include "TextPass.h"
+#include "TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 
 using namespace sw;
@@ -112,3 +116,32 @@ TEST(TextPass, EndsEveryLineWithOneLf) {
     flags[0] = false;
     for (const auto& c : cases) EXPECT_EQ(hideText(c.text, flags, std::nullopt), std::string(kCountText) + c.hidden) << c.text;
 }
+
+namespace {
+
+/**
+ * Another program cuts the report short while a pass holds it: the pass still has the bytes
+ * it read and ends normally (a mapped file would end it with SIGBUS on the first page gone).
+ */
+TEST(WholeFileDeathTest, AReportCutShortWhileHeldEndsNoPassWithASignal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    sw::test::TempDir dir;
+    const std::filesystem::path report = dir / "NESMiss.txt";
+    std::string text;
+    for (int i = 0; text.size() < (4u << 20); ++i) text += "Game number " + std::to_string(i) + " (U)\r\n";
+    sw::test::writeBytes(report, text);
+    EXPECT_EXIT(
+        {
+            auto whole = WholeFile::read(report);
+            if (!whole) std::_Exit(2);
+            std::filesystem::resize_file(report, 0);
+            std::size_t lines = 0;
+            hidePassText(whole->text(), filterflags{}, std::nullopt, [&](std::string_view block) {
+                lines += static_cast<std::size_t>(std::count(block.begin(), block.end(), '\n'));
+            });
+            std::_Exit(lines > 0 && whole->text() == text ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 
 #include "apply/FileMover.h"
 #include "archive/StreamedArchive.h"
+#include "archive/TorrentZip.h"
 #include "archive/ZipArchive.h"
 #include "archive/ZipWriter.h"
 
@@ -10,6 +11,7 @@
 #include <map>
 #include <optional>
 #include <utility>
+#include <set>
 
 namespace sw::audit {
 
@@ -26,6 +28,12 @@ public:
 
 private:
     std::optional<LogEntry> carryOut(const Step& step);
+    /** The refusal of a step whose paths lead through a folder that is a symbolic link; nothing when none does. */
+    std::optional<LogEntry> throughLink(const Step& step) const;
+    static bool changes(Step::Action action) {
+        return action == Step::Action::move || action == Step::Action::writeArchive || action == Step::Action::rewriteArchive ||
+               action == Step::Action::settleOriginal;
+    }
     LogEntry move(const Step& step);
     std::optional<LogEntry> writeArchive(const Step& step);
     std::optional<LogEntry> rewriteArchive(const Step& step);
@@ -33,12 +41,17 @@ private:
     /** The members of an archive the plan takes from, read now and checked against what the audit found; null when they differ. */
     const std::vector<ZipWriterMember>* sources(const fs::path& archive, bool& first);
     std::vector<ZipWriterMember> membersOf(const Step& step, const std::vector<ZipWriterMember>& from) const;
+    /** Members that stay in an archive under a name the zip writer refuses get a name it takes, with a note. */
+    void mapRefusedNames(const std::string& archive, std::vector<ZipWriterMember>& members);
     void note(const std::string& text) { m_told[m_current].push_back({false, text}); }
     void nameNote(const std::string& text) { m_told[m_current].push_back({true, text}); }
     /** Passes on what the steps done so far told, in the plan's order, up to the first step not done. */
     void release();
     /** Makes the archives written since the last sync durable, then settles the originals waiting for that. */
     void syncBatch();
+    void failed() {
+        if (m_hooks.stepFailed) m_hooks.stepFailed();
+    }
 
     const Plan& m_plan;
     fs::path m_workdir;
@@ -56,6 +69,8 @@ private:
     std::size_t m_unsyncedArchives = 0;
     std::uint64_t m_unsyncedBytes = 0;
     std::optional<std::string> m_syncError;
+    /** The zips read that have a prefix or a comment of their own: never rewritten nor removed. */
+    std::set<fs::path> m_keptWhole;
 };
 
 // A batch ends at this many archives or bytes written: what a kill leaves to the next run (a
@@ -68,27 +83,29 @@ const std::vector<ZipWriterMember>* Executor::sources(const fs::path& archive, b
     first = added;
     if (!added) return it->second ? &*it->second : nullptr;
     const fs::path path = m_workdir / archive;
-    std::vector<ZipWriterMember> read;
-    if (isZipName(archive)) {
-        if (auto members = readZipDirectory(path))
-            for (const ZipMember& m : *members) read.push_back(ZipWriterMember{m.name, m.size, m.crc, path, m.index, {}});
-    } else {
-        const Status done = readArchive(path, ArchiveSink{
-            [&](const std::string& name, std::uint64_t size) { read.push_back(ZipWriterMember{name, size, 0, {}, 0, {}}); },
-            [&](std::span<const std::uint8_t> bytes) { read.back().bytes.append(bytes.begin(), bytes.end()); },
-            {}});
-        if (!done) read.clear();
-    }
     // Where each member's bytes come from, in the archive's order: as the audit found them, or not at all.
     const std::vector<MemberSource>& expected = m_plan.archives.at(archive);
-    bool aligned = read.size() == expected.size();
-    for (std::size_t k = 0; aligned && k < read.size(); ++k) {
-        aligned = read[k].name == expected[k].member;
+    std::vector<ZipWriterMember> read;
+    if (isZipName(archive)) {
+        auto zip = ZipArchive::open(path);
+        if (!zip) return nullptr;
+        if (zip->keptWhole()) m_keptWhole.insert(archive);
+        for (const ZipMember& m : zip->members()) read.push_back(ZipWriterMember{m.name, m.size, m.crc, path, m.index});
+        bool aligned = read.size() == expected.size();
+        for (std::size_t k = 0; aligned && k < read.size(); ++k) aligned = read[k].name == expected[k].member;
+        if (!aligned) return nullptr;
+    } else {
+        // A 7z or RAR archive is not read now: the writer streams what it takes and checks each
+        // member's name, size and CRC32 on the way.
+        for (const MemberSource& m : expected)
+            read.push_back(ZipWriterMember{m.member, m.size, m.crc, {}, m.position, {}, {}, path, m.member});
+    }
+    for (std::size_t k = 0; k < read.size(); ++k) {
         read[k].size = expected[k].size;
         read[k].crc = expected[k].crc;
     }
-    if (aligned) it->second = std::move(read);
-    return it->second ? &*it->second : nullptr;
+    it->second = std::move(read);
+    return &*it->second;
 }
 
 std::vector<ZipWriterMember> Executor::membersOf(const Step& step, const std::vector<ZipWriterMember>& from) const {
@@ -101,14 +118,23 @@ std::vector<ZipWriterMember> Executor::membersOf(const Step& step, const std::ve
     return members;
 }
 
+void Executor::mapRefusedNames(const std::string& archive, std::vector<ZipWriterMember>& members) {
+    std::set<std::string> taken;
+    for (const ZipWriterMember& m : members) taken.insert(m.name);
+    for (ZipWriterMember& m : members) {
+        const auto refused = refusedMemberName(m.name);
+        if (!refused) continue;
+        std::string name = mappedMemberName(m.name);
+        while (taken.contains(name)) name.insert(0, "_");
+        taken.insert(name);
+        note(archive + ": a member is renamed " + name + " (" + *refused + ")");
+        m.name = std::move(name);
+    }
+}
+
 LogEntry Executor::move(const Step& step) {
     if (!step.nameNote.empty()) nameNote(step.nameNote);
     LogEntry entry{LogEntry::Kind::moved, step.from.generic_string(), step.to.generic_string(), {}};
-    if (const auto link = linkOnTheWay(m_workdir, step.to)) {
-        entry.kind = LogEntry::Kind::failed;
-        entry.reason = *link;
-        return entry;
-    }
     const MoveResult result = moveNoReplace(m_workdir / step.from, m_workdir / step.to);
     if (result.outcome == MoveOutcome::moved && m_hooks.moved) m_hooks.moved(step.from, step.to);
     if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
@@ -129,12 +155,8 @@ std::optional<LogEntry> Executor::writeArchive(const Step& step) {
         return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
     }
     LogEntry entry{LogEntry::Kind::moved, source, step.to.generic_string(), {}};
-    if (const auto link = linkOnTheWay(m_workdir, step.to)) {
-        entry.kind = LogEntry::Kind::failed;
-        entry.reason = *link;
-        return entry;
-    }
     std::vector<ZipWriterMember> members = membersOf(step, *from);
+    mapRefusedNames(step.to.generic_string(), members);
     std::uint64_t bytes = 0;
     for (const ZipWriterMember& m : members) bytes += m.size;
     const auto made = ZipWriter::writeNew(m_workdir / step.to, std::move(members), Durability::batched);
@@ -155,7 +177,13 @@ std::optional<LogEntry> Executor::rewriteArchive(const Step& step) {
     const auto* from = sources(step.from, first);
     const std::string source = step.from.generic_string();
     if (!from) return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
-    const Status rewritten = ZipWriter::rewrite(m_workdir / step.from, membersOf(step, *from));
+    if (m_keptWhole.contains(step.from)) {
+        note(source + ": stays as it is: it has a self-extractor's prefix or a comment of its own, which a rewrite would lose");
+        return std::nullopt;
+    }
+    std::vector<ZipWriterMember> members = membersOf(step, *from);
+    mapRefusedNames(source, members);
+    const Status rewritten = ZipWriter::rewrite(m_workdir / step.from, std::move(members));
     if (!rewritten) return LogEntry{LogEntry::Kind::failed, source, source, rewritten.error().message};
     return LogEntry{LogEntry::Kind::moved, source, source, {}};
 }
@@ -177,20 +205,27 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
     if (written == 0) return std::nullopt;
     if (m_syncError) {
         note(from + ": stays whole (" + *m_syncError + ")");
+        failed();
         return std::nullopt;
     }
     bool first = false;
     const auto* sourced = sources(step.from, first);
     if (!sourced) return std::nullopt;
+    if (m_keptWhole.contains(step.from)) {
+        note(from + ": stays whole, as it has a self-extractor's prefix or a comment of its own; it still holds the games written out");
+        return std::nullopt;
+    }
     std::vector<ZipWriterMember> kept;
     for (std::size_t k = 0; k < members.size(); ++k)
         if (!gone[k]) kept.push_back((*sourced)[k]);
+    mapRefusedNames(from, kept);
     const fs::path path = m_workdir / step.from;
     if (kept.empty()) {
         std::error_code ec;
         fs::remove(path, ec);
         if (ec) {
             note(from + ": everything in it was written out, but it cannot be removed: " + ec.message());
+            failed();
             return std::nullopt;
         }
         return LogEntry{LogEntry::Kind::removed, from, {}, {}};
@@ -198,6 +233,7 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
     const Status rewritten = ZipWriter::rewrite(path, kept);
     if (!rewritten) {
         note(from + ": stays whole (" + rewritten.error().message + ")");
+        failed();
         return std::nullopt;
     }
     std::string names;
@@ -206,8 +242,21 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
     return LogEntry{LogEntry::Kind::rewritten, from, {}, {}};
 }
 
+std::optional<LogEntry> Executor::throughLink(const Step& step) const {
+    // Every path a step reads from or writes to, the temporary files beside them included.
+    for (const fs::path* path : {&step.from, &step.to}) {
+        if (path->empty()) continue;
+        if (const auto link = linkOnTheWay(m_workdir, *path))
+            return LogEntry{LogEntry::Kind::failed, step.from.generic_string(),
+                            step.action == Step::Action::settleOriginal ? std::string() : step.to.generic_string(), *link};
+    }
+    return std::nullopt;
+}
+
 std::optional<LogEntry> Executor::carryOut(const Step& step) {
     for (const std::string& text : step.notes) note(text);
+    if (changes(step.action))
+        if (auto refused = throughLink(step)) return refused;
     switch (step.action) {
         case Step::Action::keep:
         case Step::Action::refuse:

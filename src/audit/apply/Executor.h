@@ -17,6 +17,8 @@ struct ExecutionHooks {
     std::function<void(const std::string&)> note;
     /** A file moved to its new path (both relative to the working folder). */
     std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> moved;
+    /** A step that failed and was left as it was without a Log entry of its own (an original archive that stays whole); its note tells why. */
+    std::function<void()> stepFailed;
     /** A remark on a name chosen ("note: ..." on standard error). */
     std::function<void(const std::string&)> nameNote;
 };

@@ -20,8 +20,15 @@ bool MoveJournal::append(std::string_view line) {
         m_opened = true;
         struct stat st {};
         if (::lstat(m_log.c_str(), &st) == 0 && S_ISREG(st.st_mode)) m_oldSize = st.st_size;
-        m_fd = ::open(m_log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (m_fd < 0) m_error = std::string("cannot open ") + m_log.string() + ": " + std::strerror(errno);
+        // Non-blocking, and a regular file or nothing: a FIFO in the Log's place must not stop the run.
+        m_fd = ::open(m_log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        if (m_fd < 0) {
+            m_error = std::string("cannot open ") + m_log.string() + ": " + std::strerror(errno);
+        } else if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            m_error = "cannot open " + m_log.string() + ": not a regular file";
+            ::close(m_fd);
+            m_fd = -1;
+        }
     }
     if (m_fd < 0) return false;
     while (!line.empty()) {

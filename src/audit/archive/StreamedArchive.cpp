@@ -30,35 +30,54 @@ bool isOtherArchiveName(const fs::path& file) {
     return equalsIgnoreCase(ext, ".7z") || equalsIgnoreCase(ext, ".rar");
 }
 
-Status readArchive(const fs::path& file, const ArchiveSink& sink) {
+Result<std::unique_ptr<StreamedCursor>> StreamedCursor::open(const fs::path& file) {
     std::unique_ptr<archive, ReadFree> a(archive_read_new());
     if (!a) return Error{file.string() + ": out of memory"};
     archive_read_support_format_7zip(a.get());
     archive_read_support_format_rar(a.get());
     archive_read_support_format_rar5(a.get());
     if (archive_read_open_filename(a.get(), file.c_str(), 1 << 16) != ARCHIVE_OK) return archiveError(file, a.get());
-    std::vector<std::uint8_t> buffer(1 << 16);
+    return std::unique_ptr<StreamedCursor>(new StreamedCursor(file, a.release()));
+}
+
+StreamedCursor::~StreamedCursor() { archive_read_free(m_archive); }
+
+Result<std::optional<std::pair<std::string, std::uint64_t>>> StreamedCursor::next() {
     for (;;) {
         archive_entry* entry = nullptr;
-        const int rc = archive_read_next_header(a.get(), &entry);
-        if (rc == ARCHIVE_EOF) break;
-        if (rc < ARCHIVE_WARN) return archiveError(file, a.get());
+        const int rc = archive_read_next_header(m_archive, &entry);
+        if (rc == ARCHIVE_EOF) return std::optional<std::pair<std::string, std::uint64_t>>();
+        if (rc < ARCHIVE_WARN) return archiveError(m_path, m_archive);
         if (archive_entry_filetype(entry) != AE_IFREG) continue;
         const char* name = archive_entry_pathname_utf8(entry);
         if (!name) name = archive_entry_pathname(entry);
-        if (archive_entry_is_encrypted(entry))
-            return Error{file.string() + ": " + (name ? name : "a member") + " is encrypted"};
+        if (archive_entry_is_encrypted(entry)) return Error{m_path.string() + ": " + (name ? name : "a member") + " is encrypted"};
         const std::uint64_t size = archive_entry_size_is_set(entry) ? static_cast<std::uint64_t>(archive_entry_size(entry)) : 0;
-        if (sink.begin) sink.begin(name ? name : "", size);
-        for (;;) {
-            const la_ssize_t n = archive_read_data(a.get(), buffer.data(), buffer.size());
-            if (n < 0) return archiveError(file, a.get());
-            if (n == 0) break;
-            if (sink.data) sink.data(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
-        }
+        return std::optional(std::pair<std::string, std::uint64_t>(name ? name : "", size));
+    }
+}
+
+Status StreamedCursor::pump(const std::function<void(std::span<const std::uint8_t>)>& sink) {
+    std::vector<std::uint8_t> buffer(1 << 16);
+    for (;;) {
+        const la_ssize_t n = archive_read_data(m_archive, buffer.data(), buffer.size());
+        if (n < 0) return archiveError(m_path, m_archive);
+        if (n == 0) return success();
+        if (sink) sink(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
+    }
+}
+
+Status readArchive(const fs::path& file, const ArchiveSink& sink) {
+    auto cursor = StreamedCursor::open(file);
+    if (!cursor) return cursor.error();
+    for (;;) {
+        auto member = (*cursor)->next();
+        if (!member) return member.error();
+        if (!*member) return success();
+        if (sink.begin) sink.begin((*member)->first, (*member)->second);
+        if (const Status pumped = (*cursor)->pump(sink.data); !pumped) return pumped;
         if (sink.end) sink.end();
     }
-    return success();
 }
 
 }  // namespace sw::audit

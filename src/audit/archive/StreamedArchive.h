@@ -5,8 +5,13 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <utility>
+
+struct archive;
 
 namespace sw::audit {
 
@@ -18,6 +23,30 @@ struct ArchiveSink {
     std::function<void(std::span<const std::uint8_t> bytes)> data;
     /** The member's bytes are all handed on. */
     std::function<void()> end;
+};
+
+/**
+ * A 7z or RAR archive read front to back one regular file at a time, at the caller's pace:
+ * after next() names a member, pump() hands its bytes on, or the next call to next() skips
+ * them. Folders and links inside are passed over, so positions count regular files only.
+ */
+class StreamedCursor {
+public:
+    /** Opens the archive; an error names it and the reason. */
+    static Result<std::unique_ptr<StreamedCursor>> open(const std::filesystem::path& archive);
+    ~StreamedCursor();
+    StreamedCursor(const StreamedCursor&) = delete;
+    StreamedCursor& operator=(const StreamedCursor&) = delete;
+
+    /** The next regular file's name and size, or nothing at the end; an encrypted member or a damaged archive is an error. */
+    Result<std::optional<std::pair<std::string, std::uint64_t>>> next();
+    /** Hands the bytes of the member next() named to the sink, chunk by chunk. */
+    Status pump(const std::function<void(std::span<const std::uint8_t>)>& sink);
+
+private:
+    StreamedCursor(std::filesystem::path path, ::archive* a) : m_path(std::move(path)), m_archive(a) {}
+    std::filesystem::path m_path;
+    ::archive* m_archive;
 };
 
 /**

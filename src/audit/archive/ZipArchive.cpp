@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <map>
 
@@ -133,6 +134,9 @@ Status ZipArchive::readDirectory() {
     if (entries > cdSize / kCentralSize) return error("the central directory is too short for its entries");
     std::vector<std::uint8_t> cd(static_cast<std::size_t>(cdSize));
     if (!readAt(cdOffset, cd.data(), cd.size())) return error("cannot read the central directory");
+    m_comment.assign(reinterpret_cast<const char*>(end + kEndSize), u16(end + 20));
+    m_directoryCrc = static_cast<std::uint32_t>(::crc32_z(::crc32(0, nullptr, 0), cd.data(), cd.size()));
+    std::uint64_t firstHeader = cdOffset;
 
     std::size_t pos = 0;
     m_members.reserve(static_cast<std::size_t>(entries));
@@ -155,9 +159,13 @@ Status ZipArchive::readDirectory() {
                         member.headerOffset == 0xffffffff))
             return error("damaged zip64 field of " + member.name);
         pos += kCentralSize + nameLength + extraLength + commentLength;
-        if (member.name.empty() || member.name.back() == '/') continue;
+        firstHeader = std::min(firstHeader, member.headerOffset);
+        // A folder entry is left out; an entry named like a folder that carries data is a member.
+        if ((member.name.empty() || member.name.back() == '/') && member.size == 0) continue;
         m_members.push_back(std::move(member));
     }
+
+    m_prefixed = firstHeader > 0;
 
     // Each piece of data must fit before the next one and before the directory. Entries that
     // name the same local header are allowed: they are read once.
@@ -176,6 +184,12 @@ Status ZipArchive::readDirectory() {
             return error("the data of " + first.name + " overlaps what follows it");
     }
     return success();
+}
+
+bool ZipArchive::torrentZipped() const {
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "TORRENTZIPPED-%08X", static_cast<unsigned>(m_directoryCrc));
+    return !m_prefixed && m_comment == expected;
 }
 
 Status ZipArchive::read(const ZipMember& member, const ChunkSink& sink) {

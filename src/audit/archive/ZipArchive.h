@@ -45,8 +45,19 @@ public:
     /** The same for bytes in memory; `name` only names it in messages. */
     static Result<ZipArchive> fromBytes(std::string bytes, const std::filesystem::path& name);
 
-    /** The files of the archive in directory order, directory entries left out. */
+    /** The files of the archive in directory order: every entry but folder entries without data. */
     const std::vector<ZipMember>& members() const { return m_members; }
+    /** True when bytes stand before the first entry: a self-extractor's program, say. */
+    bool hasPrefix() const { return m_prefixed; }
+    /** The archive's comment. */
+    const std::string& comment() const { return m_comment; }
+    /** True when its comment is the TorrentZip mark of its central directory, with nothing in front. */
+    bool torrentZipped() const;
+    /**
+     * True when a rewrite would lose something of the archive beyond its members: a prefix, or a
+     * comment of its own (a TorrentZip mark is not one: it is made again).
+     */
+    bool keptWhole() const { return m_prefixed || (!m_comment.empty() && !torrentZipped()); }
 
     /**
      * Inflates one member to `sink`. Fails, naming the archive and the member, when the
@@ -71,6 +82,9 @@ private:
     std::uint64_t m_size = 0;
     std::vector<ZipMember> m_members;
     std::size_t m_inflations = 0;
+    std::string m_comment;
+    std::uint32_t m_directoryCrc = 0;
+    bool m_prefixed = false;
 };
 
 /**

@@ -1,8 +1,12 @@
 #include "ZipWriter.h"
 
 #include "apply/FileMover.h"
+#include "archive/StreamedArchive.h"
+#include "archive/TorrentZip.h"
+#include "archive/ZipArchive.h"
 
 #include "core/FileHandle.h"
+#include "core/LineReader.h"
 #include "core/TemporaryName.h"
 
 #include <zip.h>
@@ -24,12 +28,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// 24 December 1996, 23:32:00 in the zip format's own date and time words: one fixed time for
-// every member, set as date and time words so that no time zone enters the bytes.
-constexpr zip_uint16_t kDosDate = (16 << 9) | (12 << 5) | 24;
-constexpr zip_uint16_t kDosTime = (23 << 11) | (32 << 5);
-constexpr zip_uint32_t kUnixFileMode = 0100644;
-constexpr std::string_view kTempMark = ".swtmp-";
+constexpr std::string_view kTempMark = ".swtmp-", kSpillMark = ".swspill-";
+constexpr std::size_t kStemBytes = 160;
 
 struct ZipDiscard {
     void operator()(zip_t* za) const { zip_discard(za); }
@@ -53,8 +53,9 @@ Result<ZipPtr> openZip(const fs::path& file, int flags) {
     return ZipPtr(za);
 }
 
-void sortByName(std::vector<ZipWriterMember>& members) {
-    std::sort(members.begin(), members.end(), [](const ZipWriterMember& a, const ZipWriterMember& b) { return a.name < b.name; });
+void sortForZip(std::vector<ZipWriterMember>& members) {
+    std::sort(members.begin(), members.end(),
+              [](const ZipWriterMember& a, const ZipWriterMember& b) { return torrentZipOrder(a.name, b.name); });
 }
 
 void syncPath(const fs::path& path, int flags) {
@@ -62,45 +63,146 @@ void syncPath(const fs::path& path, int flags) {
     if (fd.valid()) ::fsync(fd.get());
 }
 
-Status fill(zip_t* out, const fs::path& temp, std::vector<ZipWriterMember>& members, std::map<fs::path, ZipPtr>& sources) {
-    for (const ZipWriterMember& m : members) {
-        zip_source_t* source = nullptr;
-        if (!m.sourceZip.empty()) {
-            auto& src = sources[m.sourceZip];
-            if (!src) {
-                auto opened = openZip(m.sourceZip, ZIP_RDONLY);
-                if (!opened) return opened.error();
-                src = std::move(*opened);
-            }
-            // Start 0 and length -1: the member's compressed bytes are copied as they are.
-            source = zip_source_zip(out, src.get(), m.sourceIndex, 0, 0, -1);
-        } else {
-            source = zip_source_buffer(out, m.bytes.data(), m.bytes.size(), 0);
-        }
-        if (!source) return Error{temp.string() + ": cannot take " + m.name + ": " + zipMessage(out)};
-        const zip_int64_t index = zip_file_add(out, m.name.c_str(), source, ZIP_FL_ENC_UTF_8);
-        if (index < 0) {
-            zip_source_free(source);
-            return Error{temp.string() + ": cannot add " + m.name + ": " + zipMessage(out)};
-        }
-        const auto i = static_cast<zip_uint64_t>(index);
-        if (zip_file_set_dostime(out, i, kDosTime, kDosDate, 0) != 0 ||
-            zip_file_set_external_attributes(out, i, 0, ZIP_OPSYS_UNIX, kUnixFileMode << 16) != 0 ||
-            (m.sourceZip.empty() && zip_set_file_compression(out, i, ZIP_CM_DEFLATE, 9) != 0))
-            return Error{temp.string() + ": " + zipMessage(out)};
+Status feedFile(const fs::path& file, const ChunkSink& sink) {
+    const FileHandle fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return openError(file);
+    std::vector<std::uint8_t> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return openError(file, "cannot read");
+        if (n == 0) return success();
+        sink(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
     }
-    return success();
+}
+
+/**
+ * The members of one 7z or RAR archive that a new zip takes, read in a single pass in the
+ * archive's order. A member asked for is streamed straight into the zip when the pass has not
+ * gone by it; members the pass meets before they are asked for are spilled to temporary
+ * files beside the target, and streamed from there when their turn comes.
+ */
+class StreamedSource {
+public:
+    StreamedSource(fs::path archive, fs::path stem) : m_archive(std::move(archive)), m_stem(std::move(stem)) {}
+    ~StreamedSource() {
+        std::error_code ec;
+        for (const auto& [position, file] : m_spilled) fs::remove(file, ec);
+    }
+    StreamedSource(const StreamedSource&) = delete;
+    StreamedSource& operator=(const StreamedSource&) = delete;
+
+    void need(const ZipWriterMember& m) { m_needed.emplace(m.sourceIndex, m.sourceMember); }
+
+    Status feed(const ZipWriterMember& m, const ChunkSink& sink) {
+        if (auto spilled = m_spilled.find(m.sourceIndex); spilled != m_spilled.end()) {
+            const Status fed = feedFile(spilled->second, sink);
+            std::error_code ec;
+            fs::remove(spilled->second, ec);
+            m_spilled.erase(spilled);
+            return fed;
+        }
+        if (!m_cursor) {
+            auto opened = StreamedCursor::open(m_archive);
+            if (!opened) return opened.error();
+            m_cursor = std::move(*opened);
+        }
+        for (;;) {
+            auto next = m_cursor->next();
+            if (!next) return next.error();
+            if (!*next) return changed();
+            const std::uint64_t position = m_next++;
+            const auto wanted = m_needed.find(position);
+            if (wanted == m_needed.end()) continue;
+            if ((*next)->first != wanted->second) return changed();
+            if (position == m.sourceIndex) return m_cursor->pump(sink);
+            if (const Status spilled = spill(position); !spilled) return spilled;
+        }
+    }
+
+private:
+    Error changed() const { return Error{m_archive.string() + ": the archive changed while the tool was reading it"}; }
+
+    Status spill(std::uint64_t position) {
+        const fs::path file = temporaryFor(m_stem, kSpillMark);
+        const FileHandle fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (!fd.valid()) return openError(file, "cannot create");
+        m_spilled[position] = file;
+        bool failed = false;
+        const Status pumped = m_cursor->pump([&](std::span<const std::uint8_t> bytes) {
+            const std::uint8_t* p = bytes.data();
+            std::size_t left = bytes.size();
+            while (left > 0 && !failed) {
+                const ssize_t n = ::write(fd.get(), p, left);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) failed = true;
+                else {
+                    p += n;
+                    left -= static_cast<std::size_t>(n);
+                }
+            }
+        });
+        if (!pumped) return pumped;
+        if (failed) return Error{file.string() + ": cannot be written: " + std::strerror(errno)};
+        return success();
+    }
+
+    fs::path m_archive, m_stem;
+    std::unique_ptr<StreamedCursor> m_cursor;
+    std::uint64_t m_next = 0;
+    std::map<std::uint64_t, std::string> m_needed;
+    std::map<std::uint64_t, fs::path> m_spilled;
+};
+
+/** Streams every member into the writer, each from its source. */
+Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, const fs::path& stem) {
+    std::map<fs::path, ZipArchive> zips;
+    std::map<fs::path, std::unique_ptr<StreamedSource>> streamed;
+    for (const ZipWriterMember& m : members)
+        if (m.sourceZip.empty() && !m.sourceArchive.empty()) {
+            auto& source = streamed[m.sourceArchive];
+            if (!source) source = std::make_unique<StreamedSource>(m.sourceArchive, stem);
+            source->need(m);
+        }
+    for (const ZipWriterMember& m : members) {
+        MemberFeed feed;
+        if (!m.sourceZip.empty()) {
+            feed = [&](const ChunkSink& sink) -> Status {
+                auto it = zips.find(m.sourceZip);
+                if (it == zips.end()) {
+                    auto opened = ZipArchive::open(m.sourceZip);
+                    if (!opened) return opened.error();
+                    it = zips.emplace(m.sourceZip, std::move(*opened)).first;
+                }
+                const auto& entries = it->second.members();
+                const auto entry = std::find_if(entries.begin(), entries.end(), [&](const ZipMember& e) { return e.index == m.sourceIndex; });
+                if (entry == entries.end()) return Error{m.sourceZip.string() + ": the archive changed while the tool was reading it"};
+                return it->second.read(*entry, sink);
+            };
+        } else if (!m.sourceArchive.empty()) {
+            feed = [&](const ChunkSink& sink) { return streamed[m.sourceArchive]->feed(m, sink); };
+        } else if (!m.sourceFile.empty()) {
+            feed = [&](const ChunkSink& sink) { return feedFile(m.sourceFile, sink); };
+        } else {
+            feed = [&](const ChunkSink& sink) {
+                sink(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(m.bytes.data()), m.bytes.size()));
+                return success();
+            };
+        }
+        if (const Status added = out.add(m.name, m.size, m.crc, feed); !added) return added;
+    }
+    return out.finish();
 }
 
 }  // namespace
 
 bool ZipWriter::isTemporaryName(const fs::path& file) {
     const std::string name = file.filename().string();
-    return name.starts_with('.') && name.find(kTempMark) != std::string::npos;
+    return name.starts_with('.') && (name.find(kTempMark) != std::string::npos || name.find(kSpillMark) != std::string::npos);
 }
 
 Status ZipWriter::verify(const fs::path& archive, std::vector<ZipWriterMember> members) {
-    sortByName(members);
+    sortForZip(members);
     auto za = openZip(archive, ZIP_RDONLY | ZIP_CHECKCONS);
     if (!za) return za.error();
     const auto fail = [&](const std::string& why) { return Error{archive.string() + ": the new archive " + why}; };
@@ -129,28 +231,39 @@ Status ZipWriter::verify(const fs::path& archive, std::vector<ZipWriterMember> m
     return success();
 }
 
+fs::path ZipWriter::temporaryStem(const fs::path& target) {
+    std::string name = target.filename().string();
+    if (name.size() <= kStemBytes) return target;
+    std::size_t cut = kStemBytes;
+    // Never in the middle of a UTF-8 character.
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xc0) == 0x80) --cut;
+    name.resize(cut);
+    return target.parent_path() / name;
+}
+
 Result<fs::path> ZipWriter::writeChecked(const fs::path& target, std::vector<ZipWriterMember>& members,
                                          Durability durability) {
-    sortByName(members);
-    // A killed run's temporary for this target goes first; a live run's is left alone.
-    sweepTemporaries(target, kTempMark);
-    const fs::path temp = temporaryFor(target, kTempMark);
+    sortForZip(members);
+    for (std::size_t i = 1; i < members.size(); ++i)
+        if (members[i].name == members[i - 1].name) return Error{target.string() + ": two members would be named " + members[i].name};
+    // A killed run's temporaries for this target go first; a live run's are left alone.
+    const fs::path stem = temporaryStem(target);
+    sweepTemporaries(stem, kTempMark);
+    sweepTemporaries(stem, kSpillMark);
+    const fs::path temp = temporaryFor(stem, kTempMark);
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
     if (ec) return Error{"cannot create " + target.parent_path().string() + ": " + ec.message()};
     {
-        // The sources must stay open until the new archive is closed: it reads them then.
-        std::map<fs::path, ZipPtr> sources;
-        auto out = openZip(temp, ZIP_CREATE | ZIP_EXCL);
-        if (!out) return out.error();
-        const Status filled = fill(out->get(), temp, members, sources);
-        if (!filled) return filled.error();
-        zip_t* za = out->release();
-        if (zip_close(za) != 0) {
-            const std::string why = zipMessage(za);
-            zip_discard(za);
+        FileHandle fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!fd.valid()) return openError(temp, "cannot create");
+        TorrentZipWriter out(fd.get(), temp);
+        Status filled = fill(out, members, stem);
+        if (filled && ::close(fd.release()) != 0)
+            filled = Error{temp.string() + ": cannot be written: " + std::strerror(errno)};
+        if (!filled) {
             fs::remove(temp, ec);
-            return Error{temp.string() + ": cannot be written: " + why};
+            return filled.error();
         }
     }
     const Status checked = verify(temp, members);

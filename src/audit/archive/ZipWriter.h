@@ -11,17 +11,25 @@ namespace sw::audit {
 
 /**
  * One member of an archive to be written: its name there, what it must hold (size and CRC32,
- * checked on reading the new archive back) and where its bytes come from: a member of a zip
- * archive, copied without being inflated and deflated again, or bytes in memory, deflated.
+ * checked as it streams in and again on reading the new archive back) and where its bytes
+ * come from, the first that is set of: a member of a zip archive (`sourceZip`, the entry's
+ * place in its central directory), a member of a 7z or RAR archive (`sourceArchive`, its
+ * place among the archive's files, and the name it must have there), a file, or bytes in
+ * memory. Whatever the source, the bytes are streamed and deflated again.
  */
 struct ZipWriterMember {
     std::string name;
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
-    std::filesystem::path sourceZip;
+    std::filesystem::path sourceZip = {};
     std::uint64_t sourceIndex = 0;
-    /** Used when `sourceZip` is empty. */
-    std::string bytes;
+    /** Used when no other source is set. */
+    std::string bytes = {};
+    /** A file whose whole content is the member (a loose dump). */
+    std::filesystem::path sourceFile = {};
+    /** A 7z or RAR archive holding the member at `sourceIndex`, named `sourceMember` there. */
+    std::filesystem::path sourceArchive = {};
+    std::string sourceMember = {};
 };
 
 enum class RebuildOutcome { written, clash };
@@ -35,8 +43,11 @@ enum class RebuildOutcome { written, clash };
 enum class Durability { now, batched };
 
 /**
- * Writes zip archives the same way every time: members sorted by name, each with one fixed
- * time and the same attributes, no comment, so the same members give the same bytes.
+ * Writes TorrentZip archives (TorrentZipWriter): the same members give the same bytes,
+ * whichever archive or file they come from. Members stream through one at a time, so memory
+ * does not grow with their size; members of a 7z or RAR archive that the zip needs in
+ * another order than the archive's are spilled to hidden temporary files beside the target
+ * (at most the game's size) and removed once written.
  *
  * Nothing already on disk is touched until the new archive is whole: it is written beside its
  * target under a hidden temporary name, read back in full (the directory, and every member's
@@ -53,15 +64,21 @@ public:
      * archive that gave some of its members away: the caller has those safe in their new archives.
      */
     static Status rewrite(const std::filesystem::path& archive, std::vector<ZipWriterMember> members);
-    /** Reads an archive in full and checks it holds exactly these members, in name order. */
+    /** Reads an archive in full and checks it holds exactly these members, in TorrentZip order. */
     static Status verify(const std::filesystem::path& archive, std::vector<ZipWriterMember> members);
-    /** True for the hidden name of an archive being written ("." NAME ".swtmp-" ...). */
+    /** True for the hidden name of an archive being written ("." NAME ".swtmp-" ...) or of a member spilled for it. */
     static bool isTemporaryName(const std::filesystem::path& file);
     /**
      * Makes everything written on the file system that holds `folder` durable: the data of the
      * archives written `batched` and the names they were moved to. An error names the folder.
      */
     static Status syncFileSystem(const std::filesystem::path& folder);
+    /**
+     * The target whose name the temporaries of `target` carry: the target itself, or for a
+     * long name its first 160 bytes, so that a temporary's name is never longer than the
+     * file system allows when the target's own name is not.
+     */
+    static std::filesystem::path temporaryStem(const std::filesystem::path& target);
 
 private:
     static Result<std::filesystem::path> writeChecked(const std::filesystem::path& target, std::vector<ZipWriterMember>& members,

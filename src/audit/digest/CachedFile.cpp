@@ -1,12 +1,57 @@
 #include "CachedFile.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace sw::audit {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+/** More prefixes than a request ever has: an index beyond it is a damaged row. */
+constexpr std::size_t kMaxPrefixes = 256;
+
+/** A whole decimal number and nothing else; nothing for anything else. */
+template <class T>
+std::optional<T> decimal(std::string_view text) {
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc{} || stop != end) return std::nullopt;
+    return value;
+}
+
+/** What a kept stream is, told by the rest of its variant after the request's key. */
+struct Form {
+    enum class Kind { whole, stripped, bigEndian, prefixed, list };
+    Kind kind = Kind::whole;
+    /** The header kind (stripped), 1 for swapped bytes (bigEndian), the prefix's index (prefixed). */
+    std::size_t number = 0;
+};
+
+std::optional<Form> formOf(std::string_view form) {
+    if (form == "w") return Form{Form::Kind::whole, 0};
+    if (form == "list") return Form{Form::Kind::list, 0};
+    if (form == "b0" || form == "b1") return Form{Form::Kind::bigEndian, form == "b1" ? 1u : 0u};
+    if (form.starts_with("s")) {
+        const auto kind = decimal<std::size_t>(form.substr(1));
+        if (!kind || *kind > static_cast<std::size_t>(HeaderKind::copier)) return std::nullopt;
+        return Form{Form::Kind::stripped, *kind};
+    }
+    if (form.starts_with("p")) {
+        const auto index = decimal<std::size_t>(form.substr(1));
+        if (!index || *index >= kMaxPrefixes) return std::nullopt;
+        return Form{Form::Kind::prefixed, *index};
+    }
+    return std::nullopt;
+}
+
+/** The member a directory entry's data is kept under ("dir:N"), when the variant is one. */
+std::optional<std::size_t> directorySource(std::string_view variant) {
+    if (!variant.starts_with("dir:")) return std::nullopt;
+    return decimal<std::size_t>(variant.substr(4));
+}
 
 CachedDigest fromHashes(const std::string& member, std::string variant, const Hashes& h) {
     return CachedDigest{member, std::move(variant), h.size, h.crc, h.md5, h.sha1};
@@ -36,38 +81,73 @@ CachedFile::CachedFile(HashCache* cache, fs::path path) : m_cache(cache), m_path
     }
     m_stamp = FileStamp::of(m_path);
     if (!m_stamp) return;
-    if (auto found = m_cache->find(m_path, *m_stamp)) m_entries = std::move(*found);
+    m_exact = m_cache->trustsStamps(m_path, m_stamp->device);
+    auto found = m_cache->find(m_path, *m_stamp);
+    if (!found) return;
+    if (!readsBack(*found)) {
+        // As good as no row: the file is read again and its row replaced.
+        m_cache->unreadable(m_path);
+        m_changed = true;
+        return;
+    }
+    m_entries = std::move(*found);
+}
+
+bool CachedFile::readsBack(const std::vector<CachedDigest>& entries) {
+    return std::all_of(entries.begin(), entries.end(), [](const CachedDigest& d) {
+        if (d.variant.starts_with("dir:")) return directorySource(d.variant).has_value();
+        // The request's key ends at its only "|"; what follows names the stream's form.
+        const std::size_t bar = d.variant.find('|');
+        return bar != std::string::npos && formOf(std::string_view(d.variant).substr(bar + 1)).has_value();
+    });
+}
+
+bool CachedFile::usable(const std::string& member) const {
+    // Where stamps may miss a change, only a member of a zip whose directory was checked.
+    return m_cache && (m_exact || (!member.empty() && m_directoryChecked));
 }
 
 std::optional<DumpDigest> CachedFile::find(const std::string& member, const DigestRequest& request) const {
-    if (!m_cache) return std::nullopt;
+    if (!usable(member)) return std::nullopt;
     const std::string key = requestKey(request);
     DumpDigest digest;
     bool whole = false;
     for (const CachedDigest& d : m_entries) {
         if (d.member != member || !d.variant.starts_with(key)) continue;
-        const std::string_view form = std::string_view(d.variant).substr(key.size());
-        if (form == "w") {
-            digest.whole = toHashes(d);
-            whole = true;
-        } else if (form.starts_with("s")) {
-            digest.header = static_cast<HeaderKind>(std::stoi(std::string(form.substr(1))));
-            digest.stripped = toHashes(d);
-        } else if (form.starts_with("b")) {
-            digest.bigEndian = toHashes(d);
-            digest.byteSwapped = form == "b1";
-        } else if (form.starts_with("p")) {
-            const auto i = static_cast<std::size_t>(std::stoul(std::string(form.substr(1))));
-            if (digest.prefixed.size() <= i) digest.prefixed.resize(i + 1);
-            digest.prefixed[i] = toHashes(d);
+        const auto form = formOf(std::string_view(d.variant).substr(key.size()));
+        if (!form) return std::nullopt;
+        switch (form->kind) {
+            case Form::Kind::whole:
+                digest.whole = toHashes(d);
+                whole = true;
+                break;
+            case Form::Kind::stripped:
+                digest.header = static_cast<HeaderKind>(form->number);
+                digest.stripped = toHashes(d);
+                break;
+            case Form::Kind::bigEndian:
+                digest.bigEndian = toHashes(d);
+                digest.byteSwapped = form->number == 1;
+                break;
+            case Form::Kind::prefixed:
+                if (digest.prefixed.size() <= form->number) digest.prefixed.resize(form->number + 1);
+                digest.prefixed[form->number] = toHashes(d);
+                break;
+            case Form::Kind::list:
+                break;
         }
     }
     if (!whole || digest.prefixed.size() != request.prefixes.size()) return std::nullopt;
     return digest;
 }
 
+bool CachedFile::worthKeeping(const std::string& member) const {
+    // Without exact stamps only a zip's members are ever used again.
+    return m_cache && m_stamp && (m_exact || (!member.empty() && m_directoryRead));
+}
+
 void CachedFile::keep(const std::string& member, const DigestRequest& request, const DumpDigest& digest) {
-    if (!m_cache || !m_stamp) return;
+    if (!worthKeeping(member)) return;
     const std::string key = requestKey(request);
     std::erase_if(m_entries, [&](const CachedDigest& d) { return d.member == member && d.variant.starts_with(key); });
     m_entries.push_back(fromHashes(member, key + "w", digest.whole));
@@ -79,14 +159,18 @@ void CachedFile::keep(const std::string& member, const DigestRequest& request, c
 }
 
 void CachedFile::keepMemberList(const DigestRequest& request, std::size_t count) {
-    if (!m_cache || !m_stamp) return;
+    if (!worthKeeping("list")) return;
     const std::string key = requestKey(request) + "list";
+    const CachedDigest kept{{}, key, count, 0, {}, {}};
+    if (std::find(m_entries.begin(), m_entries.end(), kept) != m_entries.end()) return;
     std::erase_if(m_entries, [&](const CachedDigest& d) { return d.member.empty() && d.variant == key; });
     m_entries.push_back(CachedDigest{{}, key, count, 0, {}, {}});
     m_changed = true;
 }
 
 std::optional<std::size_t> CachedFile::memberCount(const DigestRequest& request) const {
+    // Matching from the kept list alone, without reading the archive, needs exact stamps.
+    if (!m_cache || !m_exact) return std::nullopt;
     const std::string key = requestKey(request) + "list";
     for (const CachedDigest& d : m_entries)
         if (d.member.empty() && d.variant == key) return static_cast<std::size_t>(d.size);
@@ -107,6 +191,8 @@ std::vector<std::pair<std::string, DumpDigest>> CachedFile::members(const Digest
 void CachedFile::keepDirectoryEntry(const DirectoryEntry& entry) {
     if (!m_cache || !m_stamp) return;
     const std::string variant = "dir:" + std::to_string(entry.source);
+    const CachedDigest kept{entry.key, variant, entry.size, entry.crc, {}, {}};
+    if (std::find(m_entries.begin(), m_entries.end(), kept) != m_entries.end()) return;
     std::erase_if(m_entries, [&](const CachedDigest& d) { return d.member == entry.key && d.variant.starts_with("dir:"); });
     m_entries.push_back(CachedDigest{entry.key, variant, entry.size, entry.crc, {}, {}});
     m_changed = true;
@@ -115,9 +201,21 @@ void CachedFile::keepDirectoryEntry(const DirectoryEntry& entry) {
 std::vector<CachedFile::DirectoryEntry> CachedFile::directory() const {
     std::vector<DirectoryEntry> out;
     for (const CachedDigest& d : m_entries)
-        if (d.variant.starts_with("dir:"))
-            out.push_back(DirectoryEntry{d.member, d.size, d.crc, static_cast<std::size_t>(std::stoull(d.variant.substr(4)))});
+        if (const auto source = directorySource(d.variant)) out.push_back(DirectoryEntry{d.member, d.size, d.crc, *source});
     return out;
+}
+
+void CachedFile::checkDirectory(const std::vector<DirectoryEntry>& now) {
+    if (!m_cache || m_exact) return;
+    m_directoryRead = true;
+    const std::vector<DirectoryEntry> kept = directory();
+    m_directoryChecked = kept.size() == now.size() && std::equal(kept.begin(), kept.end(), now.begin(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+        return a.key == b.key && a.size == b.size && a.crc == b.crc;
+    });
+    if (!m_directoryChecked && !m_entries.empty()) {
+        m_entries.clear();
+        m_changed = true;
+    }
 }
 
 void CachedFile::commit() {

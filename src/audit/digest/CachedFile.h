@@ -40,14 +40,35 @@ public:
     void keepDirectoryEntry(const DirectoryEntry& entry);
     /** The directory entries kept, in the order they were kept. */
     std::vector<DirectoryEntry> directory() const;
+    /**
+     * A zip's directory as it is now (names, sizes, CRC32s), on a file system whose stamps do
+     * not tell every change: the digests kept for its members are used only when it is the
+     * directory kept; otherwise they are dropped.
+     */
+    void checkDirectory(const std::vector<DirectoryEntry>& now);
     void commit();
 
+    /**
+     * Whether every entry of a row names its stream in a form this code reads; a row that
+     * does not is dropped (damaged on disk, or written by another version).
+     */
+    static bool readsBack(const std::vector<CachedDigest>& entries);
+
 private:
+    bool usable(const std::string& member) const;
+    bool worthKeeping(const std::string& member) const;
+
     HashCache* m_cache;
     std::filesystem::path m_path;
     std::optional<FileStamp> m_stamp;
     std::vector<CachedDigest> m_entries;
     bool m_changed = false;
+    /** The file's stamp tells every change (its file system keeps exact times). */
+    bool m_exact = true;
+    /** The zip's directory is the one kept: its members' digests may be used. */
+    bool m_directoryChecked = false;
+    /** The file is a zip whose directory was read now. */
+    bool m_directoryRead = false;
 };
 
 /** The text a digest request is known by in the cache: a digest made for another is not used. */

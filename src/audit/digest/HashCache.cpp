@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <time.h>
 
 namespace sw::audit {
@@ -94,6 +95,27 @@ std::optional<FileStamp> FileStamp::of(const fs::path& file) {
     s.mtimeNs = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
     s.ctimeNs = static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     return s;
+}
+
+std::optional<std::int64_t> fileSystemKindOf(const fs::path& file) {
+    struct statfs st {};
+    if (::statfs(file.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::int64_t>(st.f_type);
+}
+
+bool keepsExactStamps(std::int64_t kind) {
+    // statfs's magic numbers (linux/magic.h).
+    static constexpr std::int64_t kExact[] = {
+        0xEF53,      // ext2, ext3, ext4
+        0x58465342,  // XFS
+        0x9123683E,  // btrfs
+        0x01021994,  // tmpfs
+        0x2FC12FC1,  // ZFS
+        0xF2F52010,  // F2FS
+        0xCA451A4E,  // bcachefs
+        0x794C7630,  // overlayfs: the times are those of its layers' own files
+    };
+    return std::find(std::begin(kExact), std::end(kExact), kind) != std::end(kExact);
 }
 
 std::string encodeDigests(const std::vector<CachedDigest>& digests) {
@@ -258,7 +280,11 @@ void HashCache::load(const fs::path& root) {
                 const unsigned char* path = sqlite3_column_text(s, 0);
                 auto digests = decodeDigests(std::string_view(static_cast<const char*>(blob), blob ? length : 0));
                 // A row that does not read back is as good as none: its file is read again.
-                if (!path || !digests) continue;
+                if (!path) continue;
+                if (!digests) {
+                    unreadable(reinterpret_cast<const char*>(path));
+                    continue;
+                }
                 row.digests = std::move(*digests);
                 m_rows.emplace(reinterpret_cast<const char*>(path), std::move(row));
             }
@@ -285,6 +311,24 @@ std::optional<std::vector<CachedDigest>> HashCache::find(const fs::path& file, c
     std::lock_guard lock(m_mutex);
     m_seen.insert(key);
     return it->second.digests;
+}
+
+bool HashCache::trustsStamps(const fs::path& file, std::uint64_t device) const {
+    std::lock_guard lock(m_mutex);
+    const auto known = m_exactDevices.find(device);
+    if (known != m_exactDevices.end()) return known->second;
+    const auto kind = m_fileSystemKind ? m_fileSystemKind(file) : std::nullopt;
+    const bool exact = kind && keepsExactStamps(*kind);
+    m_exactDevices.emplace(device, exact);
+    return exact;
+}
+
+void HashCache::unreadable(const fs::path& file) {
+    std::lock_guard lock(m_mutex);
+    if (m_rowWarned || !m_warnings) return;
+    m_rowWarned = true;
+    *m_warnings << "warning: the digest cache " << m_file.string() << " has a damaged entry (for " << file.string()
+                << " and maybe others); those files are read again\n";
 }
 
 void HashCache::seen(const fs::path& file) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -47,7 +48,8 @@ struct CachedDigest {
 /**
  * Digests of the collection's files kept between runs in an SQLite database, keyed by the
  * file's device, inode, size and both times to the nanosecond: a file whose stamp changed in
- * any way is read again, so the cache never changes an answer, only its speed.
+ * any way is read again, so the cache never changes an answer, only its speed. The stamp is
+ * trusted that far only on file systems that keep exact times (keepsExactStamps()).
  *
  * A file changed within the last moments before the run began (the recent window, by default
  * kRecentWindow) is not kept: its next change could fall in the same tick of the file system's
@@ -59,6 +61,21 @@ struct CachedDigest {
  * read or written is rebuilt once, else left alone: the run goes on without the cache and
  * one warning goes to `warnings`.
  */
+/** The kind of file system a file is on, as statfs's f_type gives it; nothing when it cannot be told. */
+using FileSystemKind = std::function<std::optional<std::int64_t>(const std::filesystem::path&)>;
+
+/** The statfs type of the file system holding `file`. */
+std::optional<std::int64_t> fileSystemKindOf(const std::filesystem::path& file);
+
+/**
+ * Whether a file system of that kind stamps every change of a file with a modification time
+ * to the nanosecond and a change time of its own that no program can set back: ext2/3/4,
+ * XFS, btrfs, tmpfs, ZFS, F2FS, bcachefs and overlayfs (whose upper layer is one of these).
+ * FAT and exFAT (times in steps of 2 s or 10 ms, no change time), FUSE and network mounts
+ * and unknown kinds are not.
+ */
+bool keepsExactStamps(std::int64_t kind);
+
 /** Wider than the coarsest tick file systems stamp changes with (a 100 Hz kernel's 10 ms). */
 inline constexpr std::chrono::nanoseconds kRecentWindow = std::chrono::milliseconds(100);
 
@@ -91,6 +108,20 @@ public:
      * shortly before load() to be told apart from a change to come. Thread-safe.
      */
     void store(const std::filesystem::path& file, const FileStamp& stamp, std::vector<CachedDigest> digests);
+    /**
+     * A row found for the file that does not read back: said once per run (one warning for
+     * all such rows); the file is read again and its row replaced. Thread-safe.
+     */
+    void unreadable(const std::filesystem::path& file);
+    /**
+     * Whether the stamp of a file on `device` (the file `file` is one of its files) tells
+     * every change to it: only then are the digests kept for a loose file trusted; elsewhere
+     * a zip's member digests are used only once its directory is seen to be the one kept.
+     * Asked once per device. Thread-safe.
+     */
+    bool trustsStamps(const std::filesystem::path& file, std::uint64_t device) const;
+    /** Tells file system kinds some other way than statfs (tests). */
+    void setFileSystemKind(FileSystemKind kind) { m_fileSystemKind = std::move(kind); }
     /** Marks a file as present, so flush() keeps its row though nothing new was stored. Thread-safe. */
     void seen(const std::filesystem::path& file);
     /**
@@ -112,6 +143,7 @@ private:
     std::ostream* m_warnings = nullptr;
     sqlite3* m_db = nullptr;
     bool m_warned = false;
+    bool m_rowWarned = false;
     std::filesystem::path m_root;
     /** Files whose stamp is newer than this (nanoseconds since the epoch) are not kept. */
     std::int64_t m_keepBeforeNs = 0;
@@ -120,6 +152,8 @@ private:
     mutable std::mutex m_mutex;
     std::map<std::string, Row> m_new;
     mutable std::set<std::string> m_seen;
+    FileSystemKind m_fileSystemKind = fileSystemKindOf;
+    mutable std::map<std::uint64_t, bool> m_exactDevices;
 };
 
 /** The byte form a row's digests are kept in, and back; nothing for bytes that are not one. */

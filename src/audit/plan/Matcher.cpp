@@ -199,6 +199,12 @@ Status matchArchive(const Dat& dat, ArchiveReader& archive, const std::string& s
     const DigestRequest base = requestFor(dat, options);
     std::vector<Member> members;
     for (const ArchiveEntry& entry : archive.listing()) members.push_back(Member{entry, base, {}, entry.index});
+    if (archive.listsAhead()) {
+        std::vector<CachedFile::DirectoryEntry> directory;
+        for (const Member& m : members)
+            directory.push_back({std::to_string(m.entry.index) + "/" + m.entry.name, m.entry.size, m.entry.crc.value_or(0), m.source});
+        cached.checkDirectory(directory);
+    }
     // The first member of each data, in the order it was met.
     std::vector<std::size_t> order;
     bool fromCache = false;
@@ -390,6 +396,8 @@ void assignRoms(const Dat& dat, const MatchOptions& options, Audit& audit) {
     std::stable_partition(order.begin(), order.end(), [&](std::uint32_t d) {
         return inOwnFolder(audit.files[audit.dumps[d].file].file, options);
     });
+    // A link to a file the scan does not list comes last: a real copy is never its duplicate.
+    std::stable_partition(order.begin(), order.end(), [&](std::uint32_t d) { return !audit.files[audit.dumps[d].file].file.link; });
     for (std::uint32_t d : order) {
         Dump& dump = audit.dumps[d];
         for (std::uint32_t rom : dump.candidates)

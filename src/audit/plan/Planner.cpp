@@ -68,7 +68,7 @@ Step stepOf(Step::Action action, fs::path from, fs::path to = {}) {
 class Planner {
 public:
     Planner(const Dat& dat, const Audit& audit, const fs::path& workdir, const PlanRules& rules)
-        : m_dat(dat), m_audit(audit), m_rules(rules), m_future(workdir) {}
+        : m_dat(dat), m_audit(audit), m_rules(rules), m_workdir(workdir), m_future(workdir) {}
 
     Plan make();
 
@@ -90,6 +90,7 @@ private:
     const Dat& m_dat;
     const Audit& m_audit;
     const PlanRules& m_rules;
+    fs::path m_workdir;
     Foresight m_future;
     Plan m_plan;
     /** Moves whose name is taken now: tried again once everything else is done. */
@@ -176,7 +177,26 @@ bool Planner::planArchive(std::uint32_t file) {
     std::vector<std::string> notes;
     std::vector<Step> refused;
     const std::vector<GameParts> games = completeGames(file, notes, refused);
-    if (games.empty() || alreadyRight(file, games)) {
+    if (games.empty() && refused.empty() && !notes.empty()) {
+        // Only part of a game, whose other ROMs are elsewhere or missing: moved whole it would
+        // carry its misnamed members into the tool's folder, and a run that writes a whole game
+        // out of an archive leaves such parts where they are. Either way they stay, so that a
+        // second run over the result of the first changes nothing.
+        add(stepOf(Step::Action::remark, f.file.rel)).notes = std::move(notes);
+        return true;
+    }
+    const bool right = !games.empty() && alreadyRight(file, games);
+    // What a rewrite would lose (a prefix, a comment of its own), and whether it is a TorrentZip
+    // file: read from the zip's end only when it may be rewritten.
+    bool keptWhole = false, torrentZipped = true;
+    if (zip && !games.empty() && (!right || m_rules.torrentzip)) {
+        if (auto opened = ZipArchive::open(m_workdir / f.file.rel)) {
+            keptWhole = opened->keptWhole();
+            torrentZipped = opened->torrentZipped();
+        }
+    }
+    const bool retouch = right && zip && m_rules.torrentzip && !torrentZipped && !keptWhole;
+    if (games.empty() || (right && !retouch)) {
         // A plain rename does it, or nothing can come out: the file is handled as any other.
         if (refused.empty()) return false;
         if (!notes.empty()) add(stepOf(Step::Action::remark, f.file.rel)).notes = std::move(notes);
@@ -213,6 +233,11 @@ bool Planner::planArchive(std::uint32_t file) {
                 notes.push_back(f.file.rel.generic_string() + ": has its game's name but holds other files too; stays as it is");
                 continue;
             }
+            if (keptWhole) {
+                notes.push_back(f.file.rel.generic_string() +
+                                ": stays as it is: it has a self-extractor's prefix or a comment of its own, which a rewrite would lose");
+                continue;
+            }
             write.action = Step::Action::rewriteArchive;
             write.expected = LogEntry{LogEntry::Kind::moved, f.file.rel.generic_string(), f.file.rel.generic_string(), {}};
             add(std::move(write));
@@ -231,7 +256,7 @@ bool Planner::planArchive(std::uint32_t file) {
     // What the original comes to when every write goes as expected.
     const bool written = std::any_of(settle.writes.begin(), settle.writes.end(),
                                      [&](std::size_t s) { return m_plan.steps[s].expected->kind == LogEntry::Kind::moved; });
-    if (zip && written) {
+    if (zip && written && !keptWhole) {
         const bool allGone = std::all_of(gone.begin(), gone.end(), [](bool g) { return g; });
         settle.expected = LogEntry{allGone ? LogEntry::Kind::removed : LogEntry::Kind::rewritten, f.file.rel.generic_string(), {}, {}};
         if (allGone) m_future.remove(f.file.rel);
@@ -243,8 +268,18 @@ bool Planner::planArchive(std::uint32_t file) {
 Plan Planner::make() {
     const bool renames = renamesFiles(m_rules.request->verb);
     for (std::uint32_t i = 0; i < m_audit.files.size(); ++i) {
-        if (renames && planArchive(i)) continue;
         const AuditedFile& file = m_audit.files[i];
+        if (file.file.link) {
+            // Moved, a relative link would dangle and leave the file it names behind: it is read
+            // as that file, but neither it nor that file moves.
+            if (std::any_of(file.dumps.begin(), file.dumps.end(), [&](std::uint32_t d) { return m_audit.dumps[d].rom.has_value(); })) {
+                Step& step = add(stepOf(Step::Action::refuse, file.file.rel));
+                step.reason = "a symbolic link; the file it names stays where it is";
+                step.expected = LogEntry{LogEntry::Kind::unsafe, file.file.rel.generic_string(), {}, step.reason};
+            }
+            continue;
+        }
+        if (renames && planArchive(i)) continue;
         if (!file.game) continue;
         const DatGame& game = m_dat.games()[*file.game];
         if (!m_rules.eligible(game)) continue;

@@ -17,6 +17,8 @@ struct PlanRules {
     const Naming* naming = nullptr;
     /** Whether a game is one this verb files (hacked dumps go to "renamebad" where the system keeps them apart). */
     std::function<bool(const dat::DatGame&)> eligible;
+    /** --torrentzip: a zip that is right in names and members but not a TorrentZip file is rewritten as one. */
+    bool torrentzip = false;
 };
 
 /**

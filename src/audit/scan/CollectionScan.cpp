@@ -3,6 +3,10 @@
 #include "core/TextUtil.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
+
+#include <sys/stat.h>
 
 namespace sw::audit {
 
@@ -59,9 +63,27 @@ void walk(const fs::path& root, const fs::path& rel, bool recursive, const ScanR
             out.problems.push_back(entry.path().string() + ": " + sec.message());
             continue;
         }
-        out.files.push_back(CollectionFile{entryRel, size});
+        out.files.push_back(CollectionFile{entryRel, size, entry.is_symlink(sec)});
     }
     if (ec) out.problems.push_back((root / rel).string() + ": cannot read the folder: " + ec.message());
+}
+
+/** Leaves out each link to a file that is listed itself, naming it in `problems`. */
+void dropLinksToListedFiles(const fs::path& root, CollectionListing& out) {
+    if (std::none_of(out.files.begin(), out.files.end(), [](const CollectionFile& f) { return f.link; })) return;
+    std::set<std::pair<dev_t, ino_t>> listed;
+    for (const CollectionFile& f : out.files) {
+        struct stat st {};
+        if (!f.link && ::lstat((root / f.rel).c_str(), &st) == 0) listed.emplace(st.st_dev, st.st_ino);
+    }
+    std::erase_if(out.files, [&](const CollectionFile& f) {
+        struct stat st {};
+        if (!f.link || ::stat((root / f.rel).c_str(), &st) != 0 || !listed.count({st.st_dev, st.st_ino})) return false;
+        std::error_code ec;
+        out.problems.push_back((root / f.rel).string() + ": a symbolic link to " + fs::canonical(root / f.rel, ec).string() +
+                               ", which is looked at itself; the link is left as it is");
+        return true;
+    });
 }
 
 }  // namespace
@@ -69,6 +91,7 @@ void walk(const fs::path& root, const fs::path& rel, bool recursive, const ScanR
 CollectionListing listCollection(const fs::path& root, const ScanRules& rules) {
     CollectionListing out;
     walk(root, {}, rules.recursive, rules, out);
+    dropLinksToListedFiles(root, out);
     std::sort(out.files.begin(), out.files.end(), [](const CollectionFile& a, const CollectionFile& b) { return a.rel < b.rel; });
     return out;
 }

@@ -11,6 +11,8 @@ namespace sw::audit {
 struct CollectionFile {
     std::filesystem::path rel;
     std::uint64_t size = 0;
+    /** A symbolic link to a file of the folder that the scan does not list itself: read as that file, never moved. */
+    bool link = false;
 };
 
 /** Which files make up the collection. */
@@ -36,7 +38,9 @@ struct CollectionListing {
 /**
  * The regular files of the collection in `root`. Hidden names (".x") are left out, as are
  * symbolic links to folders (they could lead in circles or out of the collection); a
- * symbolic link to a file outside `root` is left out and named in `problems`.
+ * symbolic link to a file outside `root` is left out and named in `problems`, as is one to a
+ * file the scan lists itself (the file counts once). A link to a file of the folder the scan
+ * does not list is listed, marked as a link.
  */
 CollectionListing listCollection(const std::filesystem::path& root, const ScanRules& rules);
 

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sw::audit::test {
+
+/**
+ * Checks a whole zip file against the TorrentZip rules, read from the bytes alone: local
+ * entries one after another from the first byte, each followed by its data and agreeing with
+ * its central entry; members sorted by lower-cased name; method 8 with every member's data
+ * exactly what raw deflate at level 9 (window 15, memory level 8) makes of the inflated
+ * bytes, whose CRC32 and size the entries give; time 23:32:00, date 1996-12-24; version
+ * made by 0; version needed 20, or 45 with zip64 fields; flags 2, with 0x800 exactly for
+ * non-ASCII names; no data descriptor, no extra field but zip64's and only where a value does
+ * not fit, no entry comment; zip64 end records only where the end record cannot hold a
+ * value; the comment "TORRENTZIPPED-" and the central directory's CRC32 in upper-case hex.
+ * Gives one line per rule broken; none for a TorrentZip file.
+ */
+std::vector<std::string> torrentZipProblems(std::string_view zip);
+
+}  // namespace sw::audit::test
