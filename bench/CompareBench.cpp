@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The comparison's parts (sort keys, the whole set comparison) and the category lookup, on
 // made-up names shaped like ROM names.
 #include "Categories.h"

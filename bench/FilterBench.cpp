@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The wildcard matchers on a many-star pattern, and the three filter passes over a generated
 // report of a million ROM-like lines, in process (bench/filter_vs_grep.sh times the whole
 // command against grep and sort).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a large report: the line reader against a plain std::getline loop.
 #include "LineReader.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shelf of 19 systems with 100,000-line Miss lists and large DATs: it reads first lines,
 // headers and file times only, against reading every report whole.
 #include "dat/ToolDats.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A collection of a full set's size: FILES small dumps of KB kilobytes (every second one
 # zipped, the rest loose) and a DAT of FILES games giving every SHA-1, against the same made
 # of SMALL files. Prints, each the median of ROUNDS runs of "scan" (the Scan, Have and Miss

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Peak memory of archive rebuilds whose archive holds a member of GIB gibibytes, in two cases:
 #   zip: a zip of a misnamed dump and GIB GiB of zeros. "rename" writes the dump out into its
 #        game's zip and rewrites the original with the zeros left in it, so every byte of the

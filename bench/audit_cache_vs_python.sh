@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The digest cache's benchmark, in one run over one made-up collection of FILES dumps of KB
 # kilobytes (half of them zipped) whose DAT gives every SHA-1, so every byte is hashed:
 #   - "list" with an empty digest cache against a one-process Python script doing the same

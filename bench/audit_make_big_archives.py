@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes the archives of audit_archive_memory.sh in WORK: zip/odd name.zip (a made-up dump and
 GIB GiB of zeros) with zip.dat naming the dump, and 7z/odd name.7z (the zeros, then the dump;
 written through libarchive with ctypes) with 7z.dat giving one game of both.

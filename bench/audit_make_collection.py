@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes up the audit benchmark's data: a folder of small zip files, a folder of loose dumps,
 DATs that know them, and a DAT of many games. Every dump is bytes from a seeded generator.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Makes up a collection for the digest cache benchmark: FILES dumps of KB kilobytes each, every
 second one zipped (one member, deflated), the rest loose, and a DAT giving every dump's SHA-1,
 so that every byte has to be read and hashed. Bytes come from a seeded generator.

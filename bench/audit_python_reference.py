@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """The reference the audit tool is measured against: one process that reads every file of a
 folder and every member of its zips, and hashes each with CRC32 and SHA-1 (zipfile + hashlib),
 as a plain script would. Prints how many dumps it hashed.

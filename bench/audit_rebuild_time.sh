@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times "rename" over a misnamed collection: ZIPS zips of one member of KB kilobytes each, every
 # member misnamed, so every zip is rebuilt (read, written under its game's name, read back,
 # synced). Each tool given is timed on a fresh copy of the same collection, the median of ROUNDS

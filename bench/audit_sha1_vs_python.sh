@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times shelfwarden-audit "list" over a made-up collection in which every dump needs its SHA-1
 # (the DAT gives one for each ROM), LOOSE loose dumps and ZIPS zip archives of one dump each,
 # KB KB per dump, against one Python process that does the same reading and hashing

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times shelfwarden-audit against the standard tools on the same made-up data, side by side:
 #   - "list" over ZIPS small zip files (only the archives' directories are read) against
 #     `unzip -l` over the same files, in files per second;

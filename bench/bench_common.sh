@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the comparison scripts of bench/: locale set-up, timing and medians.
 
 # Sets LC_ALL to $1 (a UTF-8 locale such as en_US.UTF-8). When the system lacks it, builds it

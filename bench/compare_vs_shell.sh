@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times `shelfwarden-cli compare` against the shell pipeline that gives (nearly) the same sets:
 # sort -f -u of each list, then join -i -v1 and -v2. Both run in the same UTF-8 locale, in
 # turn, several rounds; prints the median of each, the ratio and our peak memory.

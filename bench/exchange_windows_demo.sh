@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Timed demo of the exchange windows under long work: loads and compares two Miss lists of
 # NAMES entries each, exports one of them as a download list and copies FILES files, all through
 # the real windows on the offscreen platform. For each step it prints the time, how often the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times `shelfwarden-cli export` of a 1,000,000-name Miss list with the category layout
 # (49 categories) against sed doing the same string replacement (blanks to the SEP character,
 # the server directory before each name, the extension and CR LF after it, the header skipped).

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Times `shelfwarden-cli filter` against grep and sort on a generated report of ROM-like
 # lines, in one run, and prints each median time, the ratios and the peak memory.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The four list operations against the standard tool doing the same job, in one run:
 #   hide pass (filter --hide BD)        vs grep -v -F '[b'
 #   show-only pass (filter --only HK)   vs grep -F -e '[h' -e '[t' -e '(fixed'

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes two made-up Miss lists for the comparison benchmarks.
 
 Usage: make_misslists.py DIR [NAMES] [SEED]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Writes a made-up Miss report for the list benchmarks: a Miss-list header, then titles of three
 # to six words, a number, a region and, for six lines in ten, one of the naming codes (bad dumps,
 # hacks, trainers, verified dumps, ...). The same LINES always give the same bytes.

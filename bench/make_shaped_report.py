@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes a made-up Miss report of LINES lines, CR LF, in one of several shapes, for the reshow
 benchmark. The same arguments always give the same bytes.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # A rename of a misnamed collection: FILES dumps of KB kilobytes, every second one in a zip
 # (deflated, one member), the others loose, none under its DAT name. shelfwarden-audit
 # "rename" rebuilds each zip under its game's name and moves each loose dump; against one

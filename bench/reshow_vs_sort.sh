@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The reshow pass (filter --reshow VIEW) against sort -f of the same report, CPU time (user +
 # sys, from GNU time) in C.UTF-8, on reports of several shapes of LINES lines each: short names
 # from a small vocabulary sharing long prefixes, long names, many tags, non-ASCII names, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Plain, slow definitions that the fast code is checked against, by the fuzz targets and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Rebuilds a made-up archive: the input is a zip, and the DAT is made from it, each member a
 // ROM of one of three games the input's own bytes choose (so members are renamed, games split
 // out and originals rewritten or kept). "rename" is then planned and carried out in a fresh

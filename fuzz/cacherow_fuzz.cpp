@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the digest cache's row decoding, as a damaged database would give
 // them: a row is read back or refused, never throws or allocates beyond its bytes, and a row
 // read back encodes to the very same bytes; the check of its entries' forms never throws.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the DAT reader as clrmamepro text: a DAT whose ROMs are all found
 // by their index, or an error whose line lies inside the text.
 #include "dat/Dat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the DAT reader as XML: it answers a DAT or an error naming a line
 // of the text, never more games or ROMs than the text could describe.
 #include "dat/Dat.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks both wildcard matchers and the hide and show-only passes against plain references.
 // The first input line is the pattern (and the custom filter text), the rest the pane's lines;
 // the first byte picks the hidden tags and the tag shown alone.

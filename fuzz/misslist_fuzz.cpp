@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the Miss list reader and the line reader.
 #include "LineReader.h"
 #include "MissList.h"

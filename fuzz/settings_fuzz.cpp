@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the settings loaders as settings.ini and sw.dat.
 #include "Curator.h"
 #include "SettingsFile.h"

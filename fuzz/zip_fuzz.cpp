@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the zip reader: the directory is read or refused, and reading the
 // members never yields more bytes than a member's directory entry promises, nor inflates
 // shared data twice.

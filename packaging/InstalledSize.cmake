@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack on each written package: sets Installed-Size as dpkg counts it (each file in KiB
 # rounded up, a directory or a link as 1), since CPack counts a link at the size of what it
 # points to and the tool links would count the audit tool nineteen times.

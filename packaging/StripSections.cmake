@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Run by CPack on the staged package: removes from every program the sections Debian strips
 # besides the symbols (.comment, the compiler's name; .note), as dh_strip does.
 if(NOT CPACK_SHELFWARDEN_STRIP)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the Debian packages the build, the tests and the tools need, and only those that
 # are missing, so a second run costs a second. Run as root on Debian 12 (or with sudo).
 set -euo pipefail

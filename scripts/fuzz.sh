@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets with clang and runs each one for a short while.
 # Usage: scripts/fuzz.sh [SECONDS]   (default 30 per target; CI uses 20 to stay short)
 # An input that runs longer than 10 s counts as a hang and fails the run.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package, checks its Depends and contents, unpacks it into a clean folder and
 # starts the programs from there, validates the desktop entry and the AppStream metainfo, and
 # runs lintian, which must find no error and no warning.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Refreshes the README's screenshots on purpose: runs the gui tests' screenshot steps in a
 # build tree (they write under BUILD/screenshots, never into the sources) and copies the
 # pictures to docs/screenshots. Usage: scripts/refresh-screenshots.sh [BUILD]   (default: build)

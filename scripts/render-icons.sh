@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders data/shelfwarden.svg into the PNG sizes committed in data/icons/SIZE/shelfwarden.png:
 # the hicolor theme's sizes the package installs and the program's built-in icon, so the icon
 # shows on a system without Qt's SVG plugin. Run it after changing the SVG, then commit the PNGs.

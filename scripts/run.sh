@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs what is missing, builds, and starts the desktop program on a ready demo: made-up NES
 # and SNES collections with their DATs, the category file, another collector's Miss list and
 # the audit tools already located. The demo is made once, in

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Draws the shelf window on a fresh demo with both systems run, in a virtual display (Xvfb with
 # openbox): writes BUILD/screenshots/shelf.png and nothing in the sources. The demo is made in
 # BUILD/shelf-demo. Usage: scripts/shelf-screenshot.sh [BUILD]   (default: build)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How long a report of a million lines (or the count given) takes to show in a pane and to come
 // back after each filter pass, through the main window as the user drives it, and the longest
 // stretch the event loop went without turning (a timer that asks to run every millisecond

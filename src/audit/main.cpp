@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shelfwarden-audit: audits the ROM files of the current directory against a system's DAT.
 // Started under a tool's name (DaviNES.exe...) it audits that system.
 #include "ArgumentParser.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What both DAT readers share: a ROM's fields checked and turned into a DatRom, and errors
 // that name the file and the line.
 #include "dat/DatReaders.h"

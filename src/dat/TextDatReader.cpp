@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The clrmamepro text format: blocks "word ( key value ... )", values quoted or bare, blocks
 // nested one inside another (a game's "rom ( ... )").
 

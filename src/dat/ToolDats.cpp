@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "dat/ToolDats.h"
 
 #include "dat/DatHeader.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Logiqx XML: a <datafile> (or <mame>) of <game> (or <machine>) elements holding <rom> elements.
 #include "dat/DatReaders.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's DAT commands: File > Import DAT... and the status bar's DAT of the system.
 #include "MainFormLogic.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Delete menu: the current system's reports in the output directory.
 #include "MainFormLogic.h"
 

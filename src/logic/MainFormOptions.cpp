@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Options" group: the operation radio buttons, the option check boxes, the separator
 // field, and the tool request they compose.
 #include "MainFormLogic.h"

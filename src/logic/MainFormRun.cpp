@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running the tool: "&Start Procedure" in the working directory, and Generate's run of a copy
 // of the tool in bin (its file steps are GenerateJob's).
 #include "MainFormLogic.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // shelfwarden-terminal-run STATUSFILE PROGRAM [ARGS...]: runs a tool inside a terminal window for
 // the desktop program and leaves its exit status in STATUSFILE, which the program waits for (a
 // terminal passes no child's status back). After a failure the terminal stays open until the

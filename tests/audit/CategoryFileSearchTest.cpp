@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the audit tool looks for Daviinfo.cfg: where the program keeps it before the tool's folder.
 #include "TestSupport.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // --import-dat: a downloaded DAT of either format installed for its system, by name.
 #include "AuditFixture.h"
 #include "TestSupport.h"

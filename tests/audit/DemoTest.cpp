@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The demo folder "--make-demo" makes: the program starts in it with the tools located, and the
 // tools, the category file and the other collector's list all work on it.
 #include "AuditFixture.h"

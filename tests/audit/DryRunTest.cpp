@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The dry run shows the plan as the lines the Log gets: for each collection of the table, the
 // dry run changes nothing, and the real run that follows writes, step for step, the lines the
 // dry run printed.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Games as the DAT defines them, wherever their ROMs lie: entries that repeat a name are one
 // game, a game spread over several files is assembled, bytes two games share serve both, a 7z
 // whose games were written out goes, and a game only partly there is named with what it lacks.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "AuditFixture.h"
 #include "digest/DumpDigest.h"
 #include "digest/HashCache.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed tool against input that tries to stall it or to reach the terminal: FIFOs and
 // devices where files are expected, control bytes in DATs and file names.
 #include "AuditFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program's window logic running the installed audit tool for real: the user
 // locates DaviNES.exe, starts "rename changes" on a collection, reads the Have and Miss lists
 // in the panes, and hands the Miss list the tool wrote to the comparison and the export.

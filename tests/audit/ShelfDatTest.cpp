@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shelf's DAT cell: which DAT a located tool reads, and its header read from the file's start.
 #include "dat/DatHeader.h"
 #include "dat/ToolDats.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // SIGTERM at chosen moments of a rename, told by the tool's own progress stream: while it reads,
 // nothing changes and the reports of the run before stay; while it applies its plan, the step
 // under way is finished, the Log lists exactly what was done, and nothing of the collection is

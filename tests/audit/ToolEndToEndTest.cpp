@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The installed tool as the program runs it: a link named after the catalogue tool, started in
 // the ROM folder with the parameter words, and the Miss list it leaves fed to the comparison
 // and the download list export.

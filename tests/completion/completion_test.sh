@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Completes command lines with the bash completions of both programs, run against the built
 # programs. Usage: completion_test.sh COMPLETIONS_DIR CLI AUDIT WORK_DIR
 set -uo pipefail

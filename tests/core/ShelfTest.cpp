@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shelf: every system's state from its settings record and its Miss list's first line.
 #include "Catalogue.h"
 #include "Shelf.h"

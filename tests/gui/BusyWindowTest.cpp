@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A real tool run through the Qt desktop: the busy window is up while the stand-in tool runs,
 // shows the command line centred, closes when the tool ends, and the views follow the reports.
 #include "QtDesktop.h"

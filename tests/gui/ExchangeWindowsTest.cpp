@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wiring of the comparison window, the copy options dialog and the export dialog: a user's
 // action reaches its handler, long work runs off the user-interface thread with the window
 // alive but deaf to input, and the widgets show the logic's state. The rules themselves are

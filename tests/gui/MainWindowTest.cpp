@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wiring of the main window, the legend and the about box: a user's action reaches its
 // handler and the widgets show the logic's state. The rules themselves are tested in the
 // window logic's tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Wiring of the shelf window: View > Shelf shows one line per system and the totals, a
 // double-click chooses the system in the main window, and a report written on disk shows up.
 #include "FakeDesktop.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's DATs: File > Import DAT... and the status bar naming the DAT the tool reads.
 #include "MainFormFixture.h"
 

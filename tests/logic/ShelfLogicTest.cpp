@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shelf window's logic: the records in memory, the reports where the tool wrote them, and the
 // main window's count of the changes the shelf follows.
 #include "MainFormFixture.h"

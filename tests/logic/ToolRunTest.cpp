@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Running the audit tool and Generate, end to end with the stand-in tool.
 #include "MainFormLogic.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The locate dialog's folder: the installed tool names, found beside the program's binary.
 #include "MainFormFixture.h"
 

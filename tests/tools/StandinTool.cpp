@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A stand-in for the per-system audit tools, for end-to-end tests. Started under any catalogue
 // tool name (DaviNES.exe, DaviN64.exe...), it honours the tools' invocation: the verb with an
 // optional "d", then " SEP" + character, " changes"/" changesnew" with "-", " dirs", " deep".
