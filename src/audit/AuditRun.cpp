@@ -17,6 +17,9 @@
 #include "core/DatSystemNames.h"
 #include "core/TextUtil.h"
 #include "dat/Dat.h"
+#include "dat/DatFiles.h"
+#include "dat/DatHeader.h"
+#include "dat/DatImport.h"
 
 #include <map>
 #include <optional>
@@ -41,7 +44,9 @@ public:
 private:
     void fail(const std::string& message) { said(m_context.err, m_system.exe()) << message << "\n"; }
     bool prepareCategories();
-    std::vector<std::string> skipNames(const fs::path& datFile) const;
+    bool loadDat();
+    bool fixdatAllowed(std::string_view consequence);
+    std::vector<std::string> skipNames() const;
     bool eligible(const DatGame& game) const;
     Plan plan() const;
     std::vector<LogEntry> apply(const Plan& plan);
@@ -50,7 +55,7 @@ private:
     void journal(const LogEntry& entry);
     void note(const std::string& text);
     bool writeReports(const fs::path& outdir, const std::vector<LogEntry>& log, bool& logWritten);
-    void noteDatSystem(const fs::path& datFile);
+    void noteDatSystem();
     bool stopRequested() const { return m_context.stop && m_context.stop->load(); }
     void tell(ToolPhase phase, std::uint64_t filesDone, std::uint64_t filesTotal, std::uint64_t bytesDone,
               std::uint64_t bytesTotal) const {
@@ -67,6 +72,8 @@ private:
     /** Where each move is recorded as it is made, while files move. */
     MoveJournal* m_journal = nullptr;
     std::optional<Dat> m_dat;
+    /** The DAT files read, one catalogue. */
+    std::vector<fs::path> m_datFiles;
     std::optional<CategoryTable> m_categoryTable;
     std::optional<CategoryMatcher> m_categories;
     Audit m_audit;
@@ -76,7 +83,9 @@ private:
     std::size_t m_stepsDone = 0, m_stepsTotal = 0;
 };
 
-void Run::noteDatSystem(const fs::path& datFile) {
+void Run::noteDatSystem() {
+    if (m_datFiles.size() != 1) return;
+    const fs::path& datFile = m_datFiles.front();
     const auto other = systemOfDatName(m_dat->name());
     if (!other || equalsIgnoreCase(*other, m_system.shortname())) return;
     const auto system = systemOfShortname(*other);
@@ -103,11 +112,17 @@ bool Run::prepareCategories() {
     return true;
 }
 
-std::vector<std::string> Run::skipNames(const fs::path& datFile) const {
+std::vector<std::string> Run::skipNames() const {
     std::vector<std::string> names{m_names.have, m_names.miss, m_names.log, m_names.scan, m_names.dupes,
                                    m_names.groupinfo, "Davi_ZIP.txt", std::string(kCategoryFileName)};
     std::error_code ec;
-    if (fs::equivalent(datFile.parent_path(), m_context.workdir, ec)) names.push_back(datFile.filename().string());
+    for (const fs::path& datFile : m_datFiles)
+        if (fs::equivalent(fs::absolute(datFile, ec).parent_path(), m_context.workdir, ec)) names.push_back(datFile.filename().string());
+    // The fixdat is the tool's own output, never a dump.
+    if (!m_options.fixdat.empty()) {
+        const fs::path fixdat = m_context.workdir / m_options.fixdat;
+        if (fs::equivalent(fixdat.parent_path(), m_context.workdir, ec)) names.push_back(fixdat.filename().string());
+    }
     if (fs::equivalent(m_context.tool.startedDir, m_context.workdir, ec)) names.push_back(m_context.tool.programName);
     return names;
 }
@@ -169,7 +184,7 @@ void Run::showPlan(const Plan& plan) const {
     // The notes and remarks as the run would tell them, then the Log's lines for the steps.
     for (const Step& step : plan.steps) {
         for (const std::string& text : step.notes) said(m_context.err, m_system.exe()) << text << "\n";
-        if (step.action == Step::Action::move && !step.nameNote.empty())
+        if ((step.action == Step::Action::move || step.action == Step::Action::copy) && !step.nameNote.empty())
             said(m_context.err, m_system.exe()) << "note: " << step.nameNote << "\n";
     }
     for (const std::string& line : logLines(plan.expectedLog(), ChangeLog::changedOnly, m_options.request.reverse))
@@ -205,23 +220,79 @@ bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log,
     return ok;
 }
 
-int Run::run() {
-    fs::path datFile = m_options.dat;
-    if (datFile.empty()) {
-        auto found = findDat(m_system.shortname(), datDirectories(m_context.tool, m_context.env));
+bool Run::loadDat() {
+    std::vector<DatText> texts;
+    if (!m_options.dat.empty()) {
+        m_datFiles = {m_options.dat};
+        auto read = readDatTexts(m_options.dat);
+        if (!read) {
+            fail(read.error().message + "\nNo report was written.");
+            return false;
+        }
+        texts = std::move(*read);
+        if (texts.size() > 1) {
+            // A pack of several systems' DATs: those of this system, read as one.
+            std::vector<DatText> ours;
+            std::string names;
+            for (DatText& text : texts) {
+                const std::string name = readDatHeader(text.text).value_or(DatHeader{}).name;
+                names += "\n  " + text.name + (name.empty() ? "" : " (\"" + name + "\")");
+                const auto system = systemOfDatName(name);
+                if (system && equalsIgnoreCase(*system, m_system.shortname())) ours.push_back(std::move(text));
+            }
+            if (ours.empty()) {
+                fail(m_options.dat.string() + " holds " + std::to_string(texts.size()) + " DATs, none of " +
+                     std::string(m_system.row->displayname) + ":" + names + "\nNo report was written.");
+                return false;
+            }
+            texts = std::move(ours);
+        }
+    } else {
+        auto found = findDats(m_system.shortname(), datDirectories(m_context.tool, m_context.env), importDirectory(m_context.env));
         if (!found) {
             fail(found.error().message);
-            return 1;
+            return false;
         }
-        datFile = *found;
+        m_datFiles = *found;
+        for (const fs::path& file : m_datFiles) {
+            auto read = readDatTexts(file);
+            if (!read) {
+                fail(read.error().message + "\nNo report was written.");
+                return false;
+            }
+            for (DatText& text : *read) texts.push_back(std::move(text));
+        }
     }
-    auto dat = Dat::load(datFile);
+    auto dat = Dat::parseAll(std::move(texts));
     if (!dat) {
         fail(dat.error().message + "\nNo report was written.");
-        return 1;
+        return false;
     }
     m_dat = std::move(*dat);
-    noteDatSystem(datFile);
+    noteDatSystem();
+    return true;
+}
+
+bool Run::fixdatAllowed(std::string_view consequence) {
+    // A fixdat replaces only a fixdat this tool wrote: never a DAT, a ROM or anything else.
+    const fs::path fixdat = m_context.workdir / m_options.fixdat;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(fixdat, ec);
+    if (!fs::exists(status)) return true;
+    std::string text;
+    if (fs::is_regular_file(status) && fs::file_size(fixdat, ec) < (std::uintmax_t{64} << 20)) {
+        if (auto read = readDatTexts(fixdat); read && read->size() == 1 && read->front().shownAs == fixdat)
+            text = std::move(read->front().text);
+    }
+    if (isOwnFixdat(text)) return true;
+    fail(fixdat.string() + " exists and is not a fixdat this tool wrote; it was left as it is (name a new file for --fixdat). " +
+         std::string(consequence));
+    return false;
+}
+
+int Run::run() {
+    if (!loadDat()) return 1;
+    if (!m_options.fixdat.empty() && !fixdatAllowed("Nothing was changed and no report was written.")) return 1;
 
     m_moving = movesFiles(m_options.request.verb);
     fs::path outdir = m_context.workdir;
@@ -242,7 +313,7 @@ int Run::run() {
     ScanRules rules;
     rules.recursive = m_options.request.recursive;
     rules.ownFolders = {m_names.renamed, m_names.checked};
-    rules.skipNames = skipNames(datFile);
+    rules.skipNames = skipNames();
     const CollectionListing listing = listCollection(m_context.workdir, rules);
     for (const std::string& problem : listing.problems) said(m_context.err, m_system.exe()) << problem << "\n";
 
@@ -324,13 +395,15 @@ int Run::run() {
     if (!m_options.fixdat.empty()) {
         const fs::path fixdat = m_context.workdir / m_options.fixdat;
         const std::string name = m_dat->name().empty() ? std::string(m_system.listname) : m_dat->name();
+        // Checked again just before: the file may have appeared during the run.
+        if (!fixdatAllowed("No fixdat was written.")) return moved == 0 ? 1 : kMovedButReportsFailed;
         if (const Status written = writeFileAtomic(fixdat, fixdatText(*m_dat, m_audit.have, name)); !written) {
             fail(written.error().message);
             return moved == 0 ? 1 : kMovedButReportsFailed;
         }
     }
     said(m_context.out, m_system.exe()) << (stopped ? "stopped on request: " : "") << m_audit.haveCount() << " of "
-                  << m_dat->games().size() << " known games found, " << m_dat->games().size() - m_audit.haveCount() << " missing";
+                  << m_dat->titleCount() << " known games found, " << m_dat->titleCount() - m_audit.haveCount() << " missing";
     if (m_moving) {
         m_context.out << "; " << moved << " files renamed or moved";
         if (stayed > 0) m_context.out << ", " << stayed << " left in place (see " << m_names.log << ")";

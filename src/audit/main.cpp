@@ -37,7 +37,7 @@ private:
     sw::EscapingBuffer m_escaping;
 };
 
-/** --import-dat: installs each DAT for its system; the others still go in when one fails. */
+/** --import-dat: installs each DAT (or each of a zip) for its system; the others still go in when one fails. */
 int importDats(const sw::audit::AuditOptions& options, const std::string& program) {
     using namespace sw::audit;
     using namespace sw::dat;
@@ -58,7 +58,7 @@ int importDats(const sw::audit::AuditOptions& options, const std::string& progra
     }
     int status = 0;
     for (const std::filesystem::path& file : options.importDats) {
-        const auto imported = importDat(file, dir, forced);
+        const auto imported = sw::dat::importDats(file, dir, forced);
         if (imported) {
             std::cout << importReport(*imported);
         } else {
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
 
     auto options = parseArguments(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     if (!options) {
-        said(std::cerr, program) << options.error().message << "\n\n" << usageText(program);
+        said(std::cerr, program) << options.error().message << "\nTry --help.\n";
         return 2;
     }
     if (options->help) {
@@ -128,7 +128,8 @@ int main(int argc, char** argv) {
         said(std::cerr, program)
                   << (options->system.empty() ? "cannot tell the system from the program name; start it as one of the tool "
                                                 "names (DaviNES.exe...) or give --system SHORT"
-                                              : "'" + options->system + "' is not the short name of a system (NES, SNES, GBx...)")
+                                              : "'" + options->system + "' is not the short name of a system; the short names are: " +
+                                                    shortnameList())
                   << "\n";
         return 2;
     }

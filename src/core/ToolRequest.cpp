@@ -56,7 +56,7 @@ Result<ToolRequest> parseToolRequest(const std::vector<std::string>& words) {
         request.verb = *base;
         request.recursive = true;
     } else {
-        return wrongWord(first, "not a verb (rename, renamebad, list, move, movebad, scan, scannew)");
+        return wrongWord(first, "not a verb (rename, renamebad, list, listd, move, movebad, scan, scand, scannew, scannewd)");
     }
     for (std::size_t i = 1; i < words.size(); ++i) {
         const std::string_view word = words[i];

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace sw::dat {
 
@@ -42,20 +43,14 @@ std::size_t lineOfOffset(std::string_view text, std::size_t offset) {
 }
 
 Result<Dat> Dat::load(const fs::path& file) {
-    errno = 0;
-    std::FILE* f = openRegularFile(file);
-    if (!f) return openError(file);
-    std::string text;
-    char buffer[1 << 16];
-    std::size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return openError(file, "cannot read");
-    return parse(std::move(text), file);
+    auto texts = readDatTexts(file);
+    if (!texts) return texts.error();
+    return parseAll(std::move(*texts));
 }
 
-Result<Dat> Dat::parse(std::string text, const fs::path& file) {
+namespace {
+
+Result<DatContent> parseContent(const std::string& text, const fs::path& file) {
     const std::size_t start = firstNonBlank(text);
     const std::string_view rest = std::string_view(text).substr(start);
     Result<DatContent> content = Error{};
@@ -72,23 +67,80 @@ Result<Dat> Dat::parse(std::string text, const fs::path& file) {
     }
     if (!content) return content.error();
     if (content->games.empty()) return datError(file, text, -1, "holds no game with a ROM to match");
+    return content;
+}
+
+/** Parents given by id get their names, within one DAT: ids of different DATs may be the same. */
+void nameParents(std::vector<DatGame>& games) {
+    std::map<std::string, std::string> nameOfId;
+    for (const DatGame& g : games)
+        if (!g.id.empty()) nameOfId.emplace(g.id, g.name);
+    for (DatGame& g : games) {
+        if (g.cloneof.empty() && !g.cloneofid.empty())
+            if (auto it = nameOfId.find(g.cloneofid); it != nameOfId.end()) g.cloneof = it->second;
+    }
+}
+
+void joinHeader(std::string& into, const std::string& more) {
+    if (more.empty()) return;
+    into += (into.empty() ? "" : " + ") + more;
+}
+
+}  // namespace
+
+Result<Dat> Dat::parse(std::string text, const fs::path& file) {
+    auto content = parseContent(text, file);
+    if (!content) return content.error();
     return fromContent(std::move(*content));
+}
+
+Result<Dat> Dat::parseAll(std::vector<DatText> texts) {
+    DatContent all;
+    for (const DatText& dat : texts) {
+        auto content = parseContent(dat.text, dat.shownAs);
+        if (!content) return content.error();
+        nameParents(content->games);
+        // A parent id this DAT does not give is no game of another DAT.
+        for (DatGame& game : content->games)
+            if (game.cloneof.empty()) game.cloneofid.clear();
+        joinHeader(all.name, content->name);
+        joinHeader(all.version, content->version);
+        const auto gameBase = static_cast<std::uint32_t>(all.games.size());
+        const auto romBase = static_cast<std::uint32_t>(all.roms.size());
+        for (DatGame& game : content->games) {
+            for (std::uint32_t& rom : game.roms) rom += romBase;
+            all.games.push_back(std::move(game));
+        }
+        for (DatRom& rom : content->roms) {
+            rom.game += gameBase;
+            all.roms.push_back(std::move(rom));
+        }
+    }
+    return fromContent(std::move(all));
 }
 
 Dat Dat::fromContent(DatContent content) {
     Dat dat;
     dat.m_name = std::move(content.name);
+    dat.m_version = std::move(content.version);
     dat.m_games = std::move(content.games);
     dat.m_roms = std::move(content.roms);
-    std::map<std::string, std::string> nameOfId;
-    for (const DatGame& g : dat.m_games)
-        if (!g.id.empty()) nameOfId.emplace(g.id, g.name);
+    nameParents(dat.m_games);
     for (DatGame& g : dat.m_games) {
-        if (g.cloneof.empty() && !g.cloneofid.empty())
-            if (auto it = nameOfId.find(g.cloneofid); it != nameOfId.end()) g.cloneof = it->second;
         if (g.cloneof == g.name) g.cloneof.clear();
         dat.m_hasClones = dat.m_hasClones || !g.cloneof.empty();
     }
+    // The first and the last entry of each name so far.
+    std::map<std::string_view, std::pair<std::uint32_t, std::uint32_t>> ofName;
+    dat.m_titleOf.reserve(dat.m_games.size());
+    dat.m_nextOfTitle.reserve(dat.m_games.size());
+    for (std::uint32_t g = 0; g < dat.m_games.size(); ++g) {
+        auto [it, added] = ofName.try_emplace(dat.m_games[g].name, g, g);
+        dat.m_titleOf.push_back(it->second.first);
+        dat.m_nextOfTitle.push_back(g);
+        if (!added) dat.m_nextOfTitle[std::exchange(it->second.second, g)] = g;
+    }
+    dat.m_titleCount = ofName.size();
     for (const DatRom& r : dat.m_roms) {
         dat.m_hasSha1 = dat.m_hasSha1 || r.sha1.has_value();
         dat.m_needsMd5 = dat.m_needsMd5 || (r.md5 && !r.sha1);
@@ -143,6 +195,12 @@ std::span<const std::uint32_t> Dat::lookUp(const std::vector<Key>& keys, const s
     });
     return std::span<const std::uint32_t>(roms).subspan(static_cast<std::size_t>(first - keys.begin()),
                                                          static_cast<std::size_t>(last - first));
+}
+
+std::vector<std::uint32_t> Dat::alternatives(std::uint32_t title) const {
+    std::vector<std::uint32_t> games{title};
+    while (m_nextOfTitle[games.back()] != games.back()) games.push_back(m_nextOfTitle[games.back()]);
+    return games;
 }
 
 bool Dat::hasSize(std::uint64_t size) const { return std::binary_search(m_sizes.begin(), m_sizes.end(), size); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dat/DatFiles.h"
 #include "dat/Digests.h"
 
 #include "core/Result.h"
@@ -20,6 +21,8 @@ struct DatRom {
     std::uint32_t crc = 0;
     std::optional<Md5Digest> md5;
     std::optional<Sha1Digest> sha1;
+    /** Kept for what the tool writes; dumps are not matched by it. */
+    std::optional<Sha256Digest> sha256;
     /** The header bytes the DAT says the dump starts with (a headered DAT's `header`), or empty. */
     std::string header;
     std::uint32_t game = 0;
@@ -39,6 +42,7 @@ struct DatGame {
 /** What a DAT reader gives: the header's name, the games and their ROMs in file order. */
 struct DatContent {
     std::string name;
+    std::string version;
     std::vector<DatGame> games;
     std::vector<DatRom> roms;
 };
@@ -53,7 +57,7 @@ struct DatContent {
 class Dat {
 public:
     /**
-     * Reads a DAT file. Errors name the file and, where the text is at fault, a line inside
+     * Reads a DAT file, or every DAT of a zip (parseAll). Errors name the file and, where the text is at fault, a line inside
      * it: an unreadable or missing file, a text of neither format, XML that does not parse, a
      * root other than <datafile> or <mame>, a game without a name, a ROM with a size, CRC,
      * MD5, SHA-1 or header that is not a number of its form, or a file without a single game.
@@ -61,11 +65,19 @@ public:
     static Result<Dat> load(const std::filesystem::path& file);
     /** Reads DAT text held in memory; `file` only names it in messages. */
     static Result<Dat> parse(std::string text, const std::filesystem::path& file);
+    /**
+     * Reads several DATs of one system as one catalogue: their games in turn, the header's
+     * name and version those of each joined with " + ". The first DAT that does not read
+     * is the error.
+     */
+    static Result<Dat> parseAll(std::vector<DatText> texts);
 
     const std::vector<DatGame>& games() const { return m_games; }
     const std::vector<DatRom>& roms() const { return m_roms; }
     /** The text of the header's <name>, or empty. */
     const std::string& name() const { return m_name; }
+    /** The header's version, or empty. */
+    const std::string& version() const { return m_version; }
 
     /** Builds the index over what a reader gave; parents given by id get their names. */
     static Dat fromContent(DatContent content);
@@ -79,6 +91,17 @@ public:
     std::span<const std::uint32_t> findWithoutHeader(std::uint32_t crc, std::uint64_t size) const;
     /** True when some ROM has exactly that size. */
     bool hasSize(std::uint64_t size) const;
+    /**
+     * Entries that share a game's name (exactly as spelled) are one game with alternative ROM
+     * sets: the index of the first entry of that name, which stands for them all.
+     */
+    std::uint32_t titleOf(std::uint32_t game) const { return m_titleOf[game]; }
+    /** True for the first entry of its name: one per game, as games are counted. */
+    bool isTitle(std::uint32_t game) const { return m_titleOf[game] == game; }
+    /** The entries of the game `title` names, in file order. */
+    std::vector<std::uint32_t> alternatives(std::uint32_t title) const;
+    /** How many games the DAT knows: distinct names. */
+    std::size_t titleCount() const { return m_titleCount; }
     /** True when some game names a parent: the games then fall into groups. */
     bool hasClones() const { return m_hasClones; }
     /** True when some ROM gives an MD5 but no SHA-1: MD5 is then its strongest hash. */
@@ -98,6 +121,7 @@ private:
                                                  std::uint32_t crc, std::uint64_t size);
 
     std::string m_name;
+    std::string m_version;
     std::vector<DatGame> m_games;
     std::vector<DatRom> m_roms;
     std::vector<Key> m_index;
@@ -105,6 +129,10 @@ private:
     std::vector<Key> m_dataIndex;
     std::vector<std::uint32_t> m_dataIndexRoms;
     std::vector<std::uint64_t> m_sizes;
+    std::vector<std::uint32_t> m_titleOf;
+    /** The next entry of the same name, or the entry itself for the last. */
+    std::vector<std::uint32_t> m_nextOfTitle;
+    std::size_t m_titleCount = 0;
     bool m_hasClones = false;
     bool m_needsMd5 = false;
     bool m_hasSha1 = false;

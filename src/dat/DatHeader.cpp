@@ -58,7 +58,8 @@ std::optional<DatHeader> xmlHeader(std::string_view text, bool whole = true) {
     const pugi::xml_node root = doc.document_element();
     if (std::string_view(root.name()) != "datafile" && std::string_view(root.name()) != "mame") return std::nullopt;
     const pugi::xml_node header = root.child("header");
-    return DatHeader{std::string(trimmed(header.child_value("name"))), std::string(trimmed(header.child_value("version")))};
+    return DatHeader{std::string(trimmed(header.child_value("name"))), std::string(trimmed(header.child_value("version"))),
+                     std::string(trimmed(header.child_value("author")))};
 }
 
 bool startsAsXml(std::string_view text) {

@@ -13,6 +13,8 @@ namespace sw::dat {
 struct DatHeader {
     std::string name;
     std::string version;
+    /** The XML header's author, or empty. */
+    std::string author = {};
 };
 
 /**

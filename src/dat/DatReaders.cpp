@@ -86,6 +86,13 @@ std::optional<DatRom> romOf(const RomFields& f, std::string& problem) {
             return std::nullopt;
         }
     }
+    if (!f.sha256.empty()) {
+        r.sha256 = parseSha256(f.sha256);
+        if (!r.sha256) {
+            problem = "the SHA-256 \"" + std::string(f.sha256) + "\" is not 64 hex digits";
+            return std::nullopt;
+        }
+    }
     if (!f.header.empty()) {
         auto header = parseHexBytes(f.header);
         if (!header || header->size() >= r.size) {

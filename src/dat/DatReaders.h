@@ -12,7 +12,7 @@ namespace sw::dat {
 
 /** One ROM's fields as a DAT spells them, before they are checked. */
 struct RomFields {
-    std::string_view name, size, crc, md5, sha1, status, header;
+    std::string_view name, size, crc, md5, sha1, status, header, sha256 = {};
 };
 
 /**

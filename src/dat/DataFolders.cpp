@@ -1,6 +1,9 @@
 #include "dat/DataFolders.h"
 
+#include "dat/DatFiles.h"
+
 #include "core/LineReader.h"
+#include "core/TextUtil.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -84,15 +87,40 @@ std::vector<fs::path> datDirectories(const ToolLocation& tool, const DataEnviron
     return dirs;
 }
 
-Result<fs::path> findDat(std::string_view shortname, const std::vector<fs::path>& dirs) {
+Result<std::vector<fs::path>> findDats(std::string_view shortname, const std::vector<fs::path>& dirs, const fs::path& importDir) {
     const std::string name = std::string(shortname) + ".dat";
-    for (const fs::path& dir : dirs)
-        if (auto found = findFileIgnoreCase(dir, name)) return *found;
-    std::string message = "no DAT file " + name + " found; looked in:";
+    for (const fs::path& dir : dirs) {
+        std::vector<fs::path> found;
+        if (auto file = findFileIgnoreCase(dir, name)) found.push_back(*file);
+        std::error_code ec;
+        if (auto folder = findFileIgnoreCase(dir, shortname); folder && fs::is_directory(*folder, ec)) {
+            std::vector<fs::path> inFolder;
+            for (const auto& entry : fs::directory_iterator(*folder, ec)) {
+                const std::string file = entry.path().filename().string();
+                std::error_code fec;
+                if (entry.is_regular_file(fec) && (isDatFileName(file) || (file.size() > 4 && equalsIgnoreCase(file.substr(file.size() - 4), ".zip"))))
+                    inFolder.push_back(entry.path());
+            }
+            std::sort(inFolder.begin(), inFolder.end());
+            found.insert(found.end(), inFolder.begin(), inFolder.end());
+        }
+        if (!found.empty()) return found;
+    }
+    std::string message = "no DAT of " + std::string(shortname) + " found. ";
+    if (!importDir.empty())
+        message += "Install one (Logiqx XML or clrmamepro, or a zip of them) with --import-dat FILE: it goes into " +
+                   (importDir / std::string(shortname)).string() + "; or name one with --dat FILE.";
+    else
+        message += "Name one (Logiqx XML or clrmamepro, or a zip of them) with --dat FILE.";
+    message += "\nLooked for " + name + " and the folder " + std::string(shortname) + " in:";
     for (const fs::path& dir : dirs) message += "\n  " + dir.string();
-    message += "\nPut the system's DAT (Logiqx XML or clrmamepro) in one of them as " + name +
-               ", install it with --import-dat FILE, or name it with --dat FILE.";
     return Error{message};
+}
+
+Result<fs::path> findDat(std::string_view shortname, const std::vector<fs::path>& dirs) {
+    auto found = findDats(shortname, dirs);
+    if (!found) return found.error();
+    return found->front();
 }
 
 fs::path programDataDirectory(const DataEnvironment& env) {

@@ -41,9 +41,15 @@ DataEnvironment dataEnvironment();
 std::vector<std::filesystem::path> datDirectories(const ToolLocation& tool, const DataEnvironment& env);
 
 /**
- * The file "SHORT.dat" (name case ignored) in the first of the directories that has it. The
- * error names the file and every directory looked in.
+ * A system's DATs in the first of the directories that has any: "SHORT.dat" there and every
+ * DAT (".dat", ".xml" or ".zip") in its folder "SHORT" (names case ignored), the folder's in name
+ * order, read as one catalogue. The error says where to install one (`importDir`, with
+ * --import-dat) and names every directory looked in.
  */
+Result<std::vector<std::filesystem::path>> findDats(std::string_view shortname, const std::vector<std::filesystem::path>& dirs,
+                                                    const std::filesystem::path& importDir = {});
+
+/** The first of findDats. */
 Result<std::filesystem::path> findDat(std::string_view shortname, const std::vector<std::filesystem::path>& dirs);
 
 /**

@@ -27,12 +27,16 @@ std::optional<std::array<std::uint8_t, N>> parseDigest(std::string_view hex) {
 
 std::optional<Sha1Digest> parseSha1(std::string_view hex) { return parseDigest<20>(hex); }
 std::optional<Md5Digest> parseMd5(std::string_view hex) { return parseDigest<16>(hex); }
+std::optional<Sha256Digest> parseSha256(std::string_view hex) { return parseDigest<32>(hex); }
 
-std::string sha1Hex(const Sha1Digest& digest) {
+std::string sha1Hex(const Sha1Digest& digest) { return digestHex(digest); }
+
+std::string hexOfBytes(std::string_view bytes) {
     static constexpr char kHex[] = "0123456789abcdef";
     std::string text;
-    text.reserve(40);
-    for (std::uint8_t b : digest) {
+    text.reserve(2 * bytes.size());
+    for (char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
         text += kHex[b >> 4];
         text += kHex[b & 15];
     }

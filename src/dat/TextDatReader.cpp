@@ -82,7 +82,8 @@ public:
             if (!readBlock(items, word)) return fail(m_problemOffset);
             if (word.text == "clrmamepro") {
                 for (const Item& i : items)
-                    if (i.key == "name" && !i.isBlock) dat.name = i.value;
+                    if (!i.isBlock && i.key == "name") dat.name = i.value;
+                    else if (!i.isBlock && i.key == "version") dat.version = i.value;
             } else if (word.text == "game" || word.text == "machine") {
                 if (Status added = addGame(items, word.offset, dat); !added) return added.error();
             }
@@ -154,6 +155,7 @@ private:
                 else if (f.key == "crc") fields.crc = f.value;
                 else if (f.key == "md5") fields.md5 = f.value;
                 else if (f.key == "sha1") fields.sha1 = f.value;
+                else if (f.key == "sha256") fields.sha256 = f.value;
                 else if (f.key == "header") fields.header = f.value;
                 else if ((f.key == "status" || f.key == "flags") && f.value == "nodump") fields.status = f.value;
             }

@@ -17,7 +17,7 @@ ToolLocation locatedTool(const fs::path& toolpath) {
 }
 
 std::vector<fs::path> toolDats(const fs::path& toolpath, std::string_view shortname, const DataEnvironment& env) {
-    if (auto dat = findDat(shortname, datDirectories(locatedTool(toolpath), env))) return {*dat};
+    if (auto dats = findDats(shortname, datDirectories(locatedTool(toolpath), env))) return std::move(*dats);
     return {};
 }
 

@@ -23,6 +23,7 @@ Result<DatContent> readXmlDat(const std::string& text, const fs::path& file) {
 
     DatContent dat;
     dat.name = root.child("header").child_value("name");
+    dat.version = root.child("header").child_value("version");
     for (const pugi::xml_node& game : root.children()) {
         if (std::strcmp(game.name(), "game") != 0 && std::strcmp(game.name(), "machine") != 0) continue;
         const std::string_view name = game.attribute("name").value();
@@ -38,7 +39,7 @@ Result<DatContent> readXmlDat(const std::string& text, const fs::path& file) {
         for (const pugi::xml_node& rom : game.children("rom")) {
             const RomFields fields{rom.attribute("name").value(), rom.attribute("size").value(), rom.attribute("crc").value(),
                                    rom.attribute("md5").value(),  rom.attribute("sha1").value(), rom.attribute("status").value(),
-                                   rom.attribute("header").value()};
+                                   rom.attribute("header").value(), rom.attribute("sha256").value()};
             std::string problem;
             auto r = romOf(fields, problem);
             if (!problem.empty()) return datError(file, text, rom.offset_debug(), problem);

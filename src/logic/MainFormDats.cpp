@@ -36,7 +36,7 @@ std::string MainFormLogic::datsummary(const SystemDats& dats) const {
 void MainFormLogic::importdatClick() {
     FileRequest request;
     request.title = "Import DAT";
-    request.filter = "DAT files (Logiqx XML, clrmamepro)|*.dat;*.xml|All files|*";
+    request.filter = "DAT files (Logiqx XML, clrmamepro, or zips of them)|*.dat;*.xml;*.zip|All files|*";
     const std::vector<fs::path> files = m_desktop.askOpenFiles(request);
     if (files.empty()) return;
     const fs::path dir = dat::importDirectory(datenvironment);
@@ -46,7 +46,7 @@ void MainFormLogic::importdatClick() {
     }
     std::string installed, failed;
     for (const fs::path& file : files) {
-        if (auto import = dat::importDat(file, dir, ""))
+        if (auto import = dat::importDats(file, dir, ""))
             installed += dat::importReport(*import);
         else
             failed += import.error().message + "\n";

@@ -1,6 +1,7 @@
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
 #include "TorrentZipCheck.h"
+#include "archive/StreamedArchive.h"
 #include "archive/ZipArchive.h"
 
 #include <gmock/gmock.h>
@@ -42,6 +43,15 @@ std::set<std::string> readableBytes(const fs::path& dir) {
         found.insert(sw::test::readBytes(entry.path()));
         if (isZipName(entry.path()))
             for (auto& [name, bytes] : test::zipMembers(entry.path())) found.insert(std::move(bytes));
+        if (isOtherArchiveName(entry.path())) {
+            std::vector<std::string> members;
+            const Status read = readArchive(entry.path(), ArchiveSink{[&](const std::string&, std::uint64_t) { members.emplace_back(); },
+                                                                      [&](std::span<const std::uint8_t> bytes) {
+                                                                          members.back().append(bytes.begin(), bytes.end());
+                                                                      },
+                                                                      {}});
+            if (read) found.insert(members.begin(), members.end());
+        }
     }
     return found;
 }
@@ -297,7 +307,14 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
     for (int i = 0; i < 4; ++i) big.push_back(GameSpec{"Big " + std::to_string(i), test::romBytes(2000 + i, 300000)});
     // Two games only a 7z holds: written out as zips, streamed from it.
     for (int i = 0; i < 2; ++i) big.push_back(GameSpec{"Seven " + std::to_string(i), test::romBytes(2100 + i, 300000)});
-    bench.writeDat(big);
+    // Besides: a game spread over a 7z and a loose file, and one that shares its first ROM with Big 0.
+    const std::string spreadA = test::romBytes(4000, 200000), spreadB = test::romBytes(4001, 200000);
+    const std::string sharesOwn = test::romBytes(4002, 1000);
+    std::vector<test::MultiGame> all;
+    for (const GameSpec& g : big) all.push_back({g.name, {{g.name + ".nes", g.bytes}}});
+    all.push_back({"Spread (U)", {{"Spread (U) a.nes", spreadA}, {"Spread (U) b.nes", spreadB}}});
+    all.push_back({"Shares (U)", {{"Shares (U) 1.nes", big[4].bytes}, {"Shares (U) 2.nes", sharesOwn}}});
+    bench.writeDatText(test::datText(all));
     std::vector<std::string> originals;
     const fs::path outside = bench.home() / "outside";
     const auto makeCollection = [&](const fs::path& dir) {
@@ -316,6 +333,9 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
             else test::writeZip(dir / ("z" + std::to_string(z) + ".zip"), members);
         }
         test::write7z(dir / "seven.7z", {{"s1.bin", big[9].bytes}, {"s0.bin", big[8].bytes}});
+        test::write7z(dir / "spread.7z", {{"first.bin", spreadA}});
+        sw::test::writeBytes(dir / "second.bin", spreadB);
+        sw::test::writeBytes(dir / "own part.bin", sharesOwn);
         // Links: to a zip beside it and to a folder outside; neither is ever moved or written through.
         fs::create_symlink("z1.zip", dir / "zz link.zip");
         fs::create_directories(outside);
@@ -351,6 +371,7 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
     for (const auto& entry : fs::directory_iterator(dir))
         if (!entry.is_symlink())
             for (auto& [name, bytes] : test::zipMembers(entry.path())) originals.push_back(bytes);
+    originals.insert(originals.end(), {spreadA, spreadB, sharesOwn, big[8].bytes, big[9].bytes});
     // One whole run tells how long the window is in which the kills fall; nothing is timed.
     const auto start = std::chrono::steady_clock::now();
     int status = 0;
@@ -361,6 +382,8 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
         const std::set<std::string> after = readableBytes(dir);
         for (const std::string& bytes : originals) ASSERT_TRUE(after.count(bytes)) << "lost in an uninterrupted run";
         linksKept(dir);
+        // A 7z written out in full goes (after a kill it may stay, holding only copies, as a zip may).
+        for (const char* seven : {"spread.7z", "seven.7z"}) EXPECT_FALSE(fs::exists(dir / seven)) << seven;
     }
 
     // A fixed seed, so that a run of the suite repeats the last; SW_KILL_SEED tries another.
@@ -385,7 +408,7 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
         linksKept(dir);
         const std::set<std::string> finished = readableBytes(dir);
         for (std::size_t i = 0; i < originals.size(); ++i) ASSERT_TRUE(finished.count(originals[i])) << "member " << i << " lost";
-        for (const GameSpec& g : big)
+        for (const test::MultiGame& g : all)
             EXPECT_TRUE(fs::exists(dir / "NESRen" / (g.name + ".zip")) || fs::exists(dir / "NESRen" / (g.name + ".nes")))
                 << g.name;
     }

@@ -168,6 +168,18 @@ std::string datXml(const std::vector<GameSpec>& games) {
     return xml + "</datafile>\n";
 }
 
+std::string datText(const std::vector<MultiGame>& games, std::string_view name) {
+    std::string text = "clrmamepro (\n\tname \"" + std::string(name) + "\"\n)\n";
+    for (const MultiGame& g : games) {
+        text += "\ngame (\n\tname \"" + g.name + "\"\n";
+        for (const auto& [rom, bytes] : g.roms)
+            text += "\trom ( name \"" + rom + "\" size " + std::to_string(bytes.size()) + " crc " + hex8(crcOf(bytes)) +
+                    " sha1 " + sha1HexOf(bytes) + " )\n";
+        text += ")\n";
+    }
+    return text;
+}
+
 void writeZip(const fs::path& file, const std::vector<std::pair<std::string, std::string>>& members) {
     int error = 0;
     zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);

@@ -64,6 +64,15 @@ struct GameSpec {
 /** A Logiqx DAT of the games, names escaped for XML. */
 std::string datXml(const std::vector<GameSpec>& games);
 
+/** A game of several ROMs, each a name and its bytes; a name may repeat, as some DATs repeat them. */
+struct MultiGame {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> roms;
+};
+
+/** A clrmamepro text DAT of the games, with size, CRC32 and SHA-1 of every ROM. */
+std::string datText(const std::vector<MultiGame>& games, std::string_view name = "Made-up test set");
+
 /** A zip archive holding the members, deflated. */
 void writeZip(const std::filesystem::path& file, const std::vector<std::pair<std::string, std::string>>& members);
 

@@ -378,7 +378,7 @@ TEST(AuditRun, MissingOrBrokenDatStopsBeforeAnything) {
         std::optional<std::string> dat;
         std::string expected;
     } cases[] = {
-        {std::nullopt, "no DAT file NES.dat found"},
+        {std::nullopt, "no DAT of NES found. Install one (Logiqx XML or clrmamepro, or a zip of them) with --import-dat FILE"},
         {std::string("<datafile>\n<game name=\"x\">\n</datafile>"), "NES.dat:3: not a well-formed XML"},
         {std::string("\x00\x01\x02 binary", 10), "NES.dat:1:"},
     };

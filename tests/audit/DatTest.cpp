@@ -77,5 +77,35 @@ TEST(Dat, LineOfOffsetCountsLineEnds) {
     EXPECT_EQ(lineOfOffset("a\n\n", 99), 2u);
 }
 
+TEST(Dat, SeveralDatsReadAsOneKeepTheirParentsAndNames) {
+    const auto game = [](const std::string& name, const std::string& ids, std::uint32_t crc) {
+        return "<game name=\"" + name + "\" " + ids + "><rom name=\"" + name + ".gb\" size=\"4\" crc=\"" + std::to_string(crc) +
+               "\"/></game>";
+    };
+    std::vector<DatText> texts{
+        {"gb.dat", "<datafile><header><name>Nintendo - Game Boy</name><version>1</version></header>" +
+                       game("Alpha (U)", "id=\"0001\"", 11111111) + game("Shared (U)", "id=\"0002\"", 22222222) + "</datafile>",
+         "gb.dat"},
+        {"gbc.dat", "<datafile><header><name>Nintendo - Game Boy Color</name><version>7</version></header>" +
+                        game("Beta (U)", "id=\"0001\"", 33333333) + game("Beta (J)", "id=\"0003\" cloneofid=\"0001\"", 44444444) +
+                        game("Gamma (J)", "id=\"0004\" cloneofid=\"0002\"", 55555555) + game("Shared (U)", "", 66666666) + "</datafile>",
+         "gbc.dat"},
+    };
+    const auto dat = Dat::parseAll(texts);
+    ASSERT_TRUE(dat.ok()) << dat.error().message;
+    EXPECT_EQ(dat->name(), "Nintendo - Game Boy + Nintendo - Game Boy Color");
+    EXPECT_EQ(dat->version(), "1 + 7");
+    ASSERT_EQ(dat->games().size(), 6u);
+    // Ids count within their own DAT only.
+    EXPECT_EQ(dat->games()[3].cloneof, "Beta (U)");
+    EXPECT_EQ(dat->games()[4].cloneof, "");
+    // ROMs keep their games across the join; a name in both DATs is one game.
+    for (std::uint32_t g = 0; g < dat->games().size(); ++g)
+        for (std::uint32_t r : dat->games()[g].roms) EXPECT_EQ(dat->roms()[r].game, g);
+    EXPECT_EQ(dat->titleCount(), 5u);
+    EXPECT_EQ(dat->titleOf(5), 1u);
+    EXPECT_EQ(dat->alternatives(1), (std::vector<std::uint32_t>{1, 5}));
+}
+
 }  // namespace
 }  // namespace sw::audit

@@ -35,9 +35,18 @@ struct Collection {
     /** A line the Log must hold, so that the case shows what it is about. */
     std::string shows;
     std::vector<std::string> words = {"rename", "changesnew"};
+    /** The DAT's text, when not the games above. */
+    std::string dat = {};
     /** The real run's exit status: kSomeStepsFailed where a step is refused through a link. */
     int status = 0;
 };
+
+/** A DAT of a game of two ROMs and of two games that share a ROM. */
+std::string spreadDat() {
+    return test::datText({{"Pair (E)", {{"Pair (E) a.nes", bytesOf(0)}, {"Pair (E) b.nes", bytesOf(1)}}},
+                          {"Left (J)", {{"Left (J).nes", bytesOf(2)}}},
+                          {"Right (J)", {{"Right (J) 1.nes", bytesOf(2)}, {"Right (J) 2.nes", bytesOf(3)}}}});
+}
 
 std::vector<std::string> splitLines(const std::string& text, std::string_view end) {
     std::vector<std::string> lines;
@@ -120,6 +129,7 @@ const std::vector<Collection>& collections() {
          },
          "is a symbolic link; nothing is moved through it): alpha.nes -> NESRen/Alpha (U).nes",
          {"rename", "changesnew"},
+         {},
          kSomeStepsFailed},
         {"SelfExtractorStaysWhole",
          [](AuditBench& b) { b.put("sfx.zip", test::storedZip({{"a.nes", bytesOf(0)}, {"b.nes", bytesOf(1)}}, "a program stub")); },
@@ -143,6 +153,36 @@ const std::vector<Collection>& collections() {
          },
          "alpha.nes -> NESRen/Adventure/Maze/Alpha (U).nes",
          {"rename", "changesnew", "dirs"}},
+        {"GameOverAZipAndALooseFile",
+         [](AuditBench& b) {
+             test::writeZip(b.rom("part.zip"), {{"x.bin", bytesOf(0)}, {"readme.txt", "mine"}});
+             b.put("second.bin", bytesOf(1));
+         },
+         "part.zip + second.bin -> NESRen/Pair (E).zip",
+         {"rename", "changesnew"},
+         spreadDat()},
+        {"GamesZipCompletedInPlace",
+         [](AuditBench& b) {
+             fs::create_directories(b.rom("NESRen"));
+             test::writeZip(b.rom("NESRen/Pair (E).zip"), {{"Pair (E) a.nes", bytesOf(0)}});
+             b.put("found later.nes", bytesOf(1));
+         },
+         "NESRen/Pair (E).zip + found later.nes -> NESRen/Pair (E).zip",
+         {"rename", "changesnew"},
+         spreadDat()},
+        {"SharedRomCopiedForTheSecondGame",
+         [](AuditBench& b) {
+             b.put("shared.nes", bytesOf(2));
+             b.put("other.nes", bytesOf(3));
+         },
+         "shared.nes -> NESRen/Right (J) 1.nes (copy)",
+         {"rename", "changesnew"},
+         spreadDat()},
+        {"SevenZipWrittenOutAndRemoved",
+         [](AuditBench& b) { test::write7z(b.rom("set.7z"), {{"p.bin", bytesOf(0)}, {"q.bin", bytesOf(1)}, {"s.bin", bytesOf(2)}}); },
+         "set.7z -> (removed)",
+         {"rename", "changesnew"},
+         spreadDat()},
     };
     return table;
 }
@@ -152,7 +192,8 @@ class DryRun : public ::testing::TestWithParam<Collection> {};
 TEST_P(DryRun, ShowsTheLinesTheRealRunWritesInItsLog) {
     const Collection& c = GetParam();
     AuditBench bench;
-    bench.writeDat(games());
+    if (c.dat.empty()) bench.writeDat(games());
+    else bench.writeDatText(c.dat);
     c.make(bench);
     const auto files = [&] {
         std::vector<std::string> all = test::filesBelow(bench.roms());

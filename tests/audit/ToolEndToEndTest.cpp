@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace sw::audit {
 namespace {
 
@@ -93,9 +95,30 @@ TEST(ToolEndToEnd, MissingDatIsNamedWithTheLinkFolderLookedInFirst) {
     fs::create_symlink(SW_AUDIT, dir / "bin/DaviGBx.exe");
     const auto run = runProgram(dir / "bin/DaviGBx.exe", {"list"}, dir.path(), dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, HasSubstr("no DAT file GBx.dat found; looked in:\n  " + (dir / "data/shelfwarden/dats").string() +
+    EXPECT_THAT(run.err, HasSubstr("Looked for GBx.dat and the folder GBx in:\n  " + (dir / "data/shelfwarden/dats").string() +
                                    "\n  " + (dir / "bin").string() + "\n  " + fs::path(SW_AUDIT).parent_path().string()));
-    EXPECT_THAT(run.err, HasSubstr("(Logiqx XML or clrmamepro)"));
+    EXPECT_THAT(run.err, HasSubstr("(Logiqx XML or clrmamepro, or a zip of them) with --import-dat FILE"));
+}
+
+TEST(ToolEndToEnd, UsageErrorsTakeOneLineAndListWhatWouldDo) {
+    sw::test::TempDir dir;
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> says;
+    } cases[] = {
+        {{"--system", "NES", "renme"}, {"'renme': not a verb (rename, renamebad, list, listd, move, movebad, scan, scand, scannew, scannewd)"}},
+        {{"--system", "Toaster", "list"}, {"'Toaster' is not the short name of a system; the short names are: CPC, 2600", ", NES, ", ", GBx, "}},
+        {{"--colour"}, {"'--colour': unknown option"}},
+    };
+    for (const auto& c : cases) {
+        const auto run = runProgram(SW_AUDIT, c.args, dir.path(), dir.path());
+        EXPECT_EQ(run.status, 2);
+        for (const std::string& text : c.says) EXPECT_THAT(run.err, HasSubstr(text));
+        EXPECT_THAT(run.err, ::testing::Not(HasSubstr("Usage:")));
+        // The message, and for a bad argument the way to the help.
+        EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 2) << run.err;
+    }
+    EXPECT_THAT(runProgram(SW_AUDIT, {"--colour"}, dir.path(), dir.path()).err, ::testing::EndsWith("\nTry --help.\n"));
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST(Verification, ArchiveWhoseEntriesAllNameOneMemberIsInflatedOnce) {
     EXPECT_TRUE(audit.dumps[1999].duplicate);
     // An archive of a known game and copies is left as it is, with a word why.
     ASSERT_EQ(audit.notes.size(), 1u);
-    EXPECT_THAT(audit.notes[0], HasSubstr("lying.zip: archive left as it is: it holds copies of dumps kept elsewhere (m1.nes, "));
+    EXPECT_THAT(audit.notes[0], HasSubstr("lying.zip: holds copies of dumps kept elsewhere (m1.nes, "));
 }
 
 TEST(Verification, EveryMemberOfAnArchiveIsInflatedOnceInOnePass) {
@@ -123,8 +123,8 @@ TEST(Verification, EveryMemberOfAnArchiveIsInflatedOnceInOnePass) {
     EXPECT_EQ(audit.inflations, 40u);
     EXPECT_EQ(audit.haveCount(), 40u);
     ASSERT_EQ(audit.notes.size(), 1u);
-    EXPECT_THAT(audit.notes[0], HasSubstr("set.zip: archive left as it is: it holds several games (Game 0, Game 1, Game 2 and 37 more); "
-                                          "it holds files the DAT does not know (readme.txt)"));
+    EXPECT_THAT(audit.notes[0], HasSubstr("set.zip: holds several games (Game 0, Game 1, Game 2 and 37 more); "
+                                          "holds files the DAT does not know (readme.txt)"));
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ TEST_F(DatShelf, TheOwnToolOnASystemWithoutADatOffersTheImportFirst) {
     desktop.setNextOpenFile(root / "downloads/nes.xml");
     form.Button3Click();
     EXPECT_TRUE(desktop.toolRuns.empty());
-    EXPECT_EQ(readBytes(dats / "NES.dat"), nesDat("3"));
+    EXPECT_EQ(readBytes(dats / "NES/nes.xml"), nesDat("3"));
 
     // With its DAT in place the run starts without a question.
     form.Button3Click();
@@ -93,8 +93,11 @@ TEST_F(DatShelf, ImportInstallsThePickedDatsAndTheStatusBarFollows) {
     EXPECT_THAT(desktop.errors, IsEmpty());
     ASSERT_EQ(desktop.messages.size(), 1u);
     EXPECT_THAT(desktop.messages[0], HasSubstr("\"Nintendo - Nintendo Entertainment System\" version 7 installed for NES"));
-    EXPECT_EQ(readBytes(dats / "NES.dat"), nesDat("7"));
-    EXPECT_THAT(form.datstatus.caption, HasSubstr("version 7 (" + (dats / "NES.dat").string() + ")"));
+    EXPECT_EQ(readBytes(dats / "NES/nes.xml"), nesDat("7"));
+    EXPECT_THAT(form.datstatus.caption, HasSubstr("version 7 (" + (dats / "NES/nes.xml").string() + ")"));
+    // DATs are often downloaded zipped: the dialog offers zips too.
+    ASSERT_FALSE(desktop.openRequests.empty());
+    EXPECT_THAT(desktop.openRequests.back().filter, HasSubstr("*.dat;*.xml;*.zip"));
 
     // An import says what the tool now reads, and which DAT beside the tool it passes over.
     writeBytes(root / "tools/NES.dat", nesDat("5"));
@@ -102,9 +105,20 @@ TEST_F(DatShelf, ImportInstallsThePickedDatsAndTheStatusBarFollows) {
     form.importdatClick();
     ASSERT_EQ(desktop.messages.size(), 2u);
     EXPECT_THAT(desktop.messages[1], HasSubstr("DaviNES.exe now reads \"Nintendo - Nintendo Entertainment System\" version 7 (" +
-                                               (dats / "NES.dat").string() + "); passed over: " +
+                                               (dats / "NES/nes.xml").string() + "); passed over: " +
                                                (root / "tools/NES.dat").string()));
     EXPECT_THAT(form.datstatus.caption, HasSubstr("passed over: " + (root / "tools/NES.dat").string()));
+    desktop.messages.pop_back();
+
+    // A second DAT of the system stands beside the first; the tool reads both, and both are shown.
+    std::string famicom = nesDat("8");
+    famicom.replace(famicom.find("Nintendo Entertainment System"), 29, "Family Computer");
+    writeBytes(root / "downloads/famicom.xml", famicom);
+    desktop.setNextOpenFile(root / "downloads/famicom.xml");
+    form.importdatClick();
+    EXPECT_THAT(desktop.errors, IsEmpty());
+    EXPECT_THAT(form.datstatus.caption, HasSubstr("version 8 (" + (dats / "NES/famicom.xml").string() + ")"));
+    EXPECT_THAT(form.datstatus.caption, HasSubstr("version 7 (" + (dats / "NES/nes.xml").string() + ")"));
     desktop.messages.pop_back();
 
     desktop.setNextOpenFile(root / "downloads/odd.dat");

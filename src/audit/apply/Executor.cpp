@@ -36,9 +36,11 @@ private:
     std::optional<LogEntry> writeArchive(const Step& step);
     std::optional<LogEntry> rewriteArchive(const Step& step);
     std::optional<LogEntry> settle(const Step& step);
+    LogEntry copy(const Step& step);
     /** The members of an archive the plan takes from, read now and checked against what the audit found; null when they differ. */
     const std::vector<ZipWriterMember>* sources(const fs::path& archive, bool& first);
-    std::vector<ZipWriterMember> membersOf(const Step& step, const std::vector<ZipWriterMember>& from) const;
+    /** The members to write, each from its archive (read and checked) or loose file; an error names what changed. */
+    Result<std::vector<ZipWriterMember>> membersOf(const Step& step);
     /** Members that stay in an archive under a name the zip writer refuses get a name it takes, with a note. */
     void mapRefusedNames(const std::string& archive, std::vector<ZipWriterMember>& members);
     void note(const std::string& text) {
@@ -87,14 +89,40 @@ const std::vector<ZipWriterMember>* Executor::sources(const fs::path& archive, b
     return &*it->second;
 }
 
-std::vector<ZipWriterMember> Executor::membersOf(const Step& step, const std::vector<ZipWriterMember>& from) const {
+Result<std::vector<ZipWriterMember>> Executor::membersOf(const Step& step) {
     std::vector<ZipWriterMember> members;
     for (const PlannedMember& m : step.members) {
-        ZipWriterMember member = from[m.source.position];
+        ZipWriterMember member;
+        if (m_plan.archives.contains(m.source.archive)) {
+            bool first = false;
+            const auto* from = sources(m.source.archive, first);
+            if (!from) return Error{m.source.archive.generic_string() + " changed while the tool was reading it"};
+            member = (*from)[m.source.position];
+        } else {
+            // A loose file: checked against what the audit found as the zip is read back.
+            member = ZipWriterMember{{}, m.source.size, m.source.crc, {}, 0, {}, m_workdir / m.source.archive};
+        }
         member.name = m.name;
         members.push_back(std::move(member));
     }
     return members;
+}
+
+LogEntry Executor::copy(const Step& step) {
+    if (!step.nameNote.empty() && m_hooks.nameNote) m_hooks.nameNote(step.nameNote);
+    LogEntry entry{LogEntry::Kind::copied, step.from.generic_string(), step.to.generic_string(), {}};
+    if (const auto link = linkOnTheWay(m_workdir, step.to)) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = *link;
+        return entry;
+    }
+    const MoveResult result = copyNoReplace(m_workdir / step.from, m_workdir / step.to);
+    if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
+    if (result.outcome == MoveOutcome::failed) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = result.reason;
+    }
+    return entry;
 }
 
 void Executor::mapRefusedNames(const std::string& archive, std::vector<ZipWriterMember>& members) {
@@ -125,18 +153,28 @@ LogEntry Executor::move(const Step& step) {
 }
 
 std::optional<LogEntry> Executor::writeArchive(const Step& step) {
-    bool first = false;
-    const auto* from = sources(step.from, first);
-    const std::string source = step.from.generic_string();
-    if (!from) {
-        // Told once for the archive; nothing is taken out of it.
-        if (!first) return std::nullopt;
-        return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
+    std::string source = step.from.generic_string();
+    if (step.sources.empty()) {
+        bool first = false;
+        if (!sources(step.from, first)) {
+            // Told once for the archive; nothing is taken out of it.
+            if (!first) return std::nullopt;
+            return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
+        }
+    } else {
+        // A game put together from several files: "a.zip + b.nes -> its zip".
+        source.clear();
+        for (const fs::path& from : step.sources) source += (source.empty() ? "" : " + ") + from.generic_string();
     }
     LogEntry entry{LogEntry::Kind::moved, source, step.to.generic_string(), {}};
-    std::vector<ZipWriterMember> members = membersOf(step, *from);
-    mapRefusedNames(step.to.generic_string(), members);
-    const auto made = ZipWriter::writeNew(m_workdir / step.to, std::move(members));
+    auto members = membersOf(step);
+    if (!members) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = members.error().message;
+        return entry;
+    }
+    mapRefusedNames(step.to.generic_string(), *members);
+    const auto made = ZipWriter::writeNew(m_workdir / step.to, std::move(*members));
     if (!made) {
         entry.kind = LogEntry::Kind::failed;
         entry.reason = made.error().message;
@@ -150,33 +188,69 @@ std::optional<LogEntry> Executor::rewriteArchive(const Step& step) {
     bool first = false;
     const auto* from = sources(step.from, first);
     const std::string source = step.from.generic_string();
-    if (!from) return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
+    // A game's zip completed with parts from other files: "its zip + the others -> its zip".
+    std::string shown = source;
+    if (!step.sources.empty()) shown.clear();
+    for (const fs::path& f : step.sources) shown += (shown.empty() ? "" : " + ") + f.generic_string();
+    if (!from) return LogEntry{LogEntry::Kind::failed, shown, {}, "the archive changed while the tool was reading it"};
     if (m_keptWhole.contains(step.from)) {
         note(source + ": stays as it is: it has a self-extractor's prefix or a comment of its own, which a rewrite would lose");
         return std::nullopt;
     }
-    std::vector<ZipWriterMember> members = membersOf(step, *from);
-    mapRefusedNames(source, members);
-    const Status rewritten = ZipWriter::rewrite(m_workdir / step.from, std::move(members));
-    if (!rewritten) return LogEntry{LogEntry::Kind::failed, source, source, rewritten.error().message};
-    return LogEntry{LogEntry::Kind::moved, source, source, {}};
+    auto members = membersOf(step);
+    if (!members) return LogEntry{LogEntry::Kind::failed, shown, {}, members.error().message};
+    mapRefusedNames(source, *members);
+    const Status rewritten = ZipWriter::rewrite(m_workdir / step.from, std::move(*members));
+    if (!rewritten) return LogEntry{LogEntry::Kind::failed, shown, source, rewritten.error().message};
+    return LogEntry{LogEntry::Kind::moved, shown, source, {}};
 }
 
 std::optional<LogEntry> Executor::settle(const Step& step) {
     const std::string from = step.from.generic_string();
+    const auto done = [&](std::size_t s) { return m_outcomes[s] && m_outcomes[s]->kind == LogEntry::Kind::moved; };
+    const fs::path path = m_workdir / step.from;
+    std::error_code ec;
+    if (!m_plan.archives.contains(step.from)) {
+        // A loose file that went into its game's zip: removed once that zip is in place, checked.
+        if (step.writes.empty() || !std::all_of(step.writes.begin(), step.writes.end(), done)) return std::nullopt;
+        fs::remove(path, ec);
+        if (ec) {
+            note(from + ": written into its game's zip, but it cannot be removed: " + ec.message());
+            return std::nullopt;
+        }
+        return LogEntry{LogEntry::Kind::removed, from, {}, {}};
+    }
     const std::vector<MemberSource>& members = m_plan.archives.at(step.from);
-    std::vector<bool> gone(members.size(), false);
+    // A member is out of the archive when every write that takes it (not only its bytes) is done.
+    std::vector<int> taken(members.size(), 0), out(members.size(), 0);
     std::size_t written = 0;
     for (std::size_t s : step.writes) {
-        if (!m_outcomes[s] || m_outcomes[s]->kind != LogEntry::Kind::moved) continue;
-        ++written;
-        for (const PlannedMember& m : m_plan.steps[s].members) gone[m.source.position] = true;
+        written += done(s) ? 1 : 0;
+        for (const PlannedMember& m : m_plan.steps[s].members)
+            if (!m.lent && m.source.archive == step.from) {
+                ++taken[m.source.position];
+                out[m.source.position] += done(s) ? 1 : 0;
+            }
     }
-    if (!isZipName(step.from)) {
-        if (written > 0) note(from + ": stays as it is; its games were written out as zip archives");
-        return std::nullopt;
-    }
+    std::vector<bool> gone(members.size(), false);
+    for (std::size_t k = 0; k < members.size(); ++k) gone[k] = taken[k] > 0 && taken[k] == out[k];
     if (written == 0) return std::nullopt;
+    if (!isZipName(step.from)) {
+        // A 7z or RAR archive is never rewritten: removed when all of it is written out, else kept whole.
+        std::string kept;
+        for (std::size_t k = 0; k < members.size(); ++k)
+            if (!gone[k]) kept += (kept.empty() ? "" : ", ") + members[k].member;
+        if (!kept.empty()) {
+            note(from + ": stays as it is; its games were written out as zip archives, and it still holds " + kept);
+            return std::nullopt;
+        }
+        fs::remove(path, ec);
+        if (ec) {
+            note(from + ": everything in it was written out, but it cannot be removed: " + ec.message());
+            return std::nullopt;
+        }
+        return LogEntry{LogEntry::Kind::removed, from, {}, {}};
+    }
     bool first = false;
     const auto* sourced = sources(step.from, first);
     if (!sourced) return std::nullopt;
@@ -188,9 +262,7 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
     for (std::size_t k = 0; k < members.size(); ++k)
         if (!gone[k]) kept.push_back((*sourced)[k]);
     mapRefusedNames(from, kept);
-    const fs::path path = m_workdir / step.from;
     if (kept.empty()) {
-        std::error_code ec;
         fs::remove(path, ec);
         if (ec) {
             note(from + ": everything in it was written out, but it cannot be removed: " + ec.message());
@@ -240,6 +312,8 @@ std::optional<LogEntry> Executor::carryOut(const Step& step) {
             return rewriteArchive(step);
         case Step::Action::settleOriginal:
             return settle(step);
+        case Step::Action::copy:
+            return copy(step);
     }
     return std::nullopt;
 }

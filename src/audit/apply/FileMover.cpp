@@ -58,6 +58,29 @@ MoveResult moveNoReplace(const fs::path& from, const fs::path& to) {
     return std::rename(from.c_str(), to.c_str()) == 0 ? moved() : failed(errno);
 }
 
+MoveResult copyNoReplace(const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    if (to.has_parent_path()) {
+        fs::create_directories(to.parent_path(), ec);
+        if (ec) return MoveResult{MoveOutcome::failed, "cannot create " + to.parent_path().string() + ": " + ec.message()};
+    }
+    struct stat st {};
+    if (::lstat(to.c_str(), &st) == 0) return clash();
+    const fs::path temporary = to.parent_path() / ("." + to.filename().string() + ".swtmp-copy-" + std::to_string(::getpid()));
+    fs::copy_file(from, temporary, fs::copy_options::overwrite_existing, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        return MoveResult{MoveOutcome::failed, "cannot copy: " + ec.message()};
+    }
+    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int err = errno;
+    if (fd >= 0) ::close(fd);
+    MoveResult result = synced ? moveNoReplace(temporary, to) : failed(err);
+    if (result.outcome != MoveOutcome::moved) fs::remove(temporary, ec);
+    return result;
+}
+
 std::optional<std::string> linkOnTheWay(const fs::path& root, const fs::path& rel) {
     fs::path folder = root;
     for (const fs::path& part : rel.parent_path()) {

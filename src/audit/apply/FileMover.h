@@ -23,6 +23,13 @@ struct MoveResult {
 MoveResult moveNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
 
 /**
+ * Copies a file to a new path the same way: written under a hidden temporary name beside the
+ * target (".NAME.swtmp-..."), synced, then moved in without replacing; a file already there is
+ * a clash and stays as it is, and a failed copy leaves nothing behind.
+ */
+MoveResult copyNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+
+/**
  * Why a file may not be moved to `rel` below `root`: a folder on the way ("NESRen", a
  * category folder) that is a symbolic link would carry it out of the collection, where later
  * runs never look. Nothing when every folder on the way is a real one or does not exist yet.

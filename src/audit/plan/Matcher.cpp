@@ -349,6 +349,12 @@ FileMatch matchFile(const Dat& dat, const fs::path& root, const CollectionFile& 
     return match;
 }
 
+std::string joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) text += (text.empty() ? "" : ", ") + name;
+    return text;
+}
+
 bool inOwnFolder(const CollectionFile& file, const MatchOptions& options) {
     const std::string first = file.rel.begin()->string();
     return std::any_of(options.ownFolders.begin(), options.ownFolders.end(),
@@ -406,6 +412,71 @@ void assignRoms(const Dat& dat, const MatchOptions& options, Audit& audit) {
             dump.duplicate = true;
         }
     }
+    // Bytes that several ROMs share: a dump stands for every such ROM no other dump took, so
+    // that each game holding them is had.
+    for (std::uint32_t d : order) {
+        const Dump& dump = audit.dumps[d];
+        if (dump.duplicate) continue;
+        for (std::uint32_t rom : dump.candidates)
+            if (!audit.romOwner[rom]) audit.romOwner[rom] = d;
+    }
+}
+
+bool ownsAll(const Dat& dat, const Audit& audit, std::uint32_t game) {
+    const auto& roms = dat.games()[game].roms;
+    return std::all_of(roms.begin(), roms.end(), [&](std::uint32_t r) { return audit.romOwner[r].has_value(); });
+}
+
+/**
+ * Entries of one name are one game: had when one of them is complete. A second complete entry
+ * is a copy of the game: its dumps become duplicates of the one kept, which is the entry
+ * filed away by an earlier run, else the first.
+ */
+void settleAlternatives(const Dat& dat, const MatchOptions& options, Audit& audit) {
+    audit.complete.assign(dat.games().size(), false);
+    for (std::uint32_t g = 0; g < dat.games().size(); ++g) audit.complete[g] = ownsAll(dat, audit, g);
+    const auto filed = [&](std::uint32_t game) {
+        const auto& roms = dat.games()[game].roms;
+        return std::all_of(roms.begin(), roms.end(), [&](std::uint32_t r) {
+            return inOwnFolder(audit.files[audit.dumps[*audit.romOwner[r]].file].file, options);
+        });
+    };
+    audit.have.assign(dat.games().size(), false);
+    audit.gamesHad = 0;
+    for (std::uint32_t title = 0; title < dat.games().size(); ++title) {
+        if (!dat.isTitle(title)) continue;
+        std::vector<std::uint32_t> complete;
+        for (std::uint32_t g : dat.alternatives(title))
+            if (audit.complete[g]) complete.push_back(g);
+        if (complete.empty()) continue;
+        ++audit.gamesHad;
+        for (std::uint32_t g : dat.alternatives(title)) audit.have[g] = true;
+        const auto kept = std::find_if(complete.begin(), complete.end(), filed);
+        const std::uint32_t keep = kept == complete.end() ? complete.front() : *kept;
+        for (std::uint32_t g : complete) {
+            if (g == keep) continue;
+            audit.complete[g] = false;
+            for (std::uint32_t r : dat.games()[g].roms) {
+                Dump& dump = audit.dumps[*audit.romOwner[r]];
+                if (dump.rom == r) dump.duplicate = true;
+                audit.romOwner[r].reset();
+            }
+        }
+    }
+}
+
+/** A note for each game some of whose ROMs are there and some not, naming the missing ones. */
+void noteIncompleteGames(const Dat& dat, const Audit& audit, std::vector<std::string>& notes) {
+    for (std::uint32_t g = 0; g < dat.games().size(); ++g) {
+        if (audit.have[g]) continue;
+        const auto& roms = dat.games()[g].roms;
+        std::vector<std::string> missing;
+        for (std::uint32_t r : roms)
+            if (!audit.romOwner[r]) missing.push_back(reportLine(dat.roms()[r].name));
+        if (missing.size() == roms.size()) continue;
+        notes.push_back(reportLine(dat.games()[g].name) + " is incomplete: " + std::to_string(roms.size() - missing.size()) +
+                        " of its " + std::to_string(roms.size()) + " ROMs are here; missing " + joined(missing));
+    }
 }
 
 /** Up to three names, then how many more. */
@@ -439,17 +510,17 @@ void decideFileGames(const Dat& dat, bool rebuildsArchives, Audit& audit) {
         if (games.size() > 1) {
             std::vector<std::string> names;
             for (std::uint32_t g : games) names.push_back(dat.games()[g].name);
-            why = "it holds several games (" + someNames(names) + ")";
+            why = "holds several games (" + someNames(names) + ")";
         }
-        if (!unknown.empty()) why += (why.empty() ? "" : "; ") + std::string("it holds files the DAT does not know (") + someNames(unknown) + ")";
-        if (!duplicates.empty()) why += (why.empty() ? "" : "; ") + std::string("it holds copies of dumps kept elsewhere (") + someNames(duplicates) + ")";
-        audit.notes.push_back(reportLine(file.file.rel.generic_string()) + ": archive left as it is: " + why);
+        if (!unknown.empty()) why += (why.empty() ? "" : "; ") + std::string("holds files the DAT does not know (") + someNames(unknown) + ")";
+        if (!duplicates.empty()) why += (why.empty() ? "" : "; ") + std::string("holds copies of dumps kept elsewhere (") + someNames(duplicates) + ")";
+        audit.notes.push_back(reportLine(file.file.rel.generic_string()) + ": " + why);
     }
 }
 
 }  // namespace
 
-std::size_t Audit::haveCount() const { return static_cast<std::size_t>(std::count(have.begin(), have.end(), true)); }
+std::size_t Audit::haveCount() const { return gamesHad; }
 
 bool isHackName(std::string_view gameName) { return gameName.find("[h") != std::string_view::npos; }
 
@@ -500,12 +571,9 @@ Audit matchCollection(const Dat& dat, const fs::path& root, const std::vector<Co
         audit.files.push_back(std::move(match.file));
     }
     assignRoms(dat, options, audit);
+    settleAlternatives(dat, options, audit);
     decideFileGames(dat, options.rebuildsArchives, audit);
-    audit.have.assign(dat.games().size(), false);
-    for (std::uint32_t g = 0; g < dat.games().size(); ++g) {
-        const auto& roms = dat.games()[g].roms;
-        audit.have[g] = std::all_of(roms.begin(), roms.end(), [&](std::uint32_t r) { return audit.romOwner[r].has_value(); });
-    }
+    noteIncompleteGames(dat, audit, audit.notes);
     return audit;
 }
 

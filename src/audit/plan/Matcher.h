@@ -75,10 +75,20 @@ struct MatchOptions {
 struct Audit {
     std::vector<AuditedFile> files;
     std::vector<Dump> dumps;
-    /** The dump standing for each ROM of the DAT. */
+    /**
+     * The dump standing for each ROM of the DAT. A dump of bytes that two ROMs share stands for
+     * both: its own `rom`, and the other through this table only.
+     */
     std::vector<std::optional<std::uint32_t>> romOwner;
-    /** Whether each game of the DAT is complete: every one of its ROMs has a dump. */
+    /** Whether each entry of the DAT is complete: every one of its ROMs has a dump. */
+    std::vector<bool> complete;
+    /**
+     * Whether each entry's game is had: some entry of its name is complete (the same answer for
+     * every entry of one name).
+     */
     std::vector<bool> have;
+    /** How many games (distinct names) are had. */
+    std::size_t gamesHad = 0;
     /**
      * Remarks the user should see, one line each: a dump whose size and CRC32 agree with a
      * ROM but whose SHA-1 or MD5 does not, an archive left as it is and why.

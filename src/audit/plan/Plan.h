@@ -14,9 +14,9 @@ namespace sw::audit {
 
 /** One member of an archive of the collection, as the audit found it: where a new member's bytes come from. */
 struct MemberSource {
-    /** The archive, relative to the working folder. */
+    /** The archive, relative to the working folder; or a loose file, whose bytes are the member's. */
     std::filesystem::path archive;
-    /** The member's name there and its place among the archive's members, in the archive's order. */
+    /** The member's name there (empty for a loose file) and its place among the archive's members, in the archive's order. */
     std::string member;
     std::size_t position = 0;
     std::uint64_t size = 0;
@@ -27,6 +27,11 @@ struct MemberSource {
 struct PlannedMember {
     std::string name;
     MemberSource source;
+    /**
+     * The source's bytes stand for this ROM only because another game's ROM has the same bytes:
+     * the member is copied, and the source keeps it for its own game.
+     */
+    bool lent = false;
 };
 
 /**
@@ -44,20 +49,28 @@ struct Step {
         remark,
         /** The file `from` renamed or moved to `to`. */
         move,
-        /** A new zip `to` of `members`, taken from the archive `from`. */
+        /**
+         * A new zip `to` of `members`, taken from the archive `from`, or for a game spread over
+         * several files, from each of `sources` (archives or loose files).
+         */
         writeArchive,
         /** The zip `from` rewritten under its own name as `members`. */
         rewriteArchive,
         /**
-         * The archive `from` once the steps `writes` are done: a zip is removed when all of it
-         * was written out, else rewritten with what was not; a 7z or RAR archive stays.
+         * The archive or loose file `from` once the steps `writes` are done: removed when all of
+         * it was written out; else a zip is rewritten with what was not, and a 7z or RAR
+         * archive or a loose file stays.
          */
         settleOriginal,
+        /** The loose file `from` copied to `to`, for a second game its bytes belong to. */
+        copy,
     };
     Action action = Action::remark;
     std::filesystem::path from;
     std::filesystem::path to;
     std::vector<PlannedMember> members;
+    /** writeArchive from several files: each of them, as the Log names them ("a.zip + b.nes"). */
+    std::vector<std::filesystem::path> sources;
     /** settleOriginal: the writeArchive steps that take members of the archive, by index in the plan. */
     std::vector<std::size_t> writes;
     /** refuse: why the file stays. */

@@ -65,27 +65,53 @@ Step stepOf(Step::Action action, fs::path from, fs::path to = {}) {
     return step;
 }
 
+Step refusal(const fs::path& file, std::string reason) {
+    Step step = stepOf(Step::Action::refuse, file);
+    step.reason = reason;
+    step.expected = LogEntry{LogEntry::Kind::unsafe, file.generic_string(), {}, std::move(reason)};
+    return step;
+}
+
+/** Whether the write takes a member of `file` away from it, rather than only copying its bytes. */
+bool consumes(const Step& write, const fs::path& file) {
+    return std::any_of(write.members.begin(), write.members.end(),
+                       [&](const PlannedMember& m) { return !m.lent && m.source.archive == file; });
+}
+
 class Planner {
 public:
     Planner(const Dat& dat, const Audit& audit, const fs::path& workdir, const PlanRules& rules)
-        : m_dat(dat), m_audit(audit), m_rules(rules), m_workdir(workdir), m_future(workdir) {}
+        : m_dat(dat), m_audit(audit), m_rules(rules), m_workdir(workdir), m_future(workdir), m_spreadWrites(audit.files.size()),
+          m_consumed(audit.files.size(), false), m_rewritten(audit.files.size(), false) {}
 
     Plan make();
 
 private:
+    /** A ROM of a game and the dump that stands for it. */
+    struct Part {
+        std::uint32_t rom;
+        std::uint32_t dump;
+    };
     struct GameParts {
         std::uint32_t game;
-        std::vector<std::uint32_t> dumps;
+        std::vector<Part> parts;
         Destination target;
     };
     Step& add(Step step) {
         m_plan.steps.push_back(std::move(step));
         return m_plan.steps.back();
     }
+    void refuse(const fs::path& file, std::string reason) { add(refusal(file, std::move(reason))); }
     void planMove(const AuditedFile& file, const fs::path& to, std::string nameNote, bool retried);
+    void planSpreadGames();
+    void planSpreadZip(std::uint32_t game, const std::vector<Part>& parts);
+    void settleLooseSources();
     bool planArchive(std::uint32_t file);
-    std::vector<GameParts> completeGames(std::uint32_t file, std::vector<std::string>& notes, std::vector<Step>& refused) const;
+    std::vector<MemberSource>& membersOf(std::uint32_t file);
+    std::size_t position(std::uint32_t file, std::uint32_t dump) const;
+    std::vector<GameParts> completeGames(std::uint32_t file, std::vector<Step>& refused) const;
     bool alreadyRight(std::uint32_t file, const std::vector<GameParts>& games) const;
+    std::vector<Part> partsOf(std::uint32_t game) const;
 
     const Dat& m_dat;
     const Audit& m_audit;
@@ -95,6 +121,12 @@ private:
     Plan m_plan;
     /** Moves whose name is taken now: tried again once everything else is done. */
     std::vector<Step> m_retries;
+    /** For each file, the writes of games spread over several files that take from it. */
+    std::vector<std::vector<std::size_t>> m_spreadWrites;
+    /** Loose files whose own game went into a zip with parts from other files: removed once it is written. */
+    std::vector<bool> m_consumed;
+    /** Zips of a game's parts completed in place: nothing more is done with them. */
+    std::vector<bool> m_rewritten;
 };
 
 void Planner::planMove(const AuditedFile& file, const fs::path& to, std::string nameNote, bool retried) {
@@ -117,56 +149,177 @@ void Planner::planMove(const AuditedFile& file, const fs::path& to, std::string 
     add(std::move(step));
 }
 
-std::vector<Planner::GameParts> Planner::completeGames(std::uint32_t file, std::vector<std::string>& notes,
-                                                       std::vector<Step>& refused) const {
+std::vector<Planner::Part> Planner::partsOf(std::uint32_t game) const {
+    std::vector<Part> parts;
+    for (std::uint32_t r : m_dat.games()[game].roms) parts.push_back(Part{r, *m_audit.romOwner[r]});
+    return parts;
+}
+
+std::vector<MemberSource>& Planner::membersOf(std::uint32_t file) {
     const AuditedFile& f = m_audit.files[file];
-    std::map<std::uint32_t, std::vector<std::uint32_t>> byGame;
-    for (std::uint32_t d : f.dumps) {
-        const Dump& dump = m_audit.dumps[d];
-        if (dump.rom && !dump.duplicate) byGame[m_dat.roms()[*dump.rom].game].push_back(d);
+    auto [it, added] = m_plan.archives.try_emplace(f.file.rel);
+    if (added)
+        for (std::size_t k = 0; k < f.dumps.size(); ++k) {
+            const Dump& dump = m_audit.dumps[f.dumps[k]];
+            it->second.push_back(MemberSource{f.file.rel, dump.member, k, dump.size, dump.crc});
+        }
+    return it->second;
+}
+
+std::size_t Planner::position(std::uint32_t file, std::uint32_t dump) const {
+    const auto& dumps = m_audit.files[file].dumps;
+    return static_cast<std::size_t>(std::find(dumps.begin(), dumps.end(), dump) - dumps.begin());
+}
+
+/**
+ * Games whose ROMs are not all in one file, or share bytes with another game's ROM: a game with
+ * a ROM from an archive is written as a zip of its own taking each ROM from wherever it is; a
+ * game of loose files gets a copy of a loose file whose bytes another game holds too.
+ */
+void Planner::planSpreadGames() {
+    for (std::uint32_t g = 0; g < m_dat.games().size(); ++g) {
+        if (!m_audit.complete[g] || !m_rules.eligible(m_dat.games()[g])) continue;
+        const std::vector<Part> parts = partsOf(g);
+        std::set<std::uint32_t> files;
+        bool archive = false;
+        for (const Part& p : parts) {
+            const std::uint32_t file = m_audit.dumps[p.dump].file;
+            files.insert(file);
+            archive = archive || m_audit.files[file].archive;
+        }
+        if (archive) {
+            // A game inside one archive is taken out of it with the archive's other games.
+            if (files.size() > 1) planSpreadZip(g, parts);
+            continue;
+        }
+        for (const Part& p : parts) {
+            const Dump& dump = m_audit.dumps[p.dump];
+            if (dump.rom == p.rom) continue;  // moved as its own game's file
+            const AuditedFile& file = m_audit.files[dump.file];
+            Destination to = m_rules.naming->of(file, m_dat.games()[g], m_dat.roms()[p.rom]);
+            if (!to.refused.empty()) {
+                refuse(file.file.rel, to.refused);
+                continue;
+            }
+            Step& step = add(stepOf(Step::Action::copy, file.file.rel, to.rel));
+            step.nameNote = std::move(to.note);
+            LogEntry expected = m_future.outcome(step.from, step.to);
+            if (expected.kind == LogEntry::Kind::moved) {
+                expected.kind = LogEntry::Kind::copied;
+                m_future.add(step.to);
+            }
+            step.expected = std::move(expected);
+        }
     }
-    const auto refuse = [&](std::string reason) {
-        Step step;
-        step.action = Step::Action::refuse;
-        step.from = f.file.rel;
-        step.reason = reason;
-        step.expected = LogEntry{LogEntry::Kind::unsafe, f.file.rel.generic_string(), {}, std::move(reason)};
-        refused.push_back(std::move(step));
-    };
+}
+
+void Planner::planSpreadZip(std::uint32_t game, const std::vector<Part>& parts) {
+    const DatGame& g = m_dat.games()[game];
+    const fs::path first = m_audit.files[m_audit.dumps[parts.front().dump].file].file.rel;
+    Destination target = m_rules.naming->zipOf(g, m_dat.roms()[g.roms.front()]);
+    if (!target.refused.empty()) return refuse(first, target.refused);
+    const bool named = std::all_of(parts.begin(), parts.end(), [&](const Part& p) {
+        return m_rules.naming->memberName(m_dat.roms()[p.rom]).has_value();
+    });
+    if (!named) return refuse(first, "a ROM name of " + g.name + " cannot be a member name");
+    Step write = stepOf(Step::Action::writeArchive, first, target.rel);
+    for (const Part& p : parts) {
+        const auto name = m_rules.naming->memberName(m_dat.roms()[p.rom]);
+        const Dump& dump = m_audit.dumps[p.dump];
+        const AuditedFile& file = m_audit.files[dump.file];
+        MemberSource source{file.file.rel, {}, 0, dump.size, dump.crc};
+        if (file.archive) source = membersOf(dump.file)[position(dump.file, p.dump)];
+        // A loose file of this game goes into the zip; one of another game only lends its bytes.
+        else if (dump.rom == p.rom) m_consumed[dump.file] = true;
+        write.members.push_back(PlannedMember{*name, std::move(source), dump.rom != p.rom});
+        if (std::find(write.sources.begin(), write.sources.end(), file.file.rel) == write.sources.end()) {
+            write.sources.push_back(file.file.rel);
+            m_spreadWrites[dump.file].push_back(m_plan.steps.size());
+        }
+    }
+    std::string from;
+    for (const fs::path& source : write.sources) from += (from.empty() ? "" : " + ") + source.generic_string();
+    // The game's zip, already there with only parts of it (a game completed later), is
+    // rewritten in place with the parts from elsewhere.
+    for (const Part& p : parts) {
+        const std::uint32_t file = m_audit.dumps[p.dump].file;
+        if (m_audit.files[file].file.rel != target.rel || !isZipName(target.rel)) continue;
+        const auto& dumps = m_audit.files[file].dumps;
+        const bool onlyParts = std::all_of(dumps.begin(), dumps.end(), [&](std::uint32_t d) {
+            return std::any_of(parts.begin(), parts.end(), [&](const Part& q) { return q.dump == d && m_audit.dumps[d].rom == q.rom; });
+        });
+        const auto opened = ZipArchive::open(m_workdir / target.rel);
+        // A prefix or a comment of its own would be lost in a rewrite: the zip stays whole.
+        if (!onlyParts || !opened || opened->keptWhole()) break;
+        write.action = Step::Action::rewriteArchive;
+        write.from = target.rel;
+        write.expected = LogEntry{LogEntry::Kind::moved, from, target.rel.generic_string(), {}};
+        m_rewritten[file] = true;
+        add(std::move(write));
+        return;
+    }
+    LogEntry expected = m_future.outcome(write.from, write.to);
+    expected.from = from;
+    if (expected.kind == LogEntry::Kind::moved) m_future.add(write.to);
+    write.expected = std::move(expected);
+    add(std::move(write));
+}
+
+void Planner::settleLooseSources() {
+    for (std::uint32_t file = 0; file < m_audit.files.size(); ++file) {
+        if (!m_consumed[file]) continue;
+        Step settle = stepOf(Step::Action::settleOriginal, m_audit.files[file].file.rel);
+        for (std::size_t s : m_spreadWrites[file])
+            if (consumes(m_plan.steps[s], settle.from)) settle.writes.push_back(s);
+        const bool written = !settle.writes.empty() && std::all_of(settle.writes.begin(), settle.writes.end(), [&](std::size_t s) {
+            return m_plan.steps[s].expected->kind == LogEntry::Kind::moved;
+        });
+        if (written) {
+            settle.expected = LogEntry{LogEntry::Kind::removed, settle.from.generic_string(), {}, {}};
+            m_future.remove(settle.from);
+        }
+        add(std::move(settle));
+    }
+}
+
+std::vector<Planner::GameParts> Planner::completeGames(std::uint32_t file, std::vector<Step>& refused) const {
+    const AuditedFile& f = m_audit.files[file];
+    // Every game one of the file's dumps stands for, by its own ROM or by one whose bytes it shares.
+    std::set<std::uint32_t> candidates;
+    for (std::uint32_t d : f.dumps)
+        for (std::uint32_t r : m_audit.dumps[d].candidates)
+            if (m_audit.romOwner[r] == d) candidates.insert(m_dat.roms()[r].game);
     std::vector<GameParts> games;
-    for (const auto& [game, dumps] : byGame) {
+    for (std::uint32_t game : candidates) {
         const DatGame& g = m_dat.games()[game];
         const bool whole = std::all_of(g.roms.begin(), g.roms.end(), [&](std::uint32_t r) {
             return m_audit.romOwner[r] && m_audit.dumps[*m_audit.romOwner[r]].file == file;
         });
-        if (!whole) {
-            notes.push_back(f.file.rel.generic_string() + ": " + g.name + " stays in it: some of its ROMs are in other files or missing");
-            continue;
-        }
-        if (!m_rules.eligible(g)) continue;
+        // Games with ROMs elsewhere are written with parts from every file; missing ROMs are noted.
+        if (!whole || !m_rules.eligible(g)) continue;
         Destination target = m_rules.naming->zipOf(g, m_dat.roms()[g.roms.front()]);
         if (!target.refused.empty()) {
-            refuse(target.refused);
+            refused.push_back(refusal(f.file.rel, target.refused));
             continue;
         }
-        const bool named = std::all_of(dumps.begin(), dumps.end(), [&](std::uint32_t d) {
-            return m_rules.naming->memberName(m_dat.roms()[*m_audit.dumps[d].rom]).has_value();
+        const bool named = std::all_of(g.roms.begin(), g.roms.end(), [&](std::uint32_t r) {
+            return m_rules.naming->memberName(m_dat.roms()[r]).has_value();
         });
         if (!named) {
-            refuse("a ROM name of " + g.name + " cannot be a member name");
+            refused.push_back(refusal(f.file.rel, "a ROM name of " + g.name + " cannot be a member name"));
             continue;
         }
-        games.push_back(GameParts{game, dumps, std::move(target)});
+        games.push_back(GameParts{game, partsOf(game), std::move(target)});
     }
     return games;
 }
 
 bool Planner::alreadyRight(std::uint32_t file, const std::vector<GameParts>& games) const {
     const AuditedFile& f = m_audit.files[file];
-    if (games.size() != 1 || games.front().dumps.size() != f.dumps.size()) return false;
-    return std::all_of(f.dumps.begin(), f.dumps.end(), [&](std::uint32_t d) {
-        const Dump& dump = m_audit.dumps[d];
-        return dump.member == m_rules.naming->memberName(m_dat.roms()[*dump.rom]);
+    if (games.size() != 1 || games.front().parts.size() != f.dumps.size()) return false;
+    std::set<std::uint32_t> used;
+    return std::all_of(games.front().parts.begin(), games.front().parts.end(), [&](const Part& p) {
+        return used.insert(p.dump).second && m_audit.dumps[p.dump].member == m_rules.naming->memberName(m_dat.roms()[p.rom]);
     });
 }
 
@@ -174,32 +327,39 @@ bool Planner::planArchive(std::uint32_t file) {
     const AuditedFile& f = m_audit.files[file];
     const bool zip = isZipName(f.file.rel);
     if (!f.problem.empty() || f.dumps.empty() || (!zip && !isOtherArchiveName(f.file.rel))) return false;
-    std::vector<std::string> notes;
     std::vector<Step> refused;
-    const std::vector<GameParts> games = completeGames(file, notes, refused);
-    if (games.empty() && refused.empty() && !notes.empty()) {
-        // Only part of a game, whose other ROMs are elsewhere or missing: moved whole it would
-        // carry its misnamed members into the tool's folder, and a run that writes a whole game
-        // out of an archive leaves such parts where they are. Either way they stay, so that a
-        // second run over the result of the first changes nothing.
-        add(stepOf(Step::Action::remark, f.file.rel)).notes = std::move(notes);
-        return true;
+    const std::vector<GameParts> games = completeGames(file, refused);
+    const std::vector<std::size_t>& spread = m_spreadWrites[file];
+    const bool spreadTakes = std::any_of(spread.begin(), spread.end(), [&](std::size_t s) { return consumes(m_plan.steps[s], f.file.rel); });
+    if (games.empty() && refused.empty() && !spreadTakes) {
+        // Only part of a game whose other ROMs are missing: moved whole it would carry its
+        // misnamed members into the tool's folder. It stays, so that a second run over the
+        // result of the first changes nothing.
+        std::set<std::string> parts;
+        for (std::uint32_t d : f.dumps)
+            if (const Dump& dump = m_audit.dumps[d]; dump.rom && !dump.duplicate) parts.insert(m_dat.games()[m_dat.roms()[*dump.rom].game].name);
+        if (!parts.empty()) {
+            std::vector<std::string> notes;
+            for (const std::string& game : parts)
+                notes.push_back(f.file.rel.generic_string() + ": " + game + " stays in it: some of its ROMs are missing");
+            add(stepOf(Step::Action::remark, f.file.rel)).notes = std::move(notes);
+            return true;
+        }
     }
-    const bool right = !games.empty() && alreadyRight(file, games);
+    const bool right = !spreadTakes && !games.empty() && alreadyRight(file, games);
     // What a rewrite would lose (a prefix, a comment of its own), and whether it is a TorrentZip
     // file: read from the zip's end only when it may be rewritten.
     bool keptWhole = false, torrentZipped = true;
-    if (zip && !games.empty() && (!right || m_rules.torrentzip)) {
+    if (zip && (spreadTakes || !games.empty()) && (!right || m_rules.torrentzip)) {
         if (auto opened = ZipArchive::open(m_workdir / f.file.rel)) {
             keptWhole = opened->keptWhole();
             torrentZipped = opened->torrentZipped();
         }
     }
     const bool retouch = right && zip && m_rules.torrentzip && !torrentZipped && !keptWhole;
-    if (games.empty() || (right && !retouch)) {
+    if (!spreadTakes && (games.empty() || (right && !retouch))) {
         // A plain rename does it, or nothing can come out: the file is handled as any other.
         if (refused.empty()) return false;
-        if (!notes.empty()) add(stepOf(Step::Action::remark, f.file.rel)).notes = std::move(notes);
         for (Step& step : refused) add(std::move(step));
         return true;
     }
@@ -207,29 +367,24 @@ bool Planner::planArchive(std::uint32_t file) {
     add(stepOf(Step::Action::remark, f.file.rel));
     for (Step& step : refused) add(std::move(step));
 
-    std::vector<MemberSource>& members = m_plan.archives[f.file.rel];
-    for (std::size_t k = 0; k < f.dumps.size(); ++k) {
-        const Dump& dump = m_audit.dumps[f.dumps[k]];
-        members.push_back(MemberSource{f.file.rel, dump.member, k, dump.size, dump.crc});
-    }
-    const auto position = [&](std::uint32_t d) {
-        return static_cast<std::size_t>(std::find(f.dumps.begin(), f.dumps.end(), d) - f.dumps.begin());
-    };
+    std::vector<MemberSource>& members = membersOf(file);
+    std::vector<std::string> notes;
     Step settle;
     settle.action = Step::Action::settleOriginal;
     settle.from = f.file.rel;
-    std::vector<bool> gone(f.dumps.size(), false);
-    for (const GameParts& parts : games) {
+    settle.writes = spread;
+    for (const GameParts& game : games) {
         Step write;
         write.action = Step::Action::writeArchive;
         write.from = f.file.rel;
-        write.to = parts.target.rel;
-        for (std::uint32_t d : parts.dumps)
-            write.members.push_back(PlannedMember{*m_rules.naming->memberName(m_dat.roms()[*m_audit.dumps[d].rom]), members[position(d)]});
-        if (parts.target.rel == f.file.rel) {
+        write.to = game.target.rel;
+        for (const Part& p : game.parts)
+            write.members.push_back(PlannedMember{*m_rules.naming->memberName(m_dat.roms()[p.rom]), members[position(file, p.dump)],
+                                                  m_audit.dumps[p.dump].rom != p.rom});
+        if (game.target.rel == f.file.rel) {
             // The archive already has the game's name: it is rewritten in place when the game
             // is all it holds, else it stays, as its other files have nowhere to go.
-            if (!zip || parts.dumps.size() != f.dumps.size()) {
+            if (!zip || game.parts.size() != f.dumps.size() || spreadTakes) {
                 notes.push_back(f.file.rel.generic_string() + ": has its game's name but holds other files too; stays as it is");
                 continue;
             }
@@ -245,19 +400,27 @@ bool Planner::planArchive(std::uint32_t file) {
             return true;
         }
         write.expected = m_future.outcome(write.from, write.to);
-        if (write.expected->kind == LogEntry::Kind::moved) {
-            m_future.add(write.to);
-            for (std::uint32_t d : parts.dumps) gone[position(d)] = true;
-        }
+        if (write.expected->kind == LogEntry::Kind::moved) m_future.add(write.to);
         settle.writes.push_back(m_plan.steps.size());
         add(std::move(write));
     }
     m_plan.steps[first].notes = std::move(notes);
-    // What the original comes to when every write goes as expected.
-    const bool written = std::any_of(settle.writes.begin(), settle.writes.end(),
-                                     [&](std::size_t s) { return m_plan.steps[s].expected->kind == LogEntry::Kind::moved; });
-    if (zip && written && !keptWhole) {
-        const bool allGone = std::all_of(gone.begin(), gone.end(), [](bool g) { return g; });
+    // What the original comes to when every write goes as expected: a member is out of it when
+    // every write that takes it is.
+    std::vector<int> taken(f.dumps.size(), 0), out(f.dumps.size(), 0);
+    bool written = false;
+    for (std::size_t s : settle.writes) {
+        const bool moved = m_plan.steps[s].expected->kind == LogEntry::Kind::moved;
+        written = written || moved;
+        for (const PlannedMember& m : m_plan.steps[s].members)
+            if (!m.lent && m.source.archive == f.file.rel) {
+                ++taken[m.source.position];
+                out[m.source.position] += moved ? 1 : 0;
+            }
+    }
+    bool allGone = true;
+    for (std::size_t k = 0; k < f.dumps.size(); ++k) allGone = allGone && taken[k] > 0 && taken[k] == out[k];
+    if (written && !keptWhole && (zip || allGone)) {
         settle.expected = LogEntry{allGone ? LogEntry::Kind::removed : LogEntry::Kind::rewritten, f.file.rel.generic_string(), {}, {}};
         if (allGone) m_future.remove(f.file.rel);
     }
@@ -267,6 +430,7 @@ bool Planner::planArchive(std::uint32_t file) {
 
 Plan Planner::make() {
     const bool renames = renamesFiles(m_rules.request->verb);
+    if (renames) planSpreadGames();
     for (std::uint32_t i = 0; i < m_audit.files.size(); ++i) {
         const AuditedFile& file = m_audit.files[i];
         if (file.file.link) {
@@ -279,16 +443,14 @@ Plan Planner::make() {
             }
             continue;
         }
-        if (renames && planArchive(i)) continue;
-        if (!file.game) continue;
+        if (m_rewritten[i] || (renames && planArchive(i))) continue;
+        if (!file.game || m_consumed[i]) continue;
         const DatGame& game = m_dat.games()[*file.game];
         if (!m_rules.eligible(game)) continue;
         const DatRom& rom = m_dat.roms()[*m_audit.dumps[file.dumps.front()].rom];
         Destination to = m_rules.naming->of(file, game, rom);
         if (!to.refused.empty()) {
-            Step& step = add(stepOf(Step::Action::refuse, file.file.rel));
-            step.reason = to.refused;
-            step.expected = LogEntry{LogEntry::Kind::unsafe, file.file.rel.generic_string(), {}, to.refused};
+            refuse(file.file.rel, to.refused);
             continue;
         }
         if (to.rel == file.file.rel) {
@@ -298,6 +460,7 @@ Plan Planner::make() {
         }
         planMove(file, to.rel, std::move(to.note), false);
     }
+    if (renames) settleLooseSources();
     std::vector<Step> retries = std::move(m_retries);
     for (Step& step : retries) {
         const fs::path to = step.to;

@@ -2,24 +2,28 @@
 
 #include "report/DatWriting.h"
 
+#include "dat/DatHeader.h"
+
 namespace sw::audit {
 
 using namespace sw::dat;
 
 std::string fixdatText(const Dat& dat, const std::vector<bool>& have, std::string_view datName) {
+    const auto had = [&](std::size_t g) { return g < have.size() && have[g]; };
     std::size_t missing = 0;
-    for (std::size_t g = 0; g < dat.games().size(); ++g) missing += g < have.size() && have[g] ? 0 : 1;
+    for (std::uint32_t g = 0; g < dat.games().size(); ++g) missing += dat.isTitle(g) && !had(g) ? 1 : 0;
     std::string text =
         "<?xml version=\"1.0\"?>\n"
         "<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" \"http://www.logiqx.com/Dats/datafile.dtd\">\n"
         "<datafile>\n"
         "\t<header>\n"
-        "\t\t<name>" + xmlEscaped(std::string(datName) + " (missing)") + "</name>\n"
-        "\t\t<description>" + xmlEscaped(std::to_string(missing) + " games missing of " + std::to_string(dat.games().size()) +
-                                        " known " + std::string(datName)) + "</description>\n"
-        "\t</header>\n";
+        "\t\t<name>" + xmlEscaped(std::string(datName) + " (fixdat)") + "</name>\n"
+        "\t\t<description>" + xmlEscaped(std::to_string(missing) + " games missing of " + std::to_string(dat.titleCount()) +
+                                        " known " + std::string(datName)) + "</description>\n";
+    if (!dat.version().empty()) text += "\t\t<version>" + xmlEscaped(dat.version()) + "</version>\n";
+    text += "\t\t<author>" + std::string(kFixdatAuthor) + "</author>\n\t</header>\n";
     for (std::size_t g = 0; g < dat.games().size(); ++g) {
-        if (g < have.size() && have[g]) continue;
+        if (had(g)) continue;
         const DatGame& game = dat.games()[g];
         text += "\t<game name=\"" + xmlEscaped(game.name) + "\"";
         if (!game.cloneof.empty()) text += " cloneof=\"" + xmlEscaped(game.cloneof) + "\"";
@@ -27,13 +31,22 @@ std::string fixdatText(const Dat& dat, const std::vector<bool>& have, std::strin
         for (std::uint32_t r : game.roms) {
             const DatRom& rom = dat.roms()[r];
             text += "\t\t<rom name=\"" + xmlEscaped(rom.name) + "\" size=\"" + std::to_string(rom.size) + "\" crc=\"" + hex8(rom.crc) + "\"";
-            if (rom.sha1) text += " sha1=\"" + sha1Hex(*rom.sha1) + "\"";
+            if (rom.md5) text += " md5=\"" + digestHex(*rom.md5) + "\"";
+            if (rom.sha1) text += " sha1=\"" + digestHex(*rom.sha1) + "\"";
+            if (rom.sha256) text += " sha256=\"" + digestHex(*rom.sha256) + "\"";
+            if (!rom.header.empty()) text += " header=\"" + hexOfBytes(rom.header) + "\"";
             text += "/>\n";
         }
         text += "\t</game>\n";
     }
     text += "</datafile>\n";
     return text;
+}
+
+bool isOwnFixdat(std::string_view text) {
+    const auto header = readDatHeader(text);
+    return header && text.find("<datafile") != std::string_view::npos && header->author == kFixdatAuthor &&
+           header->name.ends_with(" (fixdat)");
 }
 
 }  // namespace sw::audit

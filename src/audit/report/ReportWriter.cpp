@@ -24,7 +24,7 @@ std::string gameList(const Dat& dat, const Audit& audit, bool had, std::string h
     appendLine(text, header);
     appendLine(text, "");
     for (std::uint32_t g = 0; g < dat.games().size(); ++g)
-        if (audit.have[g] == had) appendLine(text, gameName(dat, g));
+        if (dat.isTitle(g) && audit.have[g] == had) appendLine(text, gameName(dat, g));
     return text;
 }
 
@@ -44,20 +44,20 @@ std::string dumpPath(const Audit& audit, const Dump& dump) {
 
 std::string haveText(const Dat& dat, const Audit& audit, std::string_view listname) {
     return gameList(dat, audit, true,
-                    " You have " + std::to_string(audit.haveCount()) + " of " + std::to_string(dat.games().size()) +
+                    " You have " + std::to_string(audit.haveCount()) + " of " + std::to_string(dat.titleCount()) +
                         " known " + std::string(listname));
 }
 
 std::string missText(const Dat& dat, const Audit& audit, std::string_view listname) {
-    const std::size_t missing = dat.games().size() - audit.haveCount();
+    const std::size_t missing = dat.titleCount() - audit.haveCount();
     return gameList(dat, audit, false,
-                    " You are missing " + std::to_string(missing) + " of " + std::to_string(dat.games().size()) +
+                    " You are missing " + std::to_string(missing) + " of " + std::to_string(dat.titleCount()) +
                         " known " + std::string(listname));
 }
 
 bool changesCollection(const LogEntry& entry) {
     return entry.kind == LogEntry::Kind::moved || entry.kind == LogEntry::Kind::removed ||
-           entry.kind == LogEntry::Kind::rewritten;
+           entry.kind == LogEntry::Kind::rewritten || entry.kind == LogEntry::Kind::copied;
 }
 
 bool stayedInPlace(const LogEntry& entry) { return !changesCollection(entry) && entry.kind != LogEntry::Kind::unchanged; }
@@ -68,6 +68,7 @@ std::string plainMoveLine(const LogEntry& entry, bool reverse) {
     std::string to = entry.to;
     if (entry.kind == LogEntry::Kind::removed) to = "(removed)";
     if (entry.kind == LogEntry::Kind::rewritten) to = entry.from + " (rewritten)";
+    if (entry.kind == LogEntry::Kind::copied) to += " (copy)";
     return reportLine(reverse ? to + " <- " + entry.from : entry.from + " -> " + to);
 }
 
@@ -169,7 +170,14 @@ std::string dupesText(const Dat& dat, const Audit& audit) {
     appendLine(text, "");
     for (const auto& [rom, copies] : byRom) {
         appendLine(text, gameName(dat, dat.roms()[rom].game));
-        if (const auto& owner = audit.romOwner[rom]) appendLine(text, "    kept: " + dumpPath(audit, audit.dumps[*owner]));
+        if (const auto& owner = audit.romOwner[rom]) {
+            appendLine(text, "    kept: " + dumpPath(audit, audit.dumps[*owner]));
+        } else {
+            // A second complete set of a game's name: the set kept is another entry of that name.
+            for (std::uint32_t g : dat.alternatives(dat.titleOf(dat.roms()[rom].game)))
+                if (audit.complete[g])
+                    for (std::uint32_t r : dat.games()[g].roms) appendLine(text, "    kept: " + dumpPath(audit, audit.dumps[*audit.romOwner[r]]));
+        }
         for (const Dump* dump : copies) appendLine(text, "    copy: " + dumpPath(audit, *dump));
     }
     return text;
@@ -182,6 +190,7 @@ std::string groupinfoText(const Dat& dat, const Audit& audit) {
     std::map<std::string, std::size_t> groupOf;
     std::vector<std::pair<std::string, std::vector<std::uint32_t>>> groups;
     for (std::uint32_t g = 0; g < dat.games().size(); ++g) {
+        if (!dat.isTitle(g)) continue;
         const DatGame& game = dat.games()[g];
         const std::string& parent = game.cloneof.empty() ? game.name : game.cloneof;
         auto [it, added] = groupOf.try_emplace(parent, groups.size());

@@ -17,11 +17,11 @@ inline constexpr std::string_view kLineEnd = "\r\n";
 /**
  * What became of one file a rename or move handled: moved (a file renamed, or an archive
  * written from another: `from` -> `to`), left as it was, an original archive removed or
- * rewritten once what left it was written out, or left in place for a clash, a failure or a
- * refused name.
+ * rewritten once what left it was written out, a file copied for a second game that shares its
+ * bytes, or left in place for a clash, a failure or a refused name.
  */
 struct LogEntry {
-    enum class Kind { moved, unchanged, clash, failed, unsafe, removed, rewritten };
+    enum class Kind { moved, unchanged, clash, failed, unsafe, removed, rewritten, copied };
     Kind kind = Kind::moved;
     std::string from;
     std::string to;
@@ -44,8 +44,8 @@ std::string missText(const dat::Dat& dat, const Audit& audit, std::string_view l
 /**
  * The Log's line for a step that changed the collection, line end included: "old -> new"
  * (with `reverse` "new <- old") for a file moved or an archive written, "old -> (removed)"
- * for an original archive removed and "old -> old (rewritten)" for one rewritten with what
- * stayed in it.
+ * for an original archive removed, "old -> old (rewritten)" for one rewritten with what
+ * stayed in it and "old -> new (copy)" for a copy.
  */
 std::string moveLine(const LogEntry& entry, bool reverse);
 
