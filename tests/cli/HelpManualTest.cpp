@@ -45,11 +45,23 @@ Options optionsOf(const std::string& text) {
     return found;
 }
 
-/** The statuses of an "Exit status: 0 done; 2 bad input." paragraph: each clause's leading number. */
+/**
+ * The statuses of an "Exit status: 0 done; 2 bad input." paragraph (each clause's leading number),
+ * or of an "Exit status:" heading over one indented "  N  meaning" line per status.
+ */
 std::set<int> statusesOf(const std::string& text) {
     std::set<int> statuses;
     const auto start = text.find("Exit status:");
     if (start == std::string::npos) return statuses;
+    if (text.compare(start, 15, "Exit status:\n  ") == 0) {
+        std::stringstream lines(text.substr(start + 13));
+        static const std::regex item(R"(^  (\d+)  )");
+        for (std::string line; std::getline(lines, line) && line.starts_with(" ");) {
+            std::smatch m;
+            if (std::regex_search(line, m, item)) statuses.insert(std::stoi(m[1].str()));
+        }
+        return statuses;
+    }
     const auto end = text.find("\n\n", start);
     std::string paragraph = text.substr(start + 12, end == std::string::npos ? std::string::npos : end - start - 12);
     std::replace(paragraph.begin(), paragraph.end(), '\n', ' ');
@@ -156,6 +168,7 @@ TEST(HelpAndManual, TheComparisonSeesAnOptionOrStatusOnOneSideOnly) {
     EXPECT_NE(optionsOf(help), optionsOf(plain("*prog* [*--dat* _FILE_] [*--quiet*] [*-v*]\n")));
     EXPECT_NE(optionsOf(help), optionsOf(plain("*prog* [*--dat* _DIR_] [*--quiet*]\n")));
     EXPECT_EQ(statusesOf(help), (std::set<int>{0, 2}));
+    EXPECT_EQ(statusesOf("Exit status:\n  0  done\n  3  moved, but\n     no report\nProgress:\n  1  x\n"), (std::set<int>{0, 3}));
     EXPECT_EQ(Manual("x(1)\n\n# EXIT STATUS\n\n*0*\n\tDone.\n\n*2*\n\tBad input.\n").statuses(), (std::set<int>{0, 2}));
 }
 
@@ -186,6 +199,17 @@ TEST(HelpAndManual, TheCliAndItsManualAgree) {
         EXPECT_EQ(statusesOf(help), statusesOf(plain(entry->second)));
     }
 }
+
+#ifdef SW_PROGRAM_SHELFWARDEN_AUDIT
+TEST(HelpAndManual, TheAuditToolAndItsManualAgree) {
+    const Manual manual = manualOf("shelfwarden-audit");
+    const std::string help = helpOf(SW_PROGRAM_SHELFWARDEN_AUDIT, {"--help"});
+    EXPECT_EQ(listed(optionsOf(help)), listed(optionsOf(plain(manual.section("SYNOPSIS") + manual.section("OPTIONS")))));
+    EXPECT_FALSE(statusesOf(help).empty()) << help;
+    EXPECT_EQ(statusesOf(help), manual.statuses());
+    EXPECT_EQ(statusesOf(help), readmeStatuses("shelfwarden-audit"));
+}
+#endif
 
 #ifdef SW_PROGRAM_SHELFWARDEN
 TEST(HelpAndManual, TheDesktopProgramAndItsManualAgree) {
