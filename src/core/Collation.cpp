@@ -263,6 +263,31 @@ std::size_t Collation::appendAsciiKey(std::string_view line, std::string& out) c
     return length;
 }
 
+void Collation::asciiKeyPrefix(std::string_view line, std::span<std::uint8_t> out) const {
+    const AsciiRanks& ranks = *m_impl->asciiRanks;
+    std::size_t w = 0;
+    for (std::size_t i = 0; i < line.size() && w < out.size(); ++i) {
+        const std::uint8_t r = ranks[static_cast<unsigned char>(line[i]) & 0x7F];
+        out[w] = r;
+        w += r != 0;
+    }
+    std::fill(out.begin() + static_cast<std::ptrdiff_t>(w), out.end(), std::uint8_t{0});
+}
+
+int Collation::compareAscii(std::string_view a, std::string_view b) const {
+    const AsciiRanks& ranks = *m_impl->asciiRanks;
+    std::size_t i = 0, j = 0;
+    for (;;) {
+        std::uint8_t ra = 0, rb = 0;
+        while (i < a.size() && (ra = ranks[static_cast<unsigned char>(a[i]) & 0x7F]) == 0) ++i;
+        while (j < b.size() && (rb = ranks[static_cast<unsigned char>(b[j]) & 0x7F]) == 0) ++j;
+        if (i == a.size() || j == b.size()) return (i == a.size() ? 0 : 1) - (j == b.size() ? 0 : 1);
+        if (ra != rb) return ra < rb ? -1 : 1;
+        ++i;
+        ++j;
+    }
+}
+
 bool isAsciiLine(std::string_view line) {
     std::uint64_t any = 0;
     std::size_t i = 0;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <optional>
+#include <string>
 #include <stdexcept>
 #include <thread>
 
@@ -14,33 +16,101 @@ BasicSortedView<Line>::BasicSortedView(std::vector<Line> lines, const Collation&
     const std::size_t n = m_lines.size();
     if (n >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("view too large to sort");
     m_entries.resize(n);
-    std::vector<std::uint8_t> utf8(n);
-    // The key prefixes are the costly part: a second thread, with a collator of its own, does
-    // the second half of a large view.
-    auto fill = [this, &utf8](const Collation& c, std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            Entry& e = m_entries[i];
-            e = entryOf(c, m_lines[i]);
-            e.index = static_cast<std::uint32_t>(i);
-            utf8[i] = isUtf8Line(m_lines[i]) ? 1 : 0;
+    std::vector<Kind> kinds(n);
+    // ASCII lines get their whole ASCII keys, one after another: cheap to make, and where two
+    // lines' first key bytes agree, the rest of their keys decides without the collator.
+    const bool asciiKeys = collation.hasAsciiKeys();
+    std::string keys;
+    std::vector<std::size_t> keyAt;  // the key of line i: keys[keyAt[i], keyAt[i + 1])
+    std::vector<std::uint32_t> collated;  // the lines keyed by the collator
+    if (asciiKeys) {
+        std::size_t total = 0;
+        for (const Line& line : m_lines) total += line.size();
+        keys.reserve(total);
+        keyAt.resize(n + 1);
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view line = m_lines[i];
+        if (asciiKeys && isAsciiLine(line)) {
+            kinds[i] = kAscii;
+            keyAt[i] = keys.size();
+            const std::size_t length = collation.appendAsciiKey(line, keys);
+            m_entries[i] = entryOfKey(std::string_view(keys).substr(keyAt[i], length));
+        } else {
+            kinds[i] = isUtf8Line(line) ? kUtf8 : kWindows1252;
+            collated.push_back(static_cast<std::uint32_t>(i));
+            if (asciiKeys) keyAt[i] = keys.size();
+        }
+        m_entries[i].index = static_cast<std::uint32_t>(i);
+    }
+    if (asciiKeys) keyAt[n] = keys.size();
+    // The collator's key prefixes are the costly part: a second thread, with a collator of its
+    // own, does the second half of many.
+    auto fill = [this, &kinds, &collated](const Collation& c, std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            const std::uint32_t i = collated[k];
+            m_entries[i] = entryOf(c, m_lines[i], kinds[i]);
+            m_entries[i].index = i;
         }
     };
-    if (n >= 50000 && std::thread::hardware_concurrency() > 1) {
+    const std::size_t many = collated.size();
+    if (many >= 50000 && std::thread::hardware_concurrency() > 1) {
         const Collation other = collation.clone();
-        std::thread helper(fill, std::cref(other), n / 2, n);
-        fill(collation, 0, n / 2);
+        std::thread helper(fill, std::cref(other), many / 2, many);
+        fill(collation, 0, many / 2);
         helper.join();
     } else {
-        fill(collation, 0, n);
+        fill(collation, 0, many);
     }
-    // The lines are looked at only when the prefixes agree: most comparisons never leave
-    // the entries.
-    std::sort(m_entries.begin(), m_entries.end(), [this, &utf8](const Entry& a, const Entry& b) {
+    // The ASCII-keyed lines and the others are sorted apart, each by its own keys, then merged
+    // by the collator. The ASCII ones stay in front, in their order, the others are moved out.
+    std::vector<Entry> others;
+    others.reserve(collated.size());
+    {
+        std::size_t w = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (kinds[i] == kAscii)
+                m_entries[w++] = m_entries[i];
+            else
+                others.push_back(m_entries[i]);
+        }
+        m_entries.resize(w);
+    }
+    std::vector<std::uint32_t>().swap(collated);
+    // Equal lines keep their order.
+    sortByKeys(m_entries, keys, keyAt);
+    sortRun(others.begin(), others.end(), [this, &kinds](const Entry& a, const Entry& b) {
         if (!a.samePrefix(b)) return a < b;
-        return m_collation->compare(m_lines[a.index], utf8[a.index] != 0, m_lines[b.index], utf8[b.index] != 0) < 0;
+        const int c = compareLines(m_lines[a.index], kinds[a.index], m_lines[b.index], kinds[b.index]);
+        return c != 0 ? c < 0 : a.index < b.index;
     });
-    m_utf8.resize(n);
-    for (std::size_t i = 0; i < n; ++i) m_utf8[i] = utf8[m_entries[i].index];
+    if (m_entries.empty()) {
+        m_entries.swap(others);
+    } else if (!others.empty()) {
+        std::vector<Entry> merged(n);
+        std::merge(m_entries.begin(), m_entries.end(), others.begin(), others.end(), merged.begin(),
+                   [this, &kinds](const Entry& a, const Entry& b) {
+                       const int c = compareLines(m_lines[a.index], kinds[a.index], m_lines[b.index], kinds[b.index]);
+                       return c != 0 ? c < 0 : a.index < b.index;
+                   });
+        std::vector<Entry>().swap(others);
+        m_entries.swap(merged);
+    }
+    m_kinds.resize(n);
+    for (std::size_t i = 0; i < n; ++i) m_kinds[i] = kinds[m_entries[i].index];
+    // The ASCII keys stay, in the lines' new order, for looking lines up.
+    if (asciiKeys) {
+        m_keys.reserve(keys.size());
+        m_keyAt.resize(n + 1);
+        for (std::size_t i = 0; i < n; ++i) {
+            m_keyAt[i] = m_keys.size();
+            const std::uint32_t from = m_entries[i].index;
+            m_keys.append(keys, keyAt[from], keyAt[from + 1] - keyAt[from]);
+        }
+        m_keyAt[n] = m_keys.size();
+    }
+    std::string().swap(keys);
+    std::vector<std::size_t>().swap(keyAt);
 
     // Put the lines in sorted order in place, cycle by cycle; the walk marks an entry done by
     // pointing it at its own place.
@@ -62,15 +132,7 @@ BasicSortedView<Line>::BasicSortedView(std::vector<Line> lines, const Collation&
         }
     }
 
-    // Open addressing, at most two thirds full.
-    if (n > 0) {
-        m_exact.assign(n + n / 2 + 1, 0);
-        for (std::size_t i = 0; i < n; ++i) {
-            std::size_t slot = slotOf(m_lines[i]);
-            while (m_exact[slot] != 0) slot = (slot + 1) % m_exact.size();
-            m_exact[slot] = static_cast<std::uint32_t>(i + 1);
-        }
-    }
+    // The hash table of exact lines is made on the first lookups that need it (buildExact).
 }
 
 namespace {
@@ -81,10 +143,115 @@ std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t count) {
 }
 }  // namespace
 
+namespace {
+constexpr std::size_t kPrefix = 28;
+
+/** The order of two whole ASCII keys whose first kPrefix bytes (zero-filled) agree. */
+int compareTails(std::string_view a, std::string_view b) {
+    int c = 0;
+    if (a.size() > kPrefix && b.size() > kPrefix)
+        c = std::memcmp(a.data() + kPrefix, b.data() + kPrefix, std::min(a.size(), b.size()) - kPrefix);
+    if (c == 0) c = a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    return c;
+}
+}  // namespace
+
 template <class Line>
-typename BasicSortedView<Line>::Entry BasicSortedView<Line>::entryOf(const Collation& collation, std::string_view line) {
+void BasicSortedView<Line>::sortByKeys(std::vector<Entry>& entries, std::string_view keys,
+                                       const std::vector<std::size_t>& keyAt) {
+    const auto keyOf = [&](const Entry& e) { return keys.substr(keyAt[e.index], keyAt[e.index + 1] - keyAt[e.index]); };
+    const auto prefixAt = [&](Entry& e, std::size_t depth) {
+        const std::string_view key = keyOf(e);
+        const std::uint32_t index = e.index;
+        e = entryOfKey(depth < key.size() ? key.substr(depth) : std::string_view());
+        e.index = index;
+    };
+    const auto byPrefix = [](const Entry& a, const Entry& b) { return a < b || (a.samePrefix(b) && a.index < b.index); };
+    const auto whole = [&](const Entry& a, const Entry& b) {
+        const int c = a.samePrefix(b) ? compareTails(keyOf(a), keyOf(b)) : a < b ? -1 : 1;
+        return c != 0 ? c < 0 : a.index < b.index;
+    };
+    // A view often comes in order already, or in reverse order: one look tells.
+    if (std::is_sorted(entries.begin(), entries.end(), whole)) return;
+    if (std::is_sorted(entries.begin(), entries.end(), [&whole](const Entry& a, const Entry& b) { return whole(b, a); })) {
+        std::reverse(entries.begin(), entries.end());
+        return;
+    }
+    // By the key bytes 28 at a time: sorted by the first, then each run that agrees on them
+    // by the next, and so on. Comparisons stay on the entries even where many lines share
+    // long beginnings.
+    struct Run {
+        std::size_t first, last, depth;
+    };
+    std::vector<Run> runs{{0, entries.size(), 0}};
+    bool deeper = false;
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        const auto first = entries.begin() + static_cast<std::ptrdiff_t>(run.first);
+        std::sort(first, entries.begin() + static_cast<std::ptrdiff_t>(run.last), byPrefix);
+        for (std::size_t a = run.first; a < run.last;) {
+            std::size_t b = a + 1;
+            while (b < run.last && entries[b].samePrefix(entries[a])) ++b;
+            const std::size_t next = run.depth + kPrefix;
+            bool longer = false;
+            for (std::size_t k = a; b - a > 1 && k < b && !longer; ++k) longer = keyOf(entries[k]).size() > next;
+            if (longer) {
+                for (std::size_t k = a; k < b; ++k) prefixAt(entries[k], next);
+                runs.push_back({a, b, next});
+                deeper = true;
+            }
+            a = b;
+        }
+    }
+    if (deeper)
+        for (Entry& e : entries) prefixAt(e, 0);
+}
+
+template <class Line>
+typename BasicSortedView<Line>::Kind BasicSortedView<Line>::kindOf(const Collation& collation, std::string_view line) {
+    if (isAsciiLine(line)) return collation.hasAsciiKeys() ? kAscii : kUtf8;
+    return isUtf8Line(line) ? kUtf8 : kWindows1252;
+}
+
+template <class Line>
+int BasicSortedView<Line>::compareLines(std::string_view a, Kind ka, std::string_view b, Kind kb) const {
+    if (ka == kAscii && kb == kAscii) return m_collation->compareAscii(a, b);
+    return m_collation->compare(a, ka != kWindows1252, b, kb != kWindows1252);
+}
+
+template <class Line>
+template <class Iterator, class Less>
+void BasicSortedView<Line>::sortRun(Iterator first, Iterator last, Less less) {
+    // A view often comes in order already, or in reverse order: one look tells.
+    if (std::is_sorted(first, last, less)) return;
+    if (std::is_sorted(first, last, [&less](const Entry& a, const Entry& b) { return less(b, a); })) {
+        std::reverse(first, last);
+        return;
+    }
+    std::sort(first, last, less);
+}
+
+template <class Line>
+typename BasicSortedView<Line>::Entry BasicSortedView<Line>::entryOf(const Collation& collation, std::string_view line,
+                                                                     Kind kind) {
     std::array<std::uint8_t, 28> prefix;
-    collation.sortKeyPrefix(line, prefix);
+    if (kind == kAscii)
+        collation.asciiKeyPrefix(line, prefix);
+    else
+        collation.sortKeyPrefix(line, prefix);
+    return entryOfPrefix(prefix);
+}
+
+template <class Line>
+typename BasicSortedView<Line>::Entry BasicSortedView<Line>::entryOfKey(std::string_view key) {
+    std::array<std::uint8_t, 28> prefix{};
+    std::memcpy(prefix.data(), key.data(), std::min(key.size(), prefix.size()));
+    return entryOfPrefix(prefix);
+}
+
+template <class Line>
+typename BasicSortedView<Line>::Entry BasicSortedView<Line>::entryOfPrefix(const std::array<std::uint8_t, 28>& prefix) {
     Entry e;
     e.high = bigEndian(prefix.data(), 8);
     e.middle = bigEndian(prefix.data() + 8, 8);
@@ -99,8 +266,25 @@ std::size_t BasicSortedView<Line>::slotOf(std::string_view line) const {
 }
 
 template <class Line>
+void BasicSortedView<Line>::buildExact() const {
+    // Open addressing, at most two thirds full.
+    const std::size_t n = m_lines.size();
+    m_exact.assign(n + n / 2 + 1, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t slot = slotOf(m_lines[i]);
+        while (m_exact[slot] != 0) slot = (slot + 1) % m_exact.size();
+        m_exact[slot] = static_cast<std::uint32_t>(i + 1);
+    }
+}
+
+template <class Line>
 bool BasicSortedView<Line>::containsExactly(std::string_view line) const {
-    if (m_exact.empty()) return false;
+    if (m_lines.empty()) return false;
+    if (m_exact.empty()) {
+        // A few lookups go by binary search alone; many are worth the table.
+        if (++m_lookups < m_lines.size() / 4) return false;
+        buildExact();
+    }
     for (std::size_t slot = slotOf(line);; slot = (slot + 1) % m_exact.size()) {
         const std::uint32_t held = m_exact[slot];
         if (held == 0) return false;
@@ -109,13 +293,34 @@ bool BasicSortedView<Line>::containsExactly(std::string_view line) const {
 }
 
 template <class Line>
-std::size_t BasicSortedView<Line>::lowerBound(const Entry& probe, std::string_view line) const {
-    const bool utf8 = isUtf8Line(line);
+typename BasicSortedView<Line>::Probe BasicSortedView<Line>::probeOf(std::string_view line) const {
+    Probe probe;
+    probe.kind = kindOf(*m_collation, line);
+    if (probe.kind == kAscii) {
+        m_collation->appendAsciiKey(line, probe.key);
+        probe.entry = entryOfKey(probe.key);
+    } else {
+        probe.entry = entryOf(*m_collation, line, probe.kind);
+    }
+    return probe;
+}
+
+template <class Line>
+int BasicSortedView<Line>::compareAt(std::size_t at, const Probe& probe, std::string_view line) const {
+    const Entry& e = m_entries[at];
+    if (!sameKeys(m_kinds[at], probe.kind)) return compareLines(m_lines[at], m_kinds[at], line, probe.kind);
+    if (!e.samePrefix(probe.entry)) return e < probe.entry ? -1 : 1;
+    if (probe.kind == kAscii)
+        return compareTails(std::string_view(m_keys).substr(m_keyAt[at], m_keyAt[at + 1] - m_keyAt[at]), probe.key);
+    return compareLines(m_lines[at], m_kinds[at], line, probe.kind);
+}
+
+template <class Line>
+std::size_t BasicSortedView<Line>::lowerBound(const Probe& probe, std::string_view line) const {
     std::size_t lo = 0, hi = m_lines.size();
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        const Entry& e = m_entries[mid];
-        if (e.samePrefix(probe) ? m_collation->compare(m_lines[mid], m_utf8[mid] != 0, line, utf8) < 0 : e < probe)
+        if (compareAt(mid, probe, line) < 0)
             lo = mid + 1;
         else
             hi = mid;
@@ -124,38 +329,49 @@ std::size_t BasicSortedView<Line>::lowerBound(const Entry& probe, std::string_vi
 }
 
 template <class Line>
-bool BasicSortedView<Line>::contains(std::string_view line) const {
-    if (containsExactly(line)) return true;
-    const Entry probe = entryOf(*m_collation, line);
+std::optional<std::size_t> BasicSortedView<Line>::placeOf(std::string_view line) const {
+    if (containsExactly(line)) return std::nullopt;
+    const Probe probe = probeOf(line);
     const std::size_t at = lowerBound(probe, line);
-    if (at < m_lines.size() && m_entries[at].samePrefix(probe) && m_collation->compare(m_lines[at], line) == 0)
-        return true;
-    return !m_added.empty() && m_added.find(m_collation->sortKey(line)) != m_added.end();
+    if (at < m_lines.size() && compareAt(at, probe, line) == 0) return std::nullopt;
+    return at;
+}
+
+template <class Line>
+bool BasicSortedView<Line>::contains(std::string_view line) const {
+    const auto place = placeOf(line);
+    return !place || (!m_added.empty() && m_added.find(Added{Line(line), *place, kindOf(*m_collation, line)}) != m_added.end());
 }
 
 template <class Line>
 bool BasicSortedView<Line>::insert(Line line) {
-    if (contains(line)) return false;
-    std::string key = m_collation->sortKey(line);
-    m_added.emplace(std::move(key), std::move(line));
-    return true;
+    const auto place = placeOf(line);
+    return place && insertAt(std::move(line), *place);
+}
+
+template <class Line>
+bool BasicSortedView<Line>::insertAt(Line line, std::size_t place) {
+    const Kind kind = kindOf(*m_collation, line);
+    return m_added.insert(Added{std::move(line), place, kind}).second;
 }
 
 template <class Line>
 std::vector<Line> BasicSortedView<Line>::take(std::size_t reserved) && {
-    // Where each inserted line goes among the starting lines, found while the prefixes are
-    // here; then they are freed before the lines grow.
+    // Where each inserted line goes among the starting lines was found when it was inserted;
+    // the keys and prefixes are freed before the lines grow.
     std::vector<std::size_t> places;
     places.reserve(m_added.size());
     std::vector<Line> added;
     added.reserve(m_added.size());
-    for (auto& entry : m_added) {
-        places.push_back(lowerBound(entryOf(*m_collation, entry.second), entry.second));
-        added.push_back(std::move(entry.second));
+    while (!m_added.empty()) {
+        auto node = m_added.extract(m_added.begin());
+        places.push_back(node.value().place);
+        added.push_back(std::move(node.value().line));
     }
-    m_added.clear();
+    std::string().swap(m_keys);
+    std::vector<std::size_t>().swap(m_keyAt);
     std::vector<Entry>().swap(m_entries);
-    std::vector<std::uint8_t>().swap(m_utf8);
+    std::vector<Kind>().swap(m_kinds);
     std::vector<std::uint32_t>().swap(m_exact);
 
     // Merge from the back, so every line moves once and no second array is needed. The

@@ -4,7 +4,8 @@
 
 #include <array>
 #include <cstdint>
-#include <map>
+#include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -20,7 +21,11 @@ namespace sw {
  * Built for views of a million lines: the starting lines are sorted once, by the first bytes
  * of their sort keys and by the collator where those agree; a line is looked up by binary
  * search over them, and the inserted lines are merged in, in place, when the view is taken.
- * About 28 bytes per starting line are kept beside the lines.
+ * ASCII lines are keyed by the collation's cheap exact ASCII keys when it has them, sorted
+ * apart from the others and merged with them by the collator; a run of lines already in
+ * order (or in reverse order) is not sorted again. Equal starting lines keep their order.
+ * About 48 bytes per starting line, and the ASCII lines' keys (a byte per character), are kept
+ * beside the lines.
  *
  * `Line` is std::string, or std::string_view for lines held elsewhere (a whole file in one
  * buffer) that must outlive the view.
@@ -29,11 +34,21 @@ template <class Line>
 class BasicSortedView {
 public:
     BasicSortedView(std::vector<Line> lines, const Collation& collation);
+    // The inserted lines' order refers to the view itself.
+    BasicSortedView(const BasicSortedView&) = delete;
+    BasicSortedView& operator=(const BasicSortedView&) = delete;
 
     /** True when a line equal to `line` under the collation is in the view. */
     bool contains(std::string_view line) const;
     /** Inserts the line unless an equal one is present; true when it was inserted. */
     bool insert(Line line);
+    /**
+     * Where a line would go among the starting lines, for insertAt(); nothing when one equal
+     * to it is among them. Inserted lines are not looked at.
+     */
+    std::optional<std::size_t> placeOf(std::string_view line) const;
+    /** insert() of a line whose placeOf() gave `place`: only the inserted lines are looked at. */
+    bool insertAt(Line line, std::size_t place);
     std::size_t size() const { return m_lines.size() + m_added.size(); }
 
     /**
@@ -58,9 +73,34 @@ private:
             return high == other.high && middle == other.middle && next == other.next && low == other.low;
         }
     };
-    static Entry entryOf(const Collation& collation, std::string_view line);
+    /** How a line is keyed and compared: as Windows-1252, as UTF-8, or by its ASCII key. */
+    enum Kind : std::uint8_t { kWindows1252 = 0, kUtf8 = 1, kAscii = 2 };
+    static Kind kindOf(const Collation& collation, std::string_view line);
+    static Entry entryOf(const Collation& collation, std::string_view line, Kind kind);
+    /** The entry of a whole ASCII key (appendAsciiKey). */
+    static Entry entryOfKey(std::string_view key);
+    static Entry entryOfPrefix(const std::array<std::uint8_t, 28>& prefix);
+    /** compare() of two lines of known kinds. */
+    int compareLines(std::string_view a, Kind ka, std::string_view b, Kind kb) const;
+    /** Whether two entries' prefixes may be compared: both ASCII keys, or both sort keys. */
+    static bool sameKeys(Kind a, Kind b) { return (a == kAscii) == (b == kAscii); }
+    /** Sorts entries by `less`, looking first whether they are in order or reversed. */
+    template <class Iterator, class Less>
+    static void sortRun(Iterator first, Iterator last, Less less);
+    /** Sorts the ASCII-keyed entries by their whole keys (`keyAt` as below, by index); ties in index order. */
+    static void sortByKeys(std::vector<Entry>& entries, std::string_view keys, const std::vector<std::size_t>& keyAt);
+    /** A line to look up, keyed once. */
+    struct Probe {
+        Kind kind = kUtf8;
+        Entry entry;
+        std::string key;  // the whole ASCII key, for kAscii
+    };
+    Probe probeOf(std::string_view line) const;
+    /** compare() of the starting line at `at` with the probe's line. */
+    int compareAt(std::size_t at, const Probe& probe, std::string_view line) const;
     /** How many starting lines sort before the line. */
-    std::size_t lowerBound(const Entry& probe, std::string_view line) const;
+    std::size_t lowerBound(const Probe& probe, std::string_view line) const;
+
     /** Whether a starting line has exactly these bytes: most lookups end here, without a key. */
     bool containsExactly(std::string_view line) const;
     std::size_t slotOf(std::string_view line) const;
@@ -68,9 +108,27 @@ private:
     const Collation* m_collation;
     std::vector<Line> m_lines;  // the starting lines, sorted
     std::vector<Entry> m_entries;      // m_entries[i]: the key prefix of m_lines[i]
-    std::vector<std::uint8_t> m_utf8;  // m_utf8[i]: m_lines[i] is UTF-8 (else Windows-1252)
-    std::vector<std::uint32_t> m_exact;  // hash table of the starting lines: 1 + index, 0 when free
-    std::map<std::string, Line, std::less<>> m_added;  // whole sort key -> inserted line
+    std::vector<Kind> m_kinds;         // m_kinds[i]: the kind of m_lines[i]
+    std::string m_keys;                // the ASCII keys of the lines, in order (none for other lines)
+    std::vector<std::size_t> m_keyAt;  // the key of m_lines[i]: m_keys[m_keyAt[i], m_keyAt[i + 1])
+    void buildExact() const;
+    mutable std::vector<std::uint32_t> m_exact;  // hash table of the starting lines: 1 + index, 0 when free
+    mutable std::size_t m_lookups = 0;           // lookups made before it was built
+    /** An inserted line, with how many starting lines sort before it. */
+    struct Added {
+        Line line;
+        std::size_t place = 0;
+        Kind kind = kUtf8;
+    };
+    /** The inserted lines' order: by place, then by the collation (equal lines have the same place). */
+    struct AddedOrder {
+        const BasicSortedView* view;
+        bool operator()(const Added& a, const Added& b) const {
+            if (a.place != b.place) return a.place < b.place;
+            return view->compareLines(a.line, a.kind, b.line, b.kind) < 0;
+        }
+    };
+    std::set<Added, AddedOrder> m_added{AddedOrder{this}};
 };
 
 using SortedView = BasicSortedView<std::string>;

@@ -4,6 +4,7 @@
 #include "WildcardPattern.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace sw {
 
@@ -112,31 +113,57 @@ Lines hidePass(Lines view, const filterflags& flags, const std::optional<std::st
 
 Lines reshowPass(Lines view, const LineSource& fileLines, const filterflags& flags, const Collation& collation) {
     removeHeader(view);
-    SortedView sorted(std::move(view), collation);
     const std::vector<WildcardPattern> patterns = patternsOf(flags, true);
 
     // Restoring pattern after pattern takes each file line with the first shown pattern that
     // matches it, so one sweep that notes that pattern and then inserts the new lines in
     // (pattern, file order) does the same work while reading the file once. Lines already in
     // the view are turned away during the sweep and never kept.
+    //
+    // A view made from this file by hiding lines holds its lines in the file's order: while
+    // the file's lines are the view's next ones, they are known to be in the view and nothing
+    // is looked up. The others that a pattern takes wait (`pending`) until the view is sorted,
+    // which happens at the end, or as soon as they grow to half the view's size: from then on
+    // every line is looked up as it comes.
     struct Candidate {
         std::size_t pattern;
         std::string line;
+        std::size_t place;
     };
-    std::vector<Candidate> candidates;
+    std::vector<Candidate> pending, candidates;
+    std::optional<SortedView> sorted;
+    const auto sortView = [&] {
+        sorted.emplace(std::move(view), collation);
+        for (Candidate& c : pending)
+            if (const auto place = sorted->placeOf(c.line)) candidates.push_back({c.pattern, std::move(c.line), *place});
+        std::vector<Candidate>().swap(pending);
+    };
+    const std::size_t limit = view.size() / 2 + 1024;
+    std::size_t next = 0;
     std::string line;
     while (fileLines(line)) {
+        if (!sorted && next < view.size() && line == view[next]) {
+            ++next;
+            continue;
+        }
         const auto hit = std::find_if(patterns.begin(), patterns.end(),
                                       [&](const WildcardPattern& p) { return p.matches(line); });
-        if (hit == patterns.end() || sorted.contains(line)) continue;
-        candidates.push_back({static_cast<std::size_t>(hit - patterns.begin()), line});
+        if (hit == patterns.end()) continue;
+        const auto pattern = static_cast<std::size_t>(hit - patterns.begin());
+        if (sorted) {
+            if (const auto place = sorted->placeOf(line)) candidates.push_back({pattern, line, *place});
+            continue;
+        }
+        pending.push_back({pattern, line, 0});
+        if (pending.size() >= limit) sortView();
     }
+    if (!sorted) sortView();
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.pattern < b.pattern; });
-    for (Candidate& c : candidates) sorted.insert(std::move(c.line));
+    for (Candidate& c : candidates) sorted->insertAt(std::move(c.line), c.place);
     candidates.clear();
 
-    Lines result = std::move(sorted).take(2);
+    Lines result = std::move(*sorted).take(2);
     return std::move(headed(result));
 }
 

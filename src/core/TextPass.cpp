@@ -384,10 +384,24 @@ void reshowPassText(std::string_view viewText, std::string_view reportText, cons
                     const Collation& collation, const BlockSink& sink, const std::function<void()>& reportDone) {
     std::vector<std::string_view> view = textLines(viewText);
     if (view.size() >= 2 && view[1].empty()) view.erase(view.begin(), view.begin() + 2);
+    // A view made from this report by hiding lines holds its lines in the report's order:
+    // walked side by side, a report line that is the view's next line is known to be in the
+    // view (inView, by the line's first byte). Any other line is a candidate.
+    std::vector<bool> inView(reportText.size());
+    for (std::size_t start = 0, v = 0; start < reportText.size() && v < view.size();) {
+        const std::size_t end = endFrom(reportText, start);
+        if (reportText.substr(start, end - start) == view[v]) {
+            inView[start] = true;
+            ++v;
+        }
+        start = nextStart(reportText, end);
+    }
     SortedViewOfViews sorted(std::move(view), collation);
 
-    // Each report line goes with the first shown pattern that matches it; those already in
-    // the view are turned away, the others are inserted in (pattern, report order).
+    // Each report line goes with the first shown pattern that matches it; those equal to a
+    // view line are turned away, the others come back in (pattern, report order), the first of
+    // equal ones only. The candidates are sorted as the view is (equal ones keep that order)
+    // and merged with it.
     struct Candidate {
         std::size_t start, end, pattern;
     };
@@ -395,8 +409,9 @@ void reshowPassText(std::string_view viewText, std::string_view reportText, cons
     std::vector<Candidate> candidates;
     for (std::size_t k = 0; k < patterns.size(); ++k)
         eachMatchingLine(reportText, 0, patterns[k], [&](const Span& h) {
-            if (!sorted.contains(reportText.substr(h.start, h.end - h.start))) candidates.push_back({h.start, h.end, k});
+            if (!inView[h.start]) candidates.push_back({h.start, h.end, k});
         });
+    std::vector<bool>().swap(inView);
     std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
         return a.start != b.start ? a.start < b.start : a.pattern < b.pattern;
     });
@@ -418,10 +433,33 @@ void reshowPassText(std::string_view viewText, std::string_view reportText, cons
     }
     if (reportDone) reportDone();
     const std::string_view keptText = kept;
-    for (const Candidate& c : candidates) sorted.insert(keptText.substr(c.start, c.end - c.start));
+    std::vector<std::string_view> wanted;
+    wanted.reserve(candidates.size());
+    for (const Candidate& c : candidates) wanted.push_back(keptText.substr(c.start, c.end - c.start));
     std::vector<Candidate>().swap(candidates);
+    const std::vector<std::string_view> back = SortedViewOfViews(std::move(wanted), collation).take();
+    const std::vector<std::string_view> viewLines = std::move(sorted).take();
 
-    const std::vector<std::string_view> lines = std::move(sorted).take();
+    const bool asciiKeys = collation.hasAsciiKeys();
+    const auto compare = [&](std::string_view a, std::string_view b) {
+        return asciiKeys && isAsciiLine(a) && isAsciiLine(b) ? collation.compareAscii(a, b) : collation.compare(a, b);
+    };
+    std::vector<std::string_view> lines;
+    lines.reserve(viewLines.size() + back.size());
+    std::size_t i = 0;
+    std::string_view previous;
+    for (std::size_t j = 0; j < back.size(); ++j) {
+        const std::string_view b = back[j];
+        // An equal line came back before it.
+        if (j > 0 && compare(previous, b) == 0) continue;
+        previous = b;
+        int c = -1;
+        while (i < viewLines.size() && (c = compare(viewLines[i], b)) < 0) lines.push_back(viewLines[i++]);
+        if (i < viewLines.size() && c == 0) continue;  // in the view
+        lines.push_back(b);
+    }
+    lines.insert(lines.end(), viewLines.begin() + static_cast<std::ptrdiff_t>(i), viewLines.end());
+
     BlockWriter out(sink);
     putHeader(out, lines.size());
     for (std::string_view line : lines) {

@@ -20,6 +20,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -298,26 +299,25 @@ TEST(ArchiveRenameTwice, ASecondRenameOverTheResultOfTheFirstChangesNothing) {
 }
 
 /**
- * Kills the tool at random moments of a rename that rebuilds zips, then checks that every
- * member's bytes are still readable in the folder, and that a run to the end finishes the job.
- * SW_KILL_SEED replays a failure.
+ * A rename over a collection of zips holding several games each, with duplicates, extras and
+ * misnamed members (every kind of rebuild), members big enough that writing them takes a
+ * while to interrupt.
  */
-TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
-    std::vector<GameSpec> big = games;
-    for (int i = 0; i < 4; ++i) big.push_back(GameSpec{"Big " + std::to_string(i), test::romBytes(2000 + i, 300000)});
-    // Two games only a 7z holds: written out as zips, streamed from it.
-    for (int i = 0; i < 2; ++i) big.push_back(GameSpec{"Seven " + std::to_string(i), test::romBytes(2100 + i, 300000)});
-    // Besides: a game spread over a 7z and a loose file, and one that shares its first ROM with Big 0.
-    const std::string spreadA = test::romBytes(4000, 200000), spreadB = test::romBytes(4001, 200000);
-    const std::string sharesOwn = test::romBytes(4002, 1000);
-    std::vector<test::MultiGame> all;
-    for (const GameSpec& g : big) all.push_back({g.name, {{g.name + ".nes", g.bytes}}});
-    all.push_back({"Spread (U)", {{"Spread (U) a.nes", spreadA}, {"Spread (U) b.nes", spreadB}}});
-    all.push_back({"Shares (U)", {{"Shares (U) 1.nes", big[4].bytes}, {"Shares (U) 2.nes", sharesOwn}}});
-    bench.writeDatText(test::datText(all));
-    std::vector<std::string> originals;
-    const fs::path outside = bench.home() / "outside";
-    const auto makeCollection = [&](const fs::path& dir) {
+class InterruptedRename : public ArchiveRename {
+protected:
+    void SetUp() override {
+        big = games;
+        for (int i = 0; i < 4; ++i) big.push_back(GameSpec{"Big " + std::to_string(i), test::romBytes(2000 + i, 300000)});
+        // Two games only a 7z holds: written out as zips, streamed from it.
+        for (int i = 0; i < 2; ++i) big.push_back(GameSpec{"Seven " + std::to_string(i), test::romBytes(2100 + i, 300000)});
+        // Besides: a game spread over a 7z and a loose file, and one that shares its first ROM with Big 0.
+        for (const GameSpec& g : big) all.push_back({g.name, {{g.name + ".nes", g.bytes}}});
+        all.push_back({"Spread (U)", {{"Spread (U) a.nes", spreadA}, {"Spread (U) b.nes", spreadB}}});
+        all.push_back({"Shares (U)", {{"Shares (U) 1.nes", big[4].bytes}, {"Shares (U) 2.nes", sharesOwn}}});
+        bench.writeDatText(test::datText(all));
+        outside = bench.home() / "outside";
+    }
+    void makeCollection(const fs::path& dir) const {
         fs::remove_all(dir);
         fs::create_directories(dir);
         // Several games per zip, duplicates, extras (one named like a folder), misnamed members,
@@ -340,17 +340,26 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
         fs::create_symlink("z1.zip", dir / "zz link.zip");
         fs::create_directories(outside);
         fs::create_directory_symlink(outside, dir / "away");
-    };
-    const auto linksKept = [&](const fs::path& dir) {
+    }
+    /** Every member's bytes of the collection as made. */
+    std::vector<std::string> originals(const fs::path& dir) const {
+        makeCollection(dir);
+        std::vector<std::string> out;
+        for (const auto& entry : fs::directory_iterator(dir))
+            if (!entry.is_symlink())
+                for (auto& [name, bytes] : test::zipMembers(entry.path())) out.push_back(bytes);
+        out.insert(out.end(), {spreadA, spreadB, sharesOwn, big[8].bytes, big[9].bytes});
+        return out;
+    }
+    void linksKept(const fs::path& dir) const {
         EXPECT_TRUE(fs::is_symlink(dir / "zz link.zip") && fs::read_symlink(dir / "zz link.zip") == "z1.zip");
         EXPECT_TRUE(fs::is_symlink(dir / "away"));
         EXPECT_TRUE(fs::is_empty(outside));
-    };
-    const fs::path dat = bench.tool() / "NES.dat";
-
-    const auto spawnRename = [&](const fs::path& dir) {
+    }
+    /** Starts the tool's rename in `dir`; no file it writes may grow past `fileSizeLimit` bytes. */
+    pid_t spawnRename(const fs::path& dir, rlim_t fileSizeLimit = RLIM_INFINITY) const {
         const std::string home = "HOME=" + bench.home().string(), cache = "XDG_CACHE_HOME=" + (bench.home() / "cache").string();
-        const std::string program = SW_AUDIT, datArg = dat.string();
+        const std::string program = SW_AUDIT, datArg = (bench.tool() / "NES.dat").string();
         std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--system"), const_cast<char*>("NES"),
                                 const_cast<char*>("--dat"), const_cast<char*>(datArg.c_str()), const_cast<char*>("rename"), nullptr};
         std::vector<char*> envp{const_cast<char*>(home.c_str()), const_cast<char*>(cache.c_str()), nullptr};
@@ -360,27 +369,52 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
             const int devnull = ::open("/dev/null", O_WRONLY);
             ::dup2(devnull, 1);
             ::dup2(devnull, 2);
-            if (::chdir(cwd.c_str()) == 0) ::execve(program.c_str(), argv.data(), envp.data());
+            // A write past the limit then fails with EFBIG, as one on a full disk fails with ENOSPC.
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            ::signal(SIGXFSZ, SIG_IGN);
+            if (::setrlimit(RLIMIT_FSIZE, &limit) == 0 && ::chdir(cwd.c_str()) == 0) ::execve(program.c_str(), argv.data(), envp.data());
             ::_exit(127);
         }
         return pid;
-    };
+    }
+    /** Runs a rename to its end; its exit status, or -1 when it did not end by itself. */
+    int runRename(const fs::path& dir, rlim_t fileSizeLimit = RLIM_INFINITY) const {
+        int status = 0;
+        ::waitpid(spawnRename(dir, fileSizeLimit), &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    /** A run to the end puts every game in its own zip, loses nothing and leaves the links alone. */
+    void expectFinished(const fs::path& dir, const std::vector<std::string>& members) const {
+        linksKept(dir);
+        const std::set<std::string> finished = readableBytes(dir);
+        for (std::size_t i = 0; i < members.size(); ++i) ASSERT_TRUE(finished.count(members[i])) << "member " << i << " lost";
+        for (const test::MultiGame& g : all)
+            EXPECT_TRUE(fs::exists(dir / "NESRen" / (g.name + ".zip")) || fs::exists(dir / "NESRen" / (g.name + ".nes")))
+                << g.name;
+    }
 
+    std::vector<GameSpec> big;
+    std::vector<test::MultiGame> all;
+    const std::string spreadA = test::romBytes(4000, 200000), spreadB = test::romBytes(4001, 200000);
+    const std::string sharesOwn = test::romBytes(4002, 1000);
+    fs::path outside;
+};
+
+/**
+ * Kills the tool at random moments of a rename that rebuilds zips, then checks that every
+ * member's bytes are still readable in the folder, and that a run to the end finishes the job.
+ * SW_KILL_SEED replays a failure.
+ */
+TEST_F(InterruptedRename, AKillAtAnyMomentLosesNoMember) {
     const fs::path dir = bench.home() / "kill";
-    makeCollection(dir);
-    for (const auto& entry : fs::directory_iterator(dir))
-        if (!entry.is_symlink())
-            for (auto& [name, bytes] : test::zipMembers(entry.path())) originals.push_back(bytes);
-    originals.insert(originals.end(), {spreadA, spreadB, sharesOwn, big[8].bytes, big[9].bytes});
+    const std::vector<std::string> members = originals(dir);
     // One whole run tells how long the window is in which the kills fall; nothing is timed.
     const auto start = std::chrono::steady_clock::now();
-    int status = 0;
-    ::waitpid(spawnRename(dir), &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(runRename(dir), 0);
     const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
     {
         const std::set<std::string> after = readableBytes(dir);
-        for (const std::string& bytes : originals) ASSERT_TRUE(after.count(bytes)) << "lost in an uninterrupted run";
+        for (const std::string& bytes : members) ASSERT_TRUE(after.count(bytes)) << "lost in an uninterrupted run";
         linksKept(dir);
         // A 7z written out in full goes (after a kill it may stay, holding only copies, as a zip may).
         for (const char* seven : {"spread.7z", "seven.7z"}) EXPECT_FALSE(fs::exists(dir / seven)) << seven;
@@ -398,20 +432,35 @@ TEST_F(ArchiveRename, AKillAtAnyMomentLosesNoMember) {
         const pid_t pid = spawnRename(dir);
         std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
         ::kill(pid, SIGKILL);
+        int status = 0;
         ::waitpid(pid, &status, 0);
         const std::set<std::string> found = readableBytes(dir);
-        for (std::size_t i = 0; i < originals.size(); ++i) ASSERT_TRUE(found.count(originals[i])) << "member " << i << " lost";
+        for (std::size_t i = 0; i < members.size(); ++i) ASSERT_TRUE(found.count(members[i])) << "member " << i << " lost";
         linksKept(dir);
         // A run to the end then puts every game in its own zip and still loses nothing.
-        ::waitpid(spawnRename(dir), &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-        linksKept(dir);
-        const std::set<std::string> finished = readableBytes(dir);
-        for (std::size_t i = 0; i < originals.size(); ++i) ASSERT_TRUE(finished.count(originals[i])) << "member " << i << " lost";
-        for (const test::MultiGame& g : all)
-            EXPECT_TRUE(fs::exists(dir / "NESRen" / (g.name + ".zip")) || fs::exists(dir / "NESRen" / (g.name + ".nes")))
-                << g.name;
+        ASSERT_EQ(runRename(dir), 0);
+        expectFinished(dir, members);
     }
+}
+
+/**
+ * Writes that fail part way (the file size limit stands in for a full disk): the archives
+ * that cannot be written fail, and no original is removed or rewritten without what left it
+ * being in place; a run with room to spare then finishes the job.
+ */
+TEST_F(InterruptedRename, AFullDiskLosesNoMember) {
+    const fs::path dir = bench.home() / "full";
+    const std::vector<std::string> members = originals(dir);
+    // Room for the small games' archives and the reports, not for the big games' archives.
+    ASSERT_GE(runRename(dir, 200000), 0);
+    const std::set<std::string> found = readableBytes(dir);
+    for (std::size_t i = 0; i < members.size(); ++i) ASSERT_TRUE(found.count(members[i])) << "member " << i << " lost";
+    EXPECT_FALSE(fs::exists(dir / "NESRen" / "Big 0.zip"));
+    EXPECT_TRUE(fs::exists(dir / "NESRen" / "Alpha (U).zip"));
+    for (int z = 0; z < 12; ++z) EXPECT_TRUE(fs::exists(dir / ("z" + std::to_string(z) + ".zip"))) << z;
+    EXPECT_TRUE(fs::exists(dir / "seven.7z"));
+    ASSERT_EQ(runRename(dir), 0);
+    expectFinished(dir, members);
 }
 
 }  // namespace

@@ -119,12 +119,14 @@ TEST_F(NesCollection, MovesAreInTheLogEvenWhenAReportCannotBeWritten) {
     auto run = bench.run({"rename"});
     EXPECT_EQ(run.status, 3) << run.err;
     EXPECT_THAT(run.err, HasSubstr("4 files were moved, but a report could not be written; the moves are in"));
+    // The journal tells the changes in the order they were made: the original zip is removed
+    // once the batch of new zips is durable, after the moves that came later in the plan.
     EXPECT_EQ(bench.report("Log.txt"),
               "alpha.nes -> NESRen/Alpha Quest (U) [!].nes\r\n"
               "beta with header.nes -> NESRen/Beta Run (J).nes\r\n"
               "delta.zip -> NESRen/Delta (U).zip\r\n"
-              "delta.zip -> (removed)\r\n"
-              "hack.nes -> NESRen/Gamma (E) [h1].nes\r\n");
+              "hack.nes -> NESRen/Gamma (E) [h1].nes\r\n"
+              "delta.zip -> (removed)\r\n");
     // A run that writes its reports and no Log leaves none behind.
     std::filesystem::remove(bench.rom("NESMiss.txt"));
     std::filesystem::remove(bench.rom("NESLog.txt"));

@@ -1,5 +1,6 @@
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
+#include "plan/Matcher.h"
 #include "report/DatWriting.h"
 
 #include <gmock/gmock.h>
@@ -68,6 +69,9 @@ std::vector<HeaderCase> headerCases() {
         {"LYNX", ".lnx", test::romBytes(3, 4096), "LYNX" + std::string(60, '\x01')},
         {"SNES", ".sfc", test::romBytes(4, 2048), std::string(512, '\0')},
         {"PCE", ".pce", test::romBytes(5, 3072), std::string(512, '\x02')},
+        // A prototype of an odd size: 512 bytes over a ROM of the DAT, whatever that leaves modulo 1024.
+        {"SNES", ".sfc", test::romBytes(6, 1500), std::string(512, '\x03')},
+        {"PCE", ".pce", test::romBytes(8, 2600), std::string(512, '\0')},
     };
 }
 
@@ -98,6 +102,48 @@ TEST(Headers, EachKindMatchesBothWaysLooseOrZippedAndFilesKeepTheirBytes) {
                 }
             }
         }
+    }
+}
+
+TEST(Headers, OnlyTheFormsSomeRomHasTheSizeOfAreHashed) {
+    struct Case {
+        const char* what;
+        std::vector<HeaderKind> headers;
+        bool n64;
+        bool deep;
+        std::vector<std::size_t> romSizes;
+        std::uint64_t dump;
+        bool wholeHashes;
+        std::vector<HeaderKind> tried;
+        bool n64Tried;
+    };
+    const std::vector<Case> cases = {
+        {"headered DAT, headered dump", {HeaderKind::nes}, false, false, {8208}, 8208, true, {}, false},
+        {"headerless DAT, headered dump", {HeaderKind::nes}, false, false, {8192}, 8208, false, {HeaderKind::nes}, false},
+        {"both sizes in the DAT", {HeaderKind::nes}, false, false, {8192, 8208}, 8208, true, {HeaderKind::nes}, false},
+        {"no size fits", {HeaderKind::nes}, false, false, {8192}, 5000, false, {}, false},
+        {"the scan log's SHA-1", {HeaderKind::nes}, false, true, {8192}, 5000, true, {}, false},
+        {"odd-sized copier dump", {HeaderKind::copier}, false, false, {1500}, 2012, false, {HeaderKind::copier}, false},
+        {"dump no longer than a header", {HeaderKind::copier}, false, false, {1500}, 512, false, {}, false},
+        {"N64 of a ROM's size", {}, true, false, {4096}, 4096, true, {}, true},
+        {"N64 of no ROM's size", {}, true, false, {4096}, 4000, false, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<test::GameSpec> games;
+        for (std::size_t i = 0; i < c.romSizes.size(); ++i)
+            games.push_back({"Game " + std::to_string(i), test::romBytes(static_cast<int>(i), c.romSizes[i])});
+        const auto dat = dat::Dat::parse(test::datXml(games), "X.dat");
+        ASSERT_TRUE(dat.ok());
+        MatchOptions options;
+        options.headers = c.headers;
+        options.n64ByteOrder = c.n64;
+        options.deep = c.deep;
+        const DigestRequest request = digestRequestFor(*dat, options, c.dump);
+        EXPECT_EQ(request.wholeHashes, c.wholeHashes);
+        EXPECT_EQ(request.headers, c.tried);
+        EXPECT_EQ(request.n64ByteOrder, c.n64Tried);
+        EXPECT_TRUE(request.sha1);
     }
 }
 

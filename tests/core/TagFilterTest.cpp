@@ -297,11 +297,17 @@ TEST(ReshowPass, ALargeViewSortedOnTwoThreadsAgrees) {
     Lines view = entries(hidePass(file, flags, std::nullopt));
     ASSERT_GT(view.size(), 50000u);
     filterflags shown;
-    const Lines reshown = reshowPass(view, file, shown, collation());
-    const Lines expected = literalReshow(view, file, shown);
-    ASSERT_EQ(reshown.size(), expected.size());
-    EXPECT_EQ(keysOf(reshown), keysOf(expected));
-    EXPECT_EQ(sorted(reshown), sorted(expected));
+    // The view in the file's order, as hiding leaves it, and in another order, where the file's
+    // lines cannot be walked beside it.
+    Lines shuffled = view;
+    std::shuffle(shuffled.begin(), shuffled.end(), gen);
+    for (const Lines& v : {view, shuffled}) {
+        const Lines reshown = reshowPass(v, file, shown, collation());
+        const Lines expected = literalReshow(v, file, shown);
+        ASSERT_EQ(reshown.size(), expected.size());
+        EXPECT_EQ(keysOf(reshown), keysOf(expected));
+        EXPECT_EQ(sorted(reshown), sorted(expected));
+    }
 }
 
 TEST(SortedView, TakesWithRoomForAHeader) {
@@ -317,6 +323,36 @@ TEST(SortedView, TakesWithRoomForAHeader) {
     SortedView empty({}, collation());
     EXPECT_TRUE(empty.insert("x"));
     EXPECT_EQ(std::move(empty).take(), (Lines{"x"}));
+}
+
+TEST(SortedView, EqualLinesKeepTheirOrderWhateverOrderTheViewComesIn) {
+    const std::string p(40, 'x');  // longer than the key bytes compared first
+    struct Case {
+        const char* what;
+        Lines view, expected;
+    };
+    const std::vector<Case> cases = {
+        {"in order", {"a", "b", "c"}, {"a", "b", "c"}},
+        {"reversed", {"c", "b", "a"}, {"a", "b", "c"}},
+        {"ties keep the view's order", {"B", "a", "b", "A"}, {"a", "A", "B", "b"}},
+        {"ties reversed", {"b", "B", "A", "a"}, {"A", "a", "b", "B"}},
+        {"accented lines merged in", {"\xC3\xA9", "E", "f", "e", "\xC3\x89"}, {"E", "e", "\xC3\xA9", "\xC3\x89", "f"}},
+        {"a line not UTF-8", {"f", "\xE9", "e"}, {"e", "\xE9", "f"}},
+        {"long shared beginnings", {p + "b", p + "A", p + "a", p + "B", p}, {p, p + "A", p + "a", p + "b", p + "B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SortedView(c.view, collation()).take(), c.expected);
+    }
+    // Lookups past the first key bytes: equal but for case is present, the rest goes in its place.
+    SortedView view({p + "b", p + "d", p + "B"}, collation());
+    EXPECT_TRUE(view.contains(p + "D"));
+    EXPECT_FALSE(view.placeOf(p + "D").has_value());
+    EXPECT_EQ(view.placeOf(p + "c"), std::optional<std::size_t>(2));
+    EXPECT_TRUE(view.insert(p + "c"));
+    EXPECT_FALSE(view.insert(p + "C"));
+    EXPECT_TRUE(view.insert(p + "bb"));
+    EXPECT_EQ(std::move(view).take(), (Lines{p + "b", p + "B", p + "bb", p + "c", p + "d"}));
 }
 
 TEST(WildcardPattern, AgreesWithWildcardMatch) {

@@ -7,8 +7,10 @@
 #include "archive/ZipWriter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 #include <optional>
+#include <utility>
 #include <set>
 
 namespace sw::audit {
@@ -43,9 +45,12 @@ private:
     Result<std::vector<ZipWriterMember>> membersOf(const Step& step);
     /** Members that stay in an archive under a name the zip writer refuses get a name it takes, with a note. */
     void mapRefusedNames(const std::string& archive, std::vector<ZipWriterMember>& members);
-    void note(const std::string& text) {
-        if (m_hooks.note) m_hooks.note(text);
-    }
+    void note(const std::string& text) { m_told[m_current].push_back({false, text}); }
+    void nameNote(const std::string& text) { m_told[m_current].push_back({true, text}); }
+    /** Passes on what the steps done so far told, in the plan's order, up to the first step not done. */
+    void release();
+    /** Makes the archives written since the last sync durable, then settles the originals waiting for that. */
+    void syncBatch();
     void failed() {
         if (m_hooks.stepFailed) m_hooks.stepFailed();
     }
@@ -55,9 +60,25 @@ private:
     const ExecutionHooks& m_hooks;
     std::vector<std::optional<LogEntry>> m_outcomes;
     std::map<fs::path, std::optional<std::vector<ZipWriterMember>>> m_sources;
+    // New archives are made durable in batches, by one sync of the file system each, and an
+    // original is settled (removed or rewritten) only after the batch holding its new archives.
+    std::size_t m_current = 0;
+    std::vector<bool> m_done;
+    std::size_t m_released = 0;
+    /** What each step told (a remark on a name: true), passed on in the plan's order. */
+    std::vector<std::vector<std::pair<bool, std::string>>> m_told;
+    std::vector<std::size_t> m_waiting;  // settle steps, in order, waiting for the batch's sync
+    std::size_t m_unsyncedArchives = 0;
+    std::uint64_t m_unsyncedBytes = 0;
+    std::optional<std::string> m_syncError;
     /** The zips read that have a prefix or a comment of their own: never rewritten nor removed. */
     std::set<fs::path> m_keptWhole;
 };
+
+// A batch ends at this many archives or bytes written: what a kill leaves to the next run (a
+// new archive beside its original) stays bounded, and a sync covers many archives.
+constexpr std::size_t kBatchArchives = 1000;
+constexpr std::uint64_t kBatchBytes = std::uint64_t{1} << 30;
 
 const std::vector<ZipWriterMember>* Executor::sources(const fs::path& archive, bool& first) {
     auto [it, added] = m_sources.try_emplace(archive);
@@ -140,7 +161,7 @@ void Executor::mapRefusedNames(const std::string& archive, std::vector<ZipWriter
 }
 
 LogEntry Executor::move(const Step& step) {
-    if (!step.nameNote.empty() && m_hooks.nameNote) m_hooks.nameNote(step.nameNote);
+    if (!step.nameNote.empty()) nameNote(step.nameNote);
     LogEntry entry{LogEntry::Kind::moved, step.from.generic_string(), step.to.generic_string(), {}};
     const MoveResult result = moveNoReplace(m_workdir / step.from, m_workdir / step.to);
     if (result.outcome == MoveOutcome::moved && m_hooks.moved) m_hooks.moved(step.from, step.to);
@@ -174,12 +195,17 @@ std::optional<LogEntry> Executor::writeArchive(const Step& step) {
         return entry;
     }
     mapRefusedNames(step.to.generic_string(), *members);
-    const auto made = ZipWriter::writeNew(m_workdir / step.to, std::move(*members));
+    std::uint64_t bytes = 0;
+    for (const ZipWriterMember& m : *members) bytes += m.size;
+    const auto made = ZipWriter::writeNew(m_workdir / step.to, std::move(*members), Durability::batched);
     if (!made) {
         entry.kind = LogEntry::Kind::failed;
         entry.reason = made.error().message;
     } else if (*made == RebuildOutcome::clash) {
         entry.kind = LogEntry::Kind::clash;
+    } else {
+        ++m_unsyncedArchives;
+        m_unsyncedBytes += bytes;
     }
     return entry;
 }
@@ -210,6 +236,12 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
     const auto done = [&](std::size_t s) { return m_outcomes[s] && m_outcomes[s]->kind == LogEntry::Kind::moved; };
     const fs::path path = m_workdir / step.from;
     std::error_code ec;
+    if (m_syncError) {
+        // What replaces it may not be on the disk: the original stays as it is.
+        note(from + ": stays whole (" + *m_syncError + ")");
+        failed();
+        return std::nullopt;
+    }
     if (!m_plan.archives.contains(step.from)) {
         // A loose file that went into its game's zip: removed once that zip is in place, checked.
         if (step.writes.empty() || !std::all_of(step.writes.begin(), step.writes.end(), done)) return std::nullopt;
@@ -318,19 +350,61 @@ std::optional<LogEntry> Executor::carryOut(const Step& step) {
     return std::nullopt;
 }
 
-std::vector<LogEntry> Executor::run() {
-    std::vector<LogEntry> log;
-    if (m_hooks.progress) m_hooks.progress(0, m_plan.steps.size());
-    for (std::size_t i = 0; i < m_plan.steps.size(); ++i) {
-        // Only here, between steps: a step under way is always finished.
-        if (m_hooks.stop && m_hooks.stop()) break;
-        m_outcomes[i] = carryOut(m_plan.steps[i]);
-        if (m_outcomes[i]) {
-            if (changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
-            log.push_back(*m_outcomes[i]);
+void Executor::release() {
+    for (; m_released < m_done.size() && m_done[m_released]; ++m_released) {
+        for (const auto& [isNameNote, text] : m_told[m_released]) {
+            const auto& hook = isNameNote ? m_hooks.nameNote : m_hooks.note;
+            if (hook) hook(text);
         }
-        if (m_hooks.progress) m_hooks.progress(i + 1, m_plan.steps.size());
+        m_told[m_released].clear();
     }
+}
+
+void Executor::syncBatch() {
+    if (m_unsyncedArchives > 0) {
+        const Status synced = ZipWriter::syncFileSystem(m_workdir);
+        if (!synced) m_syncError = synced.error().message;
+        m_unsyncedArchives = 0;
+        m_unsyncedBytes = 0;
+    }
+    for (const std::size_t i : m_waiting) {
+        m_current = i;
+        m_outcomes[i] = settle(m_plan.steps[i]);
+        if (m_outcomes[i] && changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
+        m_done[i] = true;
+    }
+    m_waiting.clear();
+    release();
+}
+
+std::vector<LogEntry> Executor::run() {
+    const std::size_t n = m_plan.steps.size();
+    m_done.assign(n, false);
+    m_told.assign(n, {});
+    if (m_hooks.progress) m_hooks.progress(0, n);
+    for (std::size_t i = 0; i < n; ++i) {
+        // Only here, between steps: a step under way is always finished, and the originals
+        // waiting for their batch's sync are settled below.
+        if (m_hooks.stop && m_hooks.stop()) break;
+        const Step& step = m_plan.steps[i];
+        m_current = i;
+        if (step.action == Step::Action::settleOriginal && (m_unsyncedArchives > 0 || !m_waiting.empty())) {
+            // Its notes come first, as when it is carried out at once.
+            for (const std::string& text : step.notes) note(text);
+            m_waiting.push_back(i);
+        } else {
+            m_outcomes[i] = carryOut(step);
+            if (m_outcomes[i] && changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
+            m_done[i] = true;
+        }
+        if (m_unsyncedArchives >= kBatchArchives || m_unsyncedBytes >= kBatchBytes) syncBatch();
+        release();
+        if (m_hooks.progress) m_hooks.progress(i + 1, n);
+    }
+    syncBatch();
+    std::vector<LogEntry> log;
+    for (const auto& outcome : m_outcomes)
+        if (outcome) log.push_back(*outcome);
     return log;
 }
 

@@ -30,9 +30,11 @@ struct ExecutionHooks {
 /**
  * Carries out a plan step by step in `workdir`: the only code that creates, renames, rewrites
  * or removes anything in the collection. A file is moved without ever replacing another; a
- * new archive is written under a temporary name, read back in full, synced and moved in
- * without replacing; an original archive is removed or rewritten only after the archives
- * holding what left it are in place and verified, and stays whole when anything went wrong.
+ * new archive is written under a temporary name, read back in full and moved in without
+ * replacing; new archives are made durable in batches, by one sync of the file system each,
+ * and an original archive is removed or rewritten only after the batch holding what left it
+ * is durable, and stays whole when anything went wrong. The Log's entries and the notes come
+ * in the plan's order; the journal gets each change the moment it is made.
  * Nothing is moved or written through a folder that is a symbolic link. Gives the Log's
  * entries, in the plan's order.
  */

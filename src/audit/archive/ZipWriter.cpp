@@ -241,7 +241,8 @@ fs::path ZipWriter::temporaryStem(const fs::path& target) {
     return target.parent_path() / name;
 }
 
-Result<fs::path> ZipWriter::writeChecked(const fs::path& target, std::vector<ZipWriterMember>& members) {
+Result<fs::path> ZipWriter::writeChecked(const fs::path& target, std::vector<ZipWriterMember>& members,
+                                         Durability durability) {
     sortForZip(members);
     for (std::size_t i = 1; i < members.size(); ++i)
         if (members[i].name == members[i - 1].name) return Error{target.string() + ": two members would be named " + members[i].name};
@@ -270,26 +271,35 @@ Result<fs::path> ZipWriter::writeChecked(const fs::path& target, std::vector<Zip
         fs::remove(temp, ec);
         return checked.error();
     }
-    syncPath(temp, O_RDONLY);
+    if (durability == Durability::now) syncPath(temp, O_RDONLY);
     return temp;
 }
 
-Result<RebuildOutcome> ZipWriter::writeNew(const fs::path& target, std::vector<ZipWriterMember> members) {
+Status ZipWriter::syncFileSystem(const fs::path& folder) {
+    const FileHandle fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    // syncfs also reports the file system's write errors of the data it had still to write.
+    if (!fd.valid() || ::syncfs(fd.get()) != 0)
+        return Error{folder.string() + ": what was written cannot be made durable: " + std::strerror(errno)};
+    return success();
+}
+
+Result<RebuildOutcome> ZipWriter::writeNew(const fs::path& target, std::vector<ZipWriterMember> members,
+                                           Durability durability) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) return RebuildOutcome::clash;
-    auto temp = writeChecked(target, members);
+    auto temp = writeChecked(target, members, durability);
     if (!temp) return temp.error();
     const MoveResult moved = moveNoReplace(*temp, target);
     if (moved.outcome != MoveOutcome::moved) fs::remove(*temp, ec);
     if (moved.outcome == MoveOutcome::clash) return RebuildOutcome::clash;
     if (moved.outcome == MoveOutcome::failed) return Error{target.string() + ": cannot be put in place: " + moved.reason};
-    syncPath(target.parent_path(), O_RDONLY | O_DIRECTORY);
+    if (durability == Durability::now) syncPath(target.parent_path(), O_RDONLY | O_DIRECTORY);
     return RebuildOutcome::written;
 }
 
 Status ZipWriter::rewrite(const fs::path& archive, std::vector<ZipWriterMember> members) {
     if (members.empty()) return Error{archive.string() + ": an archive with nothing left in it is removed, not rewritten"};
-    auto temp = writeChecked(archive, members);
+    auto temp = writeChecked(archive, members, Durability::now);
     if (!temp) return temp.error();
     if (std::rename(temp->c_str(), archive.c_str()) != 0) {
         const Error e{archive.string() + ": cannot be replaced: " + std::strerror(errno)};

@@ -35,6 +35,14 @@ struct ZipWriterMember {
 enum class RebuildOutcome { written, clash };
 
 /**
+ * When a new archive is made durable: before it is moved to its name (`now`), or together
+ * with others by one syncFileSystem() that its caller makes before any original it replaces
+ * is removed (`batched`). A kill leaves the same files either way; a power cut before the
+ * batch's sync may leave a batched archive unreadable, but never without its original.
+ */
+enum class Durability { now, batched };
+
+/**
  * Writes TorrentZip archives (TorrentZipWriter): the same members give the same bytes,
  * whichever archive or file they come from. Members stream through one at a time, so memory
  * does not grow with their size; members of a 7z or RAR archive that the zip needs in
@@ -49,7 +57,8 @@ enum class RebuildOutcome { written, clash };
 class ZipWriter {
 public:
     /** Writes a new archive at `target`; an existing file there is a clash and stays as it is. */
-    static Result<RebuildOutcome> writeNew(const std::filesystem::path& target, std::vector<ZipWriterMember> members);
+    static Result<RebuildOutcome> writeNew(const std::filesystem::path& target, std::vector<ZipWriterMember> members,
+                                           Durability durability = Durability::now);
     /**
      * Replaces `archive` with a checked archive of `members` (taken from it or elsewhere), for an
      * archive that gave some of its members away: the caller has those safe in their new archives.
@@ -60,6 +69,11 @@ public:
     /** True for the hidden name of an archive being written ("." NAME ".swtmp-" ...) or of a member spilled for it. */
     static bool isTemporaryName(const std::filesystem::path& file);
     /**
+     * Makes everything written on the file system that holds `folder` durable: the data of the
+     * archives written `batched` and the names they were moved to. An error names the folder.
+     */
+    static Status syncFileSystem(const std::filesystem::path& folder);
+    /**
      * The target whose name the temporaries of `target` carry: the target itself, or for a
      * long name its first 160 bytes, so that a temporary's name is never longer than the
      * file system allows when the target's own name is not.
@@ -67,7 +81,8 @@ public:
     static std::filesystem::path temporaryStem(const std::filesystem::path& target);
 
 private:
-    static Result<std::filesystem::path> writeChecked(const std::filesystem::path& target, std::vector<ZipWriterMember>& members);
+    static Result<std::filesystem::path> writeChecked(const std::filesystem::path& target, std::vector<ZipWriterMember>& members,
+                                                      Durability durability);
 };
 
 }  // namespace sw::audit

@@ -62,7 +62,8 @@ Hashes toHashes(const CachedDigest& d) { return Hashes{d.size, d.crc, d.md5, d.s
 }  // namespace
 
 std::string requestKey(const DigestRequest& request) {
-    std::string key = std::string(request.md5 ? "m" : "") + (request.sha1 ? "s" : "") + (request.n64ByteOrder ? "n" : "") + "h";
+    std::string key = std::string(request.md5 ? "m" : "") + (request.sha1 ? "s" : "") + (request.n64ByteOrder ? "n" : "") +
+                      (request.wholeHashes ? "" : "x") + "h";
     for (HeaderKind kind : request.headers) key += std::to_string(static_cast<int>(kind)) + ",";
     key += "p";
     static constexpr char kHex[] = "0123456789abcdef";

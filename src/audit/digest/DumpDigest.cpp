@@ -106,7 +106,7 @@ bool hasHeader(HeaderKind kind, std::span<const std::uint8_t> head, std::uint64_
         case HeaderKind::nes: return startsWithNesHeader(head);
         case HeaderKind::atari7800: return head.size() >= 10 && std::memcmp(head.data() + 1, "ATARI7800", 9) == 0;
         case HeaderKind::lynx: return head.size() >= 4 && std::memcmp(head.data(), "LYNX", 4) == 0;
-        case HeaderKind::copier: return totalSize % 1024 == 512;
+        case HeaderKind::copier: return true;
         case HeaderKind::none: break;
     }
     return false;
@@ -129,7 +129,8 @@ struct DumpHasher::State {
     std::size_t carried = 0;
     std::vector<std::uint8_t> swapped;
 
-    State(const DigestRequest& r, std::uint64_t size) : request(r), expectedSize(size), whole(r.md5, r.sha1) {
+    State(const DigestRequest& r, std::uint64_t size)
+        : request(r), expectedSize(size), whole(r.md5 && r.wholeHashes, r.sha1 && r.wholeHashes) {
         for (const std::string& prefix : request.prefixes) {
             prefixed.emplace_back(r.md5, r.sha1);
             prefixed.back().update(bytesOf(prefix));

@@ -28,7 +28,10 @@ enum class HeaderKind {
     atari7800,
     /** LNX: 64 bytes starting "LYNX". */
     lynx,
-    /** A copier's 512 bytes, recognised by the size alone: 512 more than a multiple of 1024. */
+    /**
+     * A copier's 512 bytes, which carry no signature: asked for only for a dump 512 bytes
+     * longer than some ROM, and the hashes decide.
+     */
     copier,
 };
 
@@ -56,6 +59,11 @@ struct DigestRequest {
     bool n64ByteOrder = false;
     /** Header bytes (from the DAT) to hash in front of the dump, one `DumpDigest::prefixed` each. */
     std::vector<std::string> prefixes;
+    /**
+     * MD5 and SHA-1 (as asked) of the dump as it is; false when no ROM could be the whole dump,
+     * which then gets its size and CRC32 only.
+     */
+    bool wholeHashes = true;
 };
 
 /**

@@ -41,6 +41,16 @@ DigestRequest requestFor(const Dat& dat, const MatchOptions& options) {
     return request;
 }
 
+/** digestRequestFor() over the request that holds for every dump. */
+DigestRequest requestForSize(const Dat& dat, const MatchOptions& options, DigestRequest request, std::uint64_t size) {
+    const bool wholeFits = dat.hasSize(size);
+    request.wholeHashes = wholeFits || options.deep;
+    request.n64ByteOrder = request.n64ByteOrder && wholeFits;
+    std::erase_if(request.headers,
+                  [&](HeaderKind kind) { return size <= headerSize(kind) || !dat.hasSize(size - headerSize(kind)); });
+    return request;
+}
+
 /** Whether every hash the DAT gives for the ROM agrees with the dump's; `which` names one that does not. */
 bool agrees(const DatRom& rom, const Hashes& hashes, std::string& which) {
     if (rom.sha1) {
@@ -128,8 +138,16 @@ Result<DumpDigest> cachedDigestFile(const fs::path& path, const DigestRequest& r
 
 void matchLoose(const Dat& dat, const fs::path& path, const std::string& shown, const MatchOptions& options,
                 CachedFile& cached, FileMatch& match) {
-    const DigestRequest request = requestFor(dat, options);
+    const DigestRequest base = requestFor(dat, options);
+    std::uint64_t size = match.file.file.size;
+    DigestRequest request = requestForSize(dat, options, base, size);
     auto digest = cachedDigestFile(path, request, cached);
+    if (digest && digest->whole.size != size) {
+        // Changed since it was listed: read again for the size it has now.
+        size = digest->whole.size;
+        request = requestForSize(dat, options, base, size);
+        digest = cachedDigestFile(path, request, cached);
+    }
     if (!digest) {
         match.file.problem = digest.error().message;
         return;
@@ -141,7 +159,7 @@ void matchLoose(const Dat& dat, const fs::path& path, const std::string& shown, 
         // that may be a headered ROM without its header.
         const std::vector<std::string> headers = headersFor(dat, digest->whole.crc, digest->whole.size);
         if (!headers.empty()) {
-            DigestRequest withHeaders{request.md5, request.sha1, {}, false, headers};
+            DigestRequest withHeaders{request.md5, request.sha1, {}, false, headers, false};
             auto prefixed = cachedDigestFile(path, withHeaders, cached);
             if (!prefixed) {
                 match.file.problem = prefixed.error().message;
@@ -213,6 +231,8 @@ Status matchArchive(const Dat& dat, ArchiveReader& archive, const std::string& s
                 if (!archive.listsAhead()) members.push_back(Member{entry, base, {}, entry.index});
                 request = base;
                 if (entry.crc) {
+                    // A zip's directory gives the size exactly before anything is read.
+                    request = requestForSize(dat, options, base, entry.size);
                     if (!std::any_of(entry.sharing.begin(), entry.sharing.end(), [&](std::size_t i) {
                             return worthInflating(dat, *members[i].entry.crc, members[i].entry.size, options);
                         }))
@@ -291,7 +311,7 @@ bool matchZipFromCache(const Dat& dat, const std::string& shown, const MatchOpti
     std::vector<std::string> notes;
     for (std::size_t i = 0; i < directory.size(); ++i) {
         const std::size_t front = directory[i].source;
-        DigestRequest request = base;
+        DigestRequest request = requestForSize(dat, options, base, members[front].size);
         request.prefixes = headersFor(dat, members[front].crc, members[front].size);
         const auto digest = cached.find(directory[front].key, request);
         if (!digest) {
@@ -519,6 +539,10 @@ void decideFileGames(const Dat& dat, bool rebuildsArchives, Audit& audit) {
 }
 
 }  // namespace
+
+DigestRequest digestRequestFor(const Dat& dat, const MatchOptions& options, std::uint64_t size) {
+    return requestForSize(dat, options, requestFor(dat, options), size);
+}
 
 std::size_t Audit::haveCount() const { return gamesHad; }
 

@@ -116,6 +116,16 @@ using MatchProgress = std::function<void(std::size_t filesDone, std::uint64_t by
 Audit matchCollection(const dat::Dat& dat, const std::filesystem::path& root, const std::vector<CollectionFile>& files,
                       const MatchOptions& options, const MatchProgress& progress = {});
 
+/**
+ * What to hash of a dump of `size` bytes, decided from the size alone before it is read: the
+ * forms of it (as it is, without a header, in big-endian order) that some ROM of the DAT has
+ * the size of, so a copier header (which has no signature) is tried on any dump 512 bytes longer
+ * than some ROM. The other forms get nothing
+ * beyond the whole dump's size and CRC32, which could match nothing anyway; `deep` keeps the
+ * whole dump's SHA-1 for the scan log.
+ */
+DigestRequest digestRequestFor(const dat::Dat& dat, const MatchOptions& options, std::uint64_t size);
+
 /** True for the name of a hacked dump: it carries "[h". */
 bool isHackName(std::string_view gameName);
 
