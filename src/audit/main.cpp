@@ -14,6 +14,8 @@
 #include "core/TerminalText.h"
 #include "dat/DatImport.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -70,6 +72,18 @@ int importDats(const sw::audit::AuditOptions& options, const std::string& progra
     return status;
 }
 
+/** Prints an answer on standard output; a failed write (a full disk...) is status 1 with a message. */
+int answer(const std::string& text, const std::string& program) {
+    errno = 0;
+    std::cout << text << std::flush;
+    if (std::cout) return 0;
+    const int error = errno;
+    sw::audit::said(std::cerr, program) << "cannot write to standard output";
+    if (error != 0) std::cerr << ": " << std::strerror(error);
+    std::cerr << "\n";
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -88,14 +102,8 @@ int main(int argc, char** argv) {
         said(std::cerr, program) << options.error().message << "\nTry --help.\n";
         return 2;
     }
-    if (options->help) {
-        std::cout << usageText(program);
-        return 0;
-    }
-    if (options->version) {
-        std::cout << "shelfwarden-audit " SHELFWARDEN_VERSION "\n";
-        return 0;
-    }
+    if (options->help) return answer(usageText(program), program);
+    if (options->version) return answer("shelfwarden-audit " SHELFWARDEN_VERSION "\n", program);
     if (options->clearCache) {
         const std::filesystem::path cache = HashCache::defaultFile();
         if (const sw::Status cleared = HashCache::clear(cache); !cleared) {

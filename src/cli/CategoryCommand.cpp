@@ -11,15 +11,12 @@ namespace {
 int run(std::span<const std::string> args, Io io) {
     OptionParser options;
     if (!options.parse(args, {"--config", "--system"})) {
-        io.err << "category: " << options.error() << " (see shelfwarden-cli category --help)\n";
-        return kBadInput;
+        return usageError(io, "category", options.error());
     }
     const auto config = options.value("--config");
     const auto system = options.value("--system");
     if (!config || !system || options.positional().empty()) {
-        io.err << "category: give --config FILE, --system SHORT and at least one name "
-                  "(see shelfwarden-cli category --help)\n";
-        return kBadInput;
+        return usageError(io, "category", "give --config FILE, --system SHORT and at least one name");
     }
     auto table = readcategories(*config, sectionname(*system), toolOfShortname(*system));
     if (!table) {
@@ -38,7 +35,8 @@ const Command kCategory{"category", "look up the category directory of ROM names
                         "one line: the directory of the first category whose key occurs in the name\n"
                         "(with a trailing \"/\"), or 0 when none does. Keys match with letter case\n"
                         "significant.\n\n"
-                        "Exit status: 0 done; 2 FILE is missing or has no section for SHORT.\n",
+                        "Exit status: 0 done; 1 standard output cannot be written; 2 FILE is missing or has\n"
+                        "no section for SHORT.\n",
                         &run};
 const Registration kRegistration{kCategory};
 

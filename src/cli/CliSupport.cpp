@@ -18,6 +18,13 @@ Result<SystemRecords> recordsOfDirectory(const std::filesystem::path& dir) {
     return image->systems;
 }
 
+LinePrefixBuffer::int_type LinePrefixBuffer::overflow(int_type c) {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    if (m_lineStart && m_target->sputn(m_prefix.data(), std::ssize(m_prefix)) != std::ssize(m_prefix)) return traits_type::eof();
+    m_lineStart = traits_type::to_char_type(c) == '\n';
+    return m_target->sputc(traits_type::to_char_type(c));
+}
+
 void StderrNotice::warning(std::string_view text) { m_err << printable(text) << '\n'; }
 
 Result<std::vector<std::string>> listNames(const std::filesystem::path& list) {

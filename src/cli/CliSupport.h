@@ -32,6 +32,21 @@ private:
 /** The names of a list: every line, less the two header lines of a Miss list. */
 Result<std::vector<std::string>> listNames(const std::filesystem::path& list);
 
+/** Writes to `target` with `prefix` in front of every line (the program's name on its errors). */
+class LinePrefixBuffer : public std::streambuf {
+public:
+    LinePrefixBuffer(std::streambuf* target, std::string prefix) : m_target(target), m_prefix(std::move(prefix)) {}
+
+protected:
+    int_type overflow(int_type c) override;
+    int sync() override { return m_target->pubsync(); }
+
+private:
+    std::streambuf* m_target;
+    std::string m_prefix;
+    bool m_lineStart = true;
+};
+
 // printable() and EscapingBuffer, shared with the audit tool, live in the core.
 using sw::EscapingBuffer;
 using sw::printable;

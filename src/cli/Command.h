@@ -16,8 +16,12 @@ inline constexpr int kBadInput = 2;
 
 struct Io {
     std::ostream& out;
-    std::ostream& err;
+    std::ostream& err;   ///< every line gets the program's name in front
+    std::ostream& hint;  ///< the "Try ..." line after a usage error, as it is
 };
+
+/** Reports a usage error of `command` on one line, points to its help and returns kBadInput. */
+int usageError(Io io, std::string_view command, std::string_view problem);
 
 /** One subcommand of shelfwarden-cli. `usage` is printed by --help, `summary` in the list. */
 struct Command {

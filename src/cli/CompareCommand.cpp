@@ -19,12 +19,10 @@ Result<MissSide> load(const std::string& file) {
 int run(std::span<const std::string> args, Io io) {
     OptionParser options;
     if (!options.parse(args, {"--i-need", "--he-needs"})) {
-        io.err << "compare: " << options.error() << " (see shelfwarden-cli compare --help)\n";
-        return kBadInput;
+        return usageError(io, "compare", options.error());
     }
     if (options.positional().size() != 2) {
-        io.err << "compare: give two Miss lists, yours then his (see shelfwarden-cli compare --help)\n";
-        return kBadInput;
+        return usageError(io, "compare", "give two Miss lists, yours then his");
     }
     auto yours = load(options.positional()[0]);
     if (!yours) {
@@ -64,7 +62,8 @@ const Command kCompare{"compare", "compare your Miss list with another collector
                        "  --i-need FILE    write the names you need, one per line (CR LF), sorted\n"
                        "  --he-needs FILE  write the names he needs, likewise\n\n"
                        "Exit status: 0 done; 2 a file is not a Miss list, cannot be read, or the\n"
-                       "two lists come from different tool versions; 1 a result file cannot be written.\n",
+                       "two lists come from different tool versions; 1 a result file or standard output\n"
+                       "cannot be written.\n",
                        &run};
 const Registration kRegistration{kCompare};
 

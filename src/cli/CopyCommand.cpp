@@ -14,14 +14,12 @@ namespace {
 int run(std::span<const std::string> args, Io io) {
     OptionParser options;
     if (!options.parse(args, {"--from", "--to", "--sep", "--categories", "--system"})) {
-        io.err << "copy: " << options.error() << " (see shelfwarden-cli copy --help)\n";
-        return kBadInput;
+        return usageError(io, "copy", options.error());
     }
     const auto from = options.value("--from");
     const auto to = options.value("--to");
     if (!from || !to || options.positional().size() != 1) {
-        io.err << "copy: give --from, --to and one list (see shelfwarden-cli copy --help)\n";
-        return kBadInput;
+        return usageError(io, "copy", "give --from, --to and one list");
     }
     for (const auto& dir : {*from, *to}) {
         std::error_code ec;
@@ -45,8 +43,7 @@ int run(std::span<const std::string> args, Io io) {
     const auto config = options.value("--categories");
     const auto system = options.value("--system");
     if (config.has_value() != system.has_value()) {
-        io.err << "copy: --categories and --system go together (see shelfwarden-cli copy --help)\n";
-        return kBadInput;
+        return usageError(io, "copy", "--categories and --system go together");
     }
     if (config) {
         auto loaded = readcategories(*config, sectionname(*system), toolOfShortname(*system));
@@ -81,7 +78,8 @@ const Command kCopy{"copy", "copy the ROM files of a list into a folder",
                     "  --categories FILE  the ROMs lie in the category directories of FILE's section\n"
                     "  --system SHORT     for SHORT (Nes, SNES, Gen...)\n\n"
                     "Exit status: 0 the list was processed (see the log); 1 a copy failed for another\n"
-                    "reason than an existing file (a full disk...); 2 bad options, a missing\n"
+                    "reason than an existing file (a full disk...), or standard output cannot be\n"
+                    "written; 2 bad options, a missing\n"
                     "directory, an unreadable list or categories.\n",
                     &run};
 const Registration kRegistration{kCopy};

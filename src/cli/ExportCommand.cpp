@@ -14,15 +14,12 @@ namespace {
 int run(std::span<const std::string> args, Io io) {
     OptionParser options;
     if (!options.parse(args, {"--client", "--server-dir", "--local-dir", "--ext", "--sep", "--categories", "--system"})) {
-        io.err << "export: " << options.error() << " (see shelfwarden-cli export --help)\n";
-        return kBadInput;
+        return usageError(io, "export", options.error());
     }
     const auto clientName = options.value("--client");
     const auto serverdir = options.value("--server-dir");
     if (!clientName || !serverdir || options.positional().size() != 2) {
-        io.err << "export: give --client, --server-dir, the list and the output file "
-                  "(see shelfwarden-cli export --help)\n";
-        return kBadInput;
+        return usageError(io, "export", "give --client, --server-dir, the list and the output file");
     }
     const auto client = ftpclient(*clientName);
     if (!client) {
@@ -99,8 +96,8 @@ const Command kExport{"export", "write an FTP client's download list from a list
                       "reported on standard error. A name starting with \".\" is looked for with \"_\" in its place,\n"
                       "as the audit tool names the file. When the categories cannot be loaded, OUT is\n"
                       "created empty if it does not exist; an existing OUT is left as it is.\n\n"
-                      "Exit status: 0 written; 2 bad options, an unreadable list or categories, or an\n"
-                      "output file that cannot be written.\n",
+                      "Exit status: 0 written; 1 standard output cannot be written; 2 bad options, an\n"
+                      "unreadable list or categories, or an output file that cannot be written.\n",
                       &run};
 const Registration kRegistration{kExport};
 

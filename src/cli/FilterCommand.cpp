@@ -77,7 +77,7 @@ int fail(Io io, const std::string& message, int status) {
 
 int run(std::span<const std::string> args, Io io) {
     Options o;
-    if (const auto problem = parse(args, o)) return fail(io, *problem + " (see shelfwarden-cli filter --help)", kBadInput);
+    if (const auto problem = parse(args, o)) return usageError(io, "filter", *problem);
 
     filterflags flags;
     if (o.hide) {
@@ -148,7 +148,8 @@ const Command kFilter{
     "                    lines of every code not named by --hide\n\n"
     "With no option, every line is kept and counted. A report's own first line and the\n"
     "empty line after it, like an earlier count line, are replaced by the count line.\n"
-    "Exit status: 0 done, 2 bad arguments or a file that cannot be read.\n",
+    "\nExit status: 0 done; 1 standard output cannot be written; 2 bad arguments or a\n"
+    "file that cannot be read.\n",
     &run};
 const Registration kRegistration{kFilter};
 

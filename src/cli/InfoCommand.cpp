@@ -9,8 +9,7 @@ namespace {
 
 int run(std::span<const std::string> args, Io io) {
     if (args.empty()) {
-        io.err << "info: no file given (see shelfwarden-cli info --help)\n";
-        return kBadInput;
+        return usageError(io, "info", "no file given");
     }
     int status = kOk;
     bool first = true;
@@ -42,8 +41,10 @@ const Command kInfo{"info", "read the first line of Miss lists",
                     "Usage: shelfwarden-cli info FILE...\n\n"
                     "For each file, prints whether it is a Miss list, its missing and known counts and\n"
                     "its system's short name, as four lines; files are separated by an empty line.\n"
-                    "A file whose counts cannot be read is reported on standard error and the\n"
-                    "command exits with status 2 after the other files.\n",
+                    "A file whose counts cannot be read is reported on standard error after the\n"
+                    "other files.\n\n"
+                    "Exit status: 0 done; 1 standard output cannot be written; 2 no file given, or a\n"
+                    "file whose counts cannot be read.\n",
                     &run};
 const Registration kRegistration{kInfo};
 

@@ -8,8 +8,7 @@ namespace {
 
 int run(std::span<const std::string> args, Io io) {
     if (args.empty() || args.size() > 2) {
-        io.err << "listing: give the output file and at most one directory (see shelfwarden-cli listing --help)\n";
-        return kBadInput;
+        return usageError(io, "listing", "give the output file and at most one directory");
     }
     const std::filesystem::path out = args[0];
     const std::filesystem::path dir = args.size() > 1 ? args[1] : ".";
@@ -39,7 +38,7 @@ const Command kListing{"listing", "write one file with the Miss reports of all s
                        "has no report, a warning goes to standard error once. OUT is replaced only when\n"
                        "the whole listing was written.\n\n"
                        "Exit status: 0 done; 2 no usable settings.ini or an unreadable report (named on\n"
-                       "standard error); 1 OUT cannot be written.\n",
+                       "standard error); 1 OUT or standard output cannot be written.\n",
                        &run};
 const Registration kRegistration{kListing};
 

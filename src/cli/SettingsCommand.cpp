@@ -11,8 +11,7 @@ namespace {
 
 int run(std::span<const std::string> args, Io io) {
     if (args.size() > 1) {
-        io.err << "settings: at most one directory (see shelfwarden-cli settings --help)\n";
-        return kBadInput;
+        return usageError(io, "settings", "at most one directory");
     }
     const std::filesystem::path file = std::filesystem::path(args.empty() ? "." : args[0]) / "settings.ini";
     const curator defaults;
@@ -42,7 +41,9 @@ const Command kSettings{"settings", "print the system records of a settings.ini"
                         "Reads DIR/settings.ini (DIR defaults to the current directory) without changing\n"
                         "it and prints one line per system record in record order: index, tool file,\n"
                         "short name, tool path and ROM directory, separated by tabs. Control characters\n"
-                        "in a field (a tab, a line feed, an escape...) are written as \\xNN.\n",
+                        "in a field (a tab, a line feed, an escape...) are written as \\xNN.\n\n"
+                        "Exit status: 0 printed; 1 standard output cannot be written; 2 bad arguments or\n"
+                        "no usable settings.ini (named on standard error).\n",
                         &run};
 const Registration kRegistration{kSettings};
 

@@ -84,13 +84,12 @@ int run(std::span<const std::string> args, Io io) {
         if (arg == "--csv")
             csv = true;
         else if (arg.starts_with("-") && arg != "-")
-            return io.err << "shelf: unknown option " << arg << " (see shelfwarden-cli shelf --help)\n", kBadInput;
+            return usageError(io, "shelf", "unknown option " + arg);
         else
             dirs.push_back(arg);
     }
     if (dirs.size() > 1) {
-        io.err << "shelf: at most one directory (see shelfwarden-cli shelf --help)\n";
-        return kBadInput;
+        return usageError(io, "shelf", "at most one directory");
     }
     const dat::DataEnvironment env = dat::dataEnvironment();
     // The folder the installed program starts in.
@@ -131,7 +130,8 @@ const Command kShelf{"shelf", "every system's completeness, DAT and last run",
                      "  --csv   comma-separated, for a spreadsheet: a header row, then one row per\n"
                      "          system with the columns short name, had, known, percent, dat,\n"
                      "          last run and state\n\n"
-                     "Exit status: 0 printed; 2 no usable settings.ini (named on standard error).\n",
+                     "Exit status: 0 printed; 1 standard output cannot be written; 2 no usable\n"
+                     "settings.ini (named on standard error).\n",
                      &run};
 const Registration kRegistration{kShelf};
 

@@ -8,8 +8,7 @@ namespace {
 
 int run(std::span<const std::string> args, Io io) {
     if (args.size() > 1) {
-        io.err << "totals: at most one directory (see shelfwarden-cli totals --help)\n";
-        return kBadInput;
+        return usageError(io, "totals", "at most one directory");
     }
     const std::filesystem::path dir = args.empty() ? "." : args[0];
     auto systems = recordsOfDirectory(dir);
@@ -34,7 +33,8 @@ const Command kTotals{"totals", "add up the missing and known ROMs of all system
                       "directory; a relative ROM directory is taken from DIR. Prints\n"
                       "\"You are missing N of M known roms\". When a system has no report, a warning\n"
                       "goes to standard error once.\n\n"
-                      "Exit status: 0 done; 2 no usable settings.ini, or a report whose first line\n"
+                      "Exit status: 0 done; 1 standard output cannot be written; 2 no usable settings.ini,\n"
+                      "or a report whose first line\n"
                       "holds no usable count (named on standard error).\n",
                       &run};
 const Registration kRegistration{kTotals};

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -20,23 +21,32 @@ constexpr const char* kHelp =
     "Miss lists. The program keeps settings.ini, sw.dat, bin/ and Daviinfo.cfg in the current\n"
     "directory; the desktop menu starts it in ${XDG_DATA_HOME:-~/.local/share}/shelfwarden.\n"
     "\n"
-    "  --version  print the version and exit\n"
-    "  --help     print this text and exit\n"
-    "Other options are the Qt toolkit's (-platform NAME, -style NAME...).\n";
+    "  --version   print the version and exit\n"
+    "  --help, -h  print this text and exit\n"
+    "Other options are the Qt toolkit's (-platform NAME, -style NAME...).\n"
+    "\n"
+    "Exit status: 0 done (the window was closed, or the text asked for was printed);\n"
+    "1 standard output cannot be written.\n";
+
+/** Prints an answer on standard output; a failed write (a full disk...) is status 1 with a message. */
+int answer(const char* text) {
+    errno = 0;
+    std::cout << text << std::flush;
+    if (std::cout) return 0;
+    const int error = errno;
+    std::cerr << "shelfwarden: cannot write to standard output";
+    if (error != 0) std::cerr << ": " << std::strerror(error);
+    std::cerr << '\n';
+    return 1;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     // Answered before the application object exists: no window opens and no file is touched.
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::cout << "shelfwarden " SHELFWARDEN_VERSION "\n";
-            return 0;
-        }
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            std::cout << kHelp;
-            return 0;
-        }
+        if (std::strcmp(argv[i], "--version") == 0) return answer("shelfwarden " SHELFWARDEN_VERSION "\n");
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return answer(kHelp);
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Shelfwarden"));

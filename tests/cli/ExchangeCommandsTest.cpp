@@ -19,7 +19,7 @@ namespace {
 std::string data(const char* name) { return dataFile(std::string("exchange/") + name).string(); }
 
 const std::string kTotalWarning =
-    "Since you haven't set all ROM directories and/or haven't installed all davixxx.exe files, the total number of "
+    "shelfwarden-cli: Since you haven't set all ROM directories and/or haven't installed all davixxx.exe files, the total number of "
     "known ROMs and the total number of missings ROMs will be reflected only by directories you have set.\n";
 
 /** A limit on the size of the files this process and its children write; writes beyond it fail with EFBIG. */
@@ -70,11 +70,11 @@ TEST(ExchangeCommands, CompareRefusesBadInput) {
         std::string err;
     } cases[] = {
         {{"compare", data("mine.txt"), data("newer.txt")},
-         "You didn't use the same version of DaviXXX.exe, Process Canceled\n"},
+         "shelfwarden-cli: You didn't use the same version of DaviXXX.exe, Process Canceled\n"},
         {{"compare", data("mine.txt"), data("Daviinfo.cfg")},
-         data("Daviinfo.cfg") + ": This file isn't a Valid Missing file\n"},
-        {{"compare", data("mine.txt")}, "compare: give two Miss lists"},
-        {{"compare", data("mine.txt"), data("his.txt"), "--both", "x"}, "compare: unknown option --both"},
+         "shelfwarden-cli: " + data("Daviinfo.cfg") + ": This file isn't a Valid Missing file\n"},
+        {{"compare", data("mine.txt")}, "shelfwarden-cli: compare: give two Miss lists"},
+        {{"compare", data("mine.txt"), data("his.txt"), "--both", "x"}, "shelfwarden-cli: compare: unknown option --both"},
     };
     for (const auto& c : cases) {
         const CliResult run = runCli(c.args);
@@ -157,7 +157,8 @@ TEST(ExchangeCommands, ExportWritesEitherClientsFile) {
     writeBytes(dir / "evil.txt", "Good\nBad\x01" "0\x01" "c:\\x\n../../up\n");
     run = runCli({"export", "--client", "leapftp", "--server-dir", "/s/", (dir / "evil.txt").string(), out});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "left out, not a plain file name: Bad\\x010\\x01c:\\x\nleft out, not a plain file name: ../../up\n");
+    EXPECT_EQ(run.err, "shelfwarden-cli: left out, not a plain file name: Bad\\x010\\x01c:\\x\n"
+                       "shelfwarden-cli: left out, not a plain file name: ../../up\n");
     EXPECT_EQ(readBytes(out), "1\x01/s/Good.zip\x01" "0\x01" "c:\\Good.zip\r\n");
     run = runCli({"export", "--client", "bpftp", "--server-dir", "/s/\r/", (dir / "evil.txt").string(), out});
     EXPECT_EQ(run.status, 2);

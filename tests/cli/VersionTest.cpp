@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // --version and --help on the three programs: each answers on standard output and exits at
 // once, without opening a window or writing a file in the current directory.
+#include "Curator.h"
+#include "SettingsFile.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +58,32 @@ TEST(Version, EveryProgramAnswersHelpWithItsUsage) {
         EXPECT_NE(result.out.find("Usage: " + program.name), std::string::npos) << result.out;
         EXPECT_NE(result.out.find("--version"), std::string::npos) << result.out;
         EXPECT_TRUE(isEmptyDirectory(dir.path()));
+    }
+}
+
+TEST(Version, AnAnswerThatCannotBeWrittenIsAnErrorWithAMessage) {
+    TempDir dir;
+    writeBytes(dir / "NESMiss.txt", " You are missing 1 of 2 known NES/Famicom\r\n\r\nA (U)\r\n");
+    curator state;
+    state.setProgdir(dir.path());
+    ASSERT_TRUE(savesettings(state).ok());
+    const Environment env{{"QT_QPA_PLATFORM", "no-such-platform"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
+    std::vector<std::pair<Program, std::vector<std::string>>> cases;
+    for (const Program& program : programs()) {
+        cases.push_back({program, {"--help"}});
+        cases.push_back({program, {"--version"}});
+    }
+    cases.push_back({programs()[0], {"help", "info"}});
+    cases.push_back({programs()[0], {"info", (dir / "NESMiss.txt").string()}});
+    cases.push_back({programs()[0], {"settings", dir.path().string()}});
+    for (const auto& [program, args] : cases) {
+        SCOPED_TRACE(program.name + " " + args[0]);
+        // Standard output is the full device: every write to it fails.
+        std::vector<std::string> shellArgs{"-c", "exec \"$0\" \"$@\" > /dev/full", program.file.string()};
+        shellArgs.insert(shellArgs.end(), args.begin(), args.end());
+        const CliResult result = runProgram("/bin/sh", shellArgs, dir.path(), env);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.err.rfind(program.name + ": cannot write to standard output", 0), 0u) << result.err;
     }
 }
 
