@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How shelfwarden-cli answers help requests and usage errors, and that every error it prints
 // names the program.
 #include "TestSupport.h"

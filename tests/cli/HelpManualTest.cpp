@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each program's --help and its manual page (and the README's status lists) must tell the same
 // options, with the same argument names, and the same exit statuses. Both sides are parsed here,
 // so neither can gain an option or a status the other lacks.
