@@ -366,6 +366,7 @@ std::string demoGuide(const fs::path& dir) {
            "  settings.ini, sw.dat both tools located; the NES folder is the last directory\n"
            "Start the program there (it keeps its settings in the current directory):\n"
            "  cd '" + d + "' && shelfwarden\n"
+           "  (from a source build: build-run/src/gui/shelfwarden or build/src/gui/shelfwarden there)\n"
            "then choose \"Nintendo NES/Famicom\", tick Changes and press Start Procedure.\n";
 }
 
