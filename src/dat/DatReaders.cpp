@@ -73,27 +73,17 @@ std::optional<DatRom> romOf(const RomFields& f, std::string& problem) {
         return std::nullopt;
     }
     r.size = *size;
-    if (!f.sha1.empty()) {
-        r.sha1 = parseSha1(f.sha1);
-        if (!r.sha1) {
-            problem = "the SHA-1 \"" + std::string(f.sha1) + "\" is not 40 hex digits";
-            return std::nullopt;
-        }
-    }
-    if (!f.md5.empty()) {
-        r.md5 = parseMd5(f.md5);
-        if (!r.md5) {
-            problem = "the MD5 \"" + std::string(f.md5) + "\" is not 32 hex digits";
-            return std::nullopt;
-        }
-    }
-    if (!f.sha256.empty()) {
-        r.sha256 = parseSha256(f.sha256);
-        if (!r.sha256) {
-            problem = "the SHA-256 \"" + std::string(f.sha256) + "\" is not 64 hex digits";
-            return std::nullopt;
-        }
-    }
+    // An optional digest: absent, or exactly its number of hex digits.
+    const auto digest = [&](std::string_view text, auto parse, auto& into, std::string_view kind, int digits) {
+        if (text.empty()) return true;
+        into = parse(text);
+        if (into) return true;
+        problem = "the " + std::string(kind) + " \"" + std::string(text) + "\" is not " + std::to_string(digits) + " hex digits";
+        return false;
+    };
+    if (!digest(f.sha1, parseSha1, r.sha1, "SHA-1", 40) || !digest(f.md5, parseMd5, r.md5, "MD5", 32) ||
+        !digest(f.sha256, parseSha256, r.sha256, "SHA-256", 64))
+        return std::nullopt;
     if (!f.header.empty()) {
         auto header = parseHexBytes(f.header);
         if (!header || header->size() >= r.size) {
