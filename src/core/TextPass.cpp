@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TextPass.h"
 
+#include "LineOrder.h"
 #include "LineReader.h"
-#include "SortedView.h"
 #include "WildcardPattern.h"
 
 #include <algorithm>
@@ -397,12 +397,10 @@ void reshowPassText(std::string_view viewText, std::string_view reportText, cons
         }
         start = nextStart(reportText, end);
     }
-    SortedViewOfViews sorted(std::move(view), collation);
 
     // Each report line goes with the first shown pattern that matches it; those equal to a
     // view line are turned away, the others come back in (pattern, report order), the first of
-    // equal ones only. The candidates are sorted as the view is (equal ones keep that order)
-    // and merged with it.
+    // equal ones only.
     struct Candidate {
         std::size_t start, end, pattern;
     };
@@ -433,33 +431,23 @@ void reshowPassText(std::string_view viewText, std::string_view reportText, cons
         c.start = at;
     }
     if (reportDone) reportDone();
+    // The view's lines, then the lines to bring back in (pattern, report order), are put in
+    // collation order together. Equal lines keep that order, so the view's come first among
+    // equal ones, and a line brought back is left out when the one before it is equal to it.
     const std::string_view keptText = kept;
-    std::vector<std::string_view> wanted;
-    wanted.reserve(candidates.size());
-    for (const Candidate& c : candidates) wanted.push_back(keptText.substr(c.start, c.end - c.start));
+    const std::size_t viewCount = view.size();
+    std::vector<std::string_view> all = std::move(view);
+    all.reserve(viewCount + candidates.size());
+    for (const Candidate& c : candidates) all.push_back(keptText.substr(c.start, c.end - c.start));
     std::vector<Candidate>().swap(candidates);
-    const std::vector<std::string_view> back = SortedViewOfViews(std::move(wanted), collation).take();
-    const std::vector<std::string_view> viewLines = std::move(sorted).take();
-
-    const bool asciiKeys = collation.hasAsciiKeys();
-    const auto compare = [&](std::string_view a, std::string_view b) {
-        return asciiKeys && isAsciiLine(a) && isAsciiLine(b) ? collation.compareAscii(a, b) : collation.compare(a, b);
-    };
+    const LineOrder order(all, collation);
+    const std::vector<std::uint32_t>& sorted = order.order();
     std::vector<std::string_view> lines;
-    lines.reserve(viewLines.size() + back.size());
-    std::size_t i = 0;
-    std::string_view previous;
-    for (std::size_t j = 0; j < back.size(); ++j) {
-        const std::string_view b = back[j];
-        // An equal line came back before it.
-        if (j > 0 && compare(previous, b) == 0) continue;
-        previous = b;
-        int c = -1;
-        while (i < viewLines.size() && (c = compare(viewLines[i], b)) < 0) lines.push_back(viewLines[i++]);
-        if (i < viewLines.size() && c == 0) continue;  // in the view
-        lines.push_back(b);
+    lines.reserve(sorted.size());
+    for (std::size_t k = 0; k < sorted.size(); ++k) {
+        if (sorted[k] >= viewCount && k > 0 && order.equal(sorted[k - 1], sorted[k])) continue;
+        lines.push_back(all[sorted[k]]);
     }
-    lines.insert(lines.end(), viewLines.begin() + static_cast<std::ptrdiff_t>(i), viewLines.end());
 
     BlockWriter out(sink);
     putHeader(out, lines.size());

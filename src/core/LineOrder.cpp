@@ -1,0 +1,288 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "LineOrder.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace sw {
+
+namespace {
+
+/** Key bytes held in an entry. */
+constexpr std::size_t kInline = 24;
+/** Runs this short are sorted on their whole keys at once. */
+constexpr std::size_t kSmallRun = 32;
+/** At most this many runs in order (or in reverse order) are merged rather than sorted. */
+constexpr std::size_t kFewRuns = 8;
+
+/** A line's key: 24 of its bytes from some depth on, and where the whole key is. */
+struct Entry {
+    std::uint64_t high = 0, middle = 0, low = 0;  // big-endian, zero-filled past the key's end
+    std::uint64_t at = 0;
+    std::uint32_t length = 0;
+    std::uint32_t index = 0;  // the line's position
+};
+
+std::uint64_t bigEndian(const unsigned char* bytes) {
+    std::uint64_t v;
+    std::memcpy(&v, bytes, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+    return v;
+}
+
+/** Holds the key bytes [depth, depth + 24) in the entry (keys hold no zero byte). */
+void fill(Entry& e, const char* keys, std::size_t depth) {
+    unsigned char bytes[kInline] = {};
+    if (e.length > depth) std::memcpy(bytes, keys + e.at + depth, std::min(kInline, e.length - depth));
+    e.high = bigEndian(bytes);
+    e.middle = bigEndian(bytes + 8);
+    e.low = bigEndian(bytes + 16);
+}
+
+bool samePrefix(const Entry& a, const Entry& b) { return a.high == b.high && a.middle == b.middle && a.low == b.low; }
+
+bool prefixLess(const Entry& a, const Entry& b) {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.middle != b.middle) return a.middle < b.middle;
+    if (a.low != b.low) return a.low < b.low;
+    return a.index < b.index;
+}
+
+/** The order of two keys that agree on their first `depth` bytes. */
+int compareFrom(const char* keys, const Entry& a, const Entry& b, std::size_t depth) {
+    const std::size_t shorter = std::min(a.length, b.length);
+    if (shorter > depth)
+        if (const int c = std::memcmp(keys + a.at + depth, keys + b.at + depth, shorter - depth)) return c;
+    return a.length < b.length ? -1 : a.length > b.length ? 1 : 0;
+}
+
+/**
+ * Sorts entries lying in at most kFewRuns runs in order or in reverse order by merging the runs,
+ * and says so; leaves them in some other order and says not when there are more runs.
+ */
+bool mergeRuns(std::vector<Entry>& entries, const char* keys) {
+    const std::size_t n = entries.size();
+    const auto begin = entries.begin();
+    const auto at = [&](std::size_t k) { return begin + static_cast<std::ptrdiff_t>(k); };
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 0; i < n;) {
+        if (ends.size() == kFewRuns) return false;
+        std::size_t j = i + 1;
+        int direction = 0;
+        for (; j < n; ++j) {
+            const int c = compareFrom(keys, entries[j - 1], entries[j], 0);
+            if (direction == 0 && c != 0) direction = c;
+            if ((direction < 0 && c > 0) || (direction > 0 && c < 0)) break;
+        }
+        if (direction > 0) {
+            // In reverse order: turned round, equal lines keep their order.
+            std::reverse(at(i), at(j));
+            for (std::size_t k = i; k < j;) {
+                std::size_t m = k + 1;
+                while (m < j && compareFrom(keys, entries[k], entries[m], 0) == 0) ++m;
+                std::reverse(at(k), at(m));
+                k = m;
+            }
+        }
+        ends.push_back(j);
+        i = j;
+    }
+    const auto less = [keys](const Entry& a, const Entry& b) {
+        const int c = compareFrom(keys, a, b, 0);
+        return c != 0 ? c < 0 : a.index < b.index;
+    };
+    for (std::size_t r = 1; r < ends.size(); ++r) std::inplace_merge(begin, at(ends[r - 1]), at(ends[r]), less);
+    return true;
+}
+
+/** Sorts entries by their whole keys; equal keys by position. */
+void sortByKeys(std::vector<Entry>& entries, const char* keys) {
+    if (entries.size() < 2 || mergeRuns(entries, keys)) return;
+    // The first 24 key bytes sort most lines; each run that agrees on them is sorted by the
+    // next 24, and so on, so that comparisons stay on the entries even where many lines share
+    // long beginnings. Refilling reads keys all over memory: they are fetched a few ahead.
+    struct Run {
+        std::size_t first, last, depth;
+    };
+    for (Entry& e : entries) fill(e, keys, 0);
+    std::vector<Run> runs{{0, entries.size(), 0}};
+    while (!runs.empty()) {
+        const Run run = runs.back();
+        runs.pop_back();
+        const auto first = entries.begin() + static_cast<std::ptrdiff_t>(run.first);
+        const auto last = entries.begin() + static_cast<std::ptrdiff_t>(run.last);
+        if (run.last - run.first <= kSmallRun) {
+            std::sort(first, last, [keys, depth = run.depth](const Entry& a, const Entry& b) {
+                const int c = compareFrom(keys, a, b, depth);
+                return c != 0 ? c < 0 : a.index < b.index;
+            });
+            continue;
+        }
+        if (run.depth > 0) {
+            constexpr std::size_t kAhead = 8;
+            for (std::size_t k = run.first; k < run.last; ++k) {
+                if (k + kAhead < run.last) __builtin_prefetch(keys + entries[k + kAhead].at + run.depth);
+                fill(entries[k], keys, run.depth);
+            }
+        }
+        std::sort(first, last, prefixLess);
+        for (std::size_t a = run.first; a < run.last;) {
+            std::size_t b = a + 1;
+            while (b < run.last && samePrefix(entries[b], entries[a])) ++b;
+            // A zero last byte means the keys ended within these bytes: they are equal.
+            if (b - a > 1 && (entries[a].low & 0xFF) != 0) runs.push_back({a, b, run.depth + kInline});
+            a = b;
+        }
+    }
+}
+
+/** The first position in [from, v.size()) where `goesFirst` fails; it holds for all before. */
+template <class Predicate>
+std::size_t gallop(const std::vector<std::uint32_t>& v, std::size_t from, Predicate goesFirst) {
+    if (from == v.size() || !goesFirst(v[from])) return from;
+    // goesFirst(v[lo]) holds; the answer lies in (lo, hi].
+    std::size_t lo = from, hi = v.size();
+    for (std::size_t step = 1;; step *= 2) {
+        const std::size_t probe = from + step;
+        if (probe >= v.size()) break;
+        if (!goesFirst(v[probe])) {
+            hi = probe;
+            break;
+        }
+        lo = probe;
+    }
+    while (hi - lo > 1) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (goesFirst(v[mid]))
+            lo = mid;
+        else
+            hi = mid;
+    }
+    return hi;
+}
+
+}  // namespace
+
+LineOrder::LineOrder(std::span<const std::string_view> lines, const Collation& collation)
+    : m_lines(lines), m_collation(&collation) {
+    const std::size_t n = lines.size();
+    if (n >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("too many lines to sort");
+    m_kinds.resize(n);
+    m_at.resize(n);
+    m_length.resize(n);
+    const bool asciiKeys = collation.hasAsciiKeys();
+    std::vector<std::uint32_t> others;
+    std::size_t asciiBytes = 0, otherBytes = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::string_view line = lines[i];
+        if (line.size() >= std::numeric_limits<std::uint32_t>::max() / 4) throw std::length_error("line too long to sort");
+        if (asciiKeys && isAsciiLine(line)) {
+            m_kinds[i] = kAscii;
+            asciiBytes += line.size();
+        } else {
+            m_kinds[i] = isUtf8Line(line) ? kUtf8 : kWindows1252;
+            others.push_back(static_cast<std::uint32_t>(i));
+            otherBytes += line.size();
+        }
+    }
+    m_keys.reserve(asciiBytes + 3 * otherBytes + 64);
+    std::vector<Entry> ascii;
+    ascii.reserve(n - others.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        if (m_kinds[i] != kAscii) continue;
+        m_at[i] = m_keys.size();
+        m_length[i] = static_cast<std::uint32_t>(collation.appendAsciiKey(lines[i], m_keys));
+        ascii.push_back({0, 0, 0, m_at[i], m_length[i], static_cast<std::uint32_t>(i)});
+    }
+    // The collator's keys are the costly part: a second thread, with a collator of its own,
+    // makes the second half of many into a buffer of its own.
+    const auto makeKeys = [this, &others, lines](const Collation& c, std::size_t from, std::size_t to, std::string& out) {
+        const std::size_t base = out.size();
+        for (std::size_t k = from; k < to; ++k) {
+            const std::uint32_t i = others[k];
+            m_at[i] = out.size() - base;
+            m_length[i] = static_cast<std::uint32_t>(c.appendSortKey(lines[i], out));
+        }
+    };
+    const std::size_t many = others.size();
+    const std::size_t half = many >= 20000 && std::thread::hardware_concurrency() > 1 ? many / 2 : many;
+    std::string tail;
+    {
+        const std::size_t base = m_keys.size();
+        std::optional<Collation> other;
+        std::thread helper;
+        if (half < many) {
+            other.emplace(collation.clone());
+            tail.reserve(3 * otherBytes / 2 + 64);
+            helper = std::thread(makeKeys, std::cref(*other), half, many, std::ref(tail));
+        }
+        makeKeys(collation, 0, half, m_keys);
+        for (std::size_t k = 0; k < half; ++k) m_at[others[k]] += base;
+        if (helper.joinable()) helper.join();
+    }
+    const std::size_t tailBase = m_keys.size();
+    m_keys.append(tail);
+    std::string().swap(tail);
+    std::vector<Entry> collated;
+    collated.reserve(many);
+    for (std::size_t k = 0; k < many; ++k) {
+        const std::uint32_t i = others[k];
+        if (k >= half) m_at[i] += tailBase;
+        collated.push_back({0, 0, 0, m_at[i], m_length[i], i});
+    }
+    std::vector<std::uint32_t>().swap(others);
+
+    sortByKeys(ascii, m_keys.data());
+    sortByKeys(collated, m_keys.data());
+    std::vector<std::uint32_t> a, b;
+    a.reserve(ascii.size());
+    for (const Entry& e : ascii) a.push_back(e.index);
+    std::vector<Entry>().swap(ascii);
+    b.reserve(collated.size());
+    for (const Entry& e : collated) b.push_back(e.index);
+    std::vector<Entry>().swap(collated);
+
+    // The two kinds are merged by the collator. Lines of one kind often stand together (names
+    // that begin with an accented letter), so each step looks ahead in growing strides.
+    if (b.empty()) {
+        m_order = std::move(a);
+        return;
+    }
+    if (a.empty()) {
+        m_order = std::move(b);
+        return;
+    }
+    const auto before = [this](std::uint32_t x, std::uint32_t y) {
+        const int c = compareAcross(x, y);
+        return c != 0 ? c < 0 : x < y;
+    };
+    m_order.reserve(n);
+    std::size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        std::size_t k = gallop(a, i, [&](std::uint32_t x) { return before(x, b[j]); });
+        m_order.insert(m_order.end(), a.begin() + static_cast<std::ptrdiff_t>(i), a.begin() + static_cast<std::ptrdiff_t>(k));
+        i = k;
+        if (i == a.size()) break;
+        k = gallop(b, j, [&](std::uint32_t y) { return before(y, a[i]); });
+        m_order.insert(m_order.end(), b.begin() + static_cast<std::ptrdiff_t>(j), b.begin() + static_cast<std::ptrdiff_t>(k));
+        j = k;
+    }
+    m_order.insert(m_order.end(), a.begin() + static_cast<std::ptrdiff_t>(i), a.end());
+    m_order.insert(m_order.end(), b.begin() + static_cast<std::ptrdiff_t>(j), b.end());
+}
+
+int LineOrder::compareAcross(std::uint32_t a, std::uint32_t b) const {
+    return m_collation->compare(m_lines[a], m_kinds[a] != kWindows1252, m_lines[b], m_kinds[b] != kWindows1252);
+}
+
+bool LineOrder::equal(std::uint32_t a, std::uint32_t b) const {
+    if ((m_kinds[a] == kAscii) != (m_kinds[b] == kAscii)) return compareAcross(a, b) == 0;
+    return m_length[a] == m_length[b] && std::memcmp(m_keys.data() + m_at[a], m_keys.data() + m_at[b], m_length[a]) == 0;
+}
+
+}  // namespace sw

@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "Collation.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sw {
+
+/**
+ * Lines put in collation order once, for passes that sort a whole pane and then walk it: every
+ * line is keyed once (ASCII lines by the collation's cheap exact ASCII keys, any other line by
+ * the collator's whole sort key), the two kinds are sorted apart by their key bytes and merged
+ * by the collator, which is only asked where the two kinds meet. Runs already in order (or in
+ * reverse order), as a pane's lines often are, are merged rather than sorted again.
+ *
+ * Equal lines keep their order. The lines must outlive the object.
+ */
+class LineOrder {
+public:
+    LineOrder(std::span<const std::string_view> lines, const Collation& collation);
+
+    /** The lines' positions, in collation order. */
+    const std::vector<std::uint32_t>& order() const { return m_order; }
+    /** Whether the lines at positions a and b are equal under the collation. */
+    bool equal(std::uint32_t a, std::uint32_t b) const;
+
+private:
+    enum Kind : std::uint8_t { kAscii, kUtf8, kWindows1252 };
+    int compareAcross(std::uint32_t a, std::uint32_t b) const;
+
+    std::span<const std::string_view> m_lines;
+    const Collation* m_collation;
+    std::vector<Kind> m_kinds;
+    std::string m_keys;               // the ASCII keys, then the collator's keys
+    std::vector<std::uint64_t> m_at;  // the key of line i starts at m_keys[m_at[i]]
+    std::vector<std::uint32_t> m_length;
+    std::vector<std::uint32_t> m_order;
+};
+
+}  // namespace sw
