@@ -3,6 +3,8 @@
 // back after each filter pass, through the main window as the user drives it, and the longest
 // stretch the event loop went without turning (a timer that asks to run every millisecond
 // notes the largest gap between its runs). Runs on the offscreen platform; prints times.
+//
+//   pane_bench [LINES | REPORT]   a made-up report of LINES lines (1000000), or the file REPORT
 #include "TMainForm.h"
 
 #include "QtWorkRunner.h"
@@ -22,18 +24,25 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <string>
 
 namespace fs = std::filesystem;
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int lines = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    // A number gives a made-up report of that many lines; a file's name, that report.
+    const std::string arg = argc > 1 ? argv[1] : "1000000";
+    const bool fromFile = !arg.empty() && arg.find_first_not_of("0123456789") != std::string::npos;
+    const int lines = fromFile ? 0 : std::atoi(arg.c_str());
     const fs::path root = fs::temp_directory_path() / "shelfwarden-pane-bench";
     fs::remove_all(root);
     fs::create_directories(root / "prog");
     fs::create_directories(root / "roms");
-    {
+    if (fromFile) {
+        fs::copy_file(arg, root / "roms" / "NESMiss.txt");
+        std::ofstream(root / "DaviNES.exe") << "tool";
+    } else {
         std::ofstream miss(root / "roms" / "NESMiss.txt", std::ios::binary);
         miss << " You are missing " << lines << " of " << lines * 2 << " known NES/Famicom\r\n\r\n";
         static const char* const kCodes[] = {"", " [!]", " [b1]", " [h1C]", " (PD)", " [o1]", " [t2]", " [a1]"};
@@ -89,7 +98,10 @@ int main(int argc, char** argv) {
     };
     clock.start();
     ticker.start();
-    std::printf("%d-line report in pane 3:\n", lines);
+    if (fromFile)
+        std::printf("%s in pane 3:\n", arg.c_str());
+    else
+        std::printf("%d-line report in pane 3:\n", lines);
     step("load into pane", [&] { window.findChild<QRadioButton*>(QStringLiteral("misstxt"))->click(); });
     step("hide Bad Dump", [&] { pick("FilBDHide"); });
     step("show Bad Dump again", [&] { pick("FilBDShow"); });

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TagFilter.h"
 
+#include "LineOrder.h"
 #include "SortedView.h"
 #include "WildcardPattern.h"
 
@@ -34,10 +35,6 @@ std::vector<WildcardPattern> patternsOf(const filterflags& flags, bool shown) {
         if (flags[t] == shown)
             for (std::string_view p : kTags[t].patterns) patterns.emplace_back(std::string(p));
     return patterns;
-}
-
-void removeHeader(Lines& lines) {
-    if (hasTwoLineHeader(lines)) lines.erase(lines.begin(), lines.begin() + 2);
 }
 
 /** The count header, then copies of the lines. */
@@ -112,70 +109,66 @@ Lines hidePass(Lines view, const filterflags& flags, const std::optional<std::st
     return withCountHeader(hidePassLines(lines, flags, custom));
 }
 
-Lines reshowPass(Lines view, const LineSource& fileLines, const filterflags& flags, const Collation& collation) {
-    removeHeader(view);
+Lines reshowPass(const Lines& view, const LineSource& fileLines, const filterflags& flags, const Collation& collation) {
+    std::vector<std::string_view> lines(view.begin() + (hasTwoLineHeader(view) ? 2 : 0), view.end());
+    const std::size_t viewCount = lines.size();
     const std::vector<WildcardPattern> patterns = patternsOf(flags, true);
 
     // Restoring pattern after pattern takes each file line with the first shown pattern that
-    // matches it, so one sweep that notes that pattern and then inserts the new lines in
-    // (pattern, file order) does the same work while reading the file once. Lines already in
-    // the view are turned away during the sweep and never kept.
+    // matches it, so one sweep that notes that pattern and then takes the new lines in
+    // (pattern, file order) does the same work while reading the file once.
     //
     // A view made from this file by hiding lines holds its lines in the file's order: while
-    // the file's lines are the view's next ones, they are known to be in the view and nothing
-    // is looked up. The others that a pattern takes wait (`pending`) until the view is sorted,
-    // which happens at the end, or as soon as they grow to half the view's size: from then on
-    // every line is looked up as it comes.
+    // the file's lines are the view's next ones, they are known to be in the view and are not
+    // kept. Any other line a pattern takes is a candidate.
     struct Candidate {
         std::size_t pattern;
         std::string line;
-        std::size_t place;
     };
-    std::vector<Candidate> pending, candidates;
-    std::optional<SortedView> sorted;
-    const auto sortView = [&] {
-        sorted.emplace(std::move(view), collation);
-        for (Candidate& c : pending)
-            if (const auto place = sorted->placeOf(c.line)) candidates.push_back({c.pattern, std::move(c.line), *place});
-        std::vector<Candidate>().swap(pending);
-    };
-    const std::size_t limit = view.size() / 2 + 1024;
+    std::vector<Candidate> candidates;
     std::size_t next = 0;
     std::string line;
     while (fileLines(line)) {
-        if (!sorted && next < view.size() && line == view[next]) {
+        if (next < viewCount && line == lines[next]) {
             ++next;
             continue;
         }
         const auto hit = std::find_if(patterns.begin(), patterns.end(),
                                       [&](const WildcardPattern& p) { return p.matches(line); });
-        if (hit == patterns.end()) continue;
-        const auto pattern = static_cast<std::size_t>(hit - patterns.begin());
-        if (sorted) {
-            if (const auto place = sorted->placeOf(line)) candidates.push_back({pattern, line, *place});
-            continue;
-        }
-        pending.push_back({pattern, line, 0});
-        if (pending.size() >= limit) sortView();
+        if (hit != patterns.end()) candidates.push_back({static_cast<std::size_t>(hit - patterns.begin()), line});
     }
-    if (!sorted) sortView();
     std::stable_sort(candidates.begin(), candidates.end(),
                      [](const Candidate& a, const Candidate& b) { return a.pattern < b.pattern; });
-    for (Candidate& c : candidates) sorted->insertAt(std::move(c.line), c.place);
-    candidates.clear();
 
-    Lines result = std::move(*sorted).take(2);
+    // The view's lines and the candidates are put in collation order together. Equal lines
+    // keep their order, so the view's come first among equal ones, and a candidate equal to
+    // the line before it is left out: it is in the view, or came back already.
+    for (const Candidate& c : candidates) lines.push_back(c.line);
+    const LineOrder order(lines, collation);
+    std::vector<std::uint32_t> kept;
+    kept.reserve(lines.size());
+    const std::vector<std::uint32_t>& sorted = order.order();
+    for (std::size_t k = 0; k < sorted.size(); ++k)
+        if (sorted[k] < viewCount || k == 0 || !order.equal(sorted[k - 1], sorted[k])) kept.push_back(sorted[k]);
+    Lines result(2);
+    result.reserve(2 + kept.size());
+    for (const std::uint32_t i : kept) {
+        if (i < viewCount)
+            result.emplace_back(lines[i]);
+        else
+            result.push_back(std::move(candidates[i - viewCount].line));
+    }
     return std::move(headed(result));
 }
 
-Lines reshowPass(Lines view, const Lines& fileLines, const filterflags& flags, const Collation& collation) {
+Lines reshowPass(const Lines& view, const Lines& fileLines, const filterflags& flags, const Collation& collation) {
     std::size_t next = 0;
     const LineSource source = [&](std::string& line) {
         if (next == fileLines.size()) return false;
         line = fileLines[next++];
         return true;
     };
-    return reshowPass(std::move(view), source, flags, collation);
+    return reshowPass(view, source, flags, collation);
 }
 
 std::vector<std::string_view> showOnlyPassLines(std::span<const std::string_view> view,

@@ -99,9 +99,9 @@ using LineSource = std::function<bool(std::string& line)>;
  *
  * The file is read once, line by line, and never held whole.
  */
-Lines reshowPass(Lines view, const LineSource& fileLines, const filterflags& flags, const Collation& collation);
+Lines reshowPass(const Lines& view, const LineSource& fileLines, const filterflags& flags, const Collation& collation);
 /** The same over file lines already in memory. */
-Lines reshowPass(Lines view, const Lines& fileLines, const filterflags& flags, const Collation& collation);
+Lines reshowPass(const Lines& view, const Lines& fileLines, const filterflags& flags, const Collation& collation);
 
 /**
  * The lines of the view (without its header) that match the patterns of the tag with code
