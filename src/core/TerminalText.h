@@ -28,9 +28,12 @@ public:
 protected:
     int_type overflow(int_type c) override;
     int sync() override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
 
 private:
     bool flushBuffer();
+    /** Passes the bytes on, control bytes escaped; false when the target took fewer. */
+    bool writeEscaped(const char* p, const char* end);
 
     std::streambuf* m_target;
     std::vector<char> m_buffer;
