@@ -387,12 +387,12 @@ void reshowPassText(std::string_view viewText, std::string_view reportText, cons
     if (view.size() >= 2 && view[1].empty()) view.erase(view.begin(), view.begin() + 2);
     // A view made from this report by hiding lines holds its lines in the report's order:
     // walked side by side, a report line that is the view's next line is known to be in the
-    // view (inView, by the line's first byte). Any other line is a candidate.
-    std::vector<bool> inView(reportText.size());
+    // view (taken, by the line's first byte). Any other line is a candidate.
+    std::vector<bool> taken(reportText.size());
     for (std::size_t start = 0, v = 0; start < reportText.size() && v < view.size();) {
         const std::size_t end = endFrom(reportText, start);
         if (reportText.substr(start, end - start) == view[v]) {
-            inView[start] = true;
+            taken[start] = true;
             ++v;
         }
         start = nextStart(reportText, end);
@@ -400,25 +400,20 @@ void reshowPassText(std::string_view viewText, std::string_view reportText, cons
 
     // Each report line goes with the first shown pattern that matches it; those equal to a
     // view line are turned away, the others come back in (pattern, report order), the first of
-    // equal ones only.
+    // equal ones only. Pattern after pattern, each line not yet taken is taken: that is already
+    // this order.
     struct Candidate {
-        std::size_t start, end, pattern;
+        std::size_t start, end;
     };
     const std::vector<std::string> patterns = patternsOf(flags, true);
     std::vector<Candidate> candidates;
-    for (std::size_t k = 0; k < patterns.size(); ++k)
-        eachMatchingLine(reportText, 0, patterns[k], [&](const Span& h) {
-            if (!inView[h.start]) candidates.push_back({h.start, h.end, k});
+    for (const std::string& pattern : patterns)
+        eachMatchingLine(reportText, 0, pattern, [&](const Span& h) {
+            if (taken[h.start]) return;
+            taken[h.start] = true;
+            candidates.push_back({h.start, h.end});
         });
-    std::vector<bool>().swap(inView);
-    std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-        return a.start != b.start ? a.start < b.start : a.pattern < b.pattern;
-    });
-    candidates.erase(std::unique(candidates.begin(), candidates.end(),
-                                 [](const Candidate& a, const Candidate& b) { return a.start == b.start; }),
-                     candidates.end());
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const Candidate& a, const Candidate& b) { return a.pattern < b.pattern; });
+    std::vector<bool>().swap(taken);
     // The lines to bring back are copied out, so the report can be let go before they go in.
     std::size_t bytes = 0;
     for (const Candidate& c : candidates) bytes += c.end - c.start;
