@@ -387,39 +387,35 @@ void reshowPassText(std::string_view viewText, std::string_view reportText, cons
     if (view.size() >= 2 && view[1].empty()) view.erase(view.begin(), view.begin() + 2);
     // A view made from this report by hiding lines holds its lines in the report's order:
     // walked side by side, a report line that is the view's next line is known to be in the
-    // view (taken, by the line's first byte). Any other line is a candidate.
-    std::vector<bool> taken(reportText.size());
-    for (std::size_t start = 0, v = 0; start < reportText.size() && v < view.size();) {
+    // view. Any other line goes with the first shown pattern that matches it; those equal to a
+    // view line are turned away later, the others come back in (pattern, report order), the
+    // first of equal ones only.
+    std::vector<WildcardPattern> patterns;
+    for (std::string& p : patternsOf(flags, true)) patterns.emplace_back(std::move(p));
+    std::vector<std::vector<Span>> taken(patterns.size());
+    for (std::size_t start = 0, v = 0; start < reportText.size();) {
         const std::size_t end = endFrom(reportText, start);
-        if (reportText.substr(start, end - start) == view[v]) {
-            taken[start] = true;
+        const std::string_view line = reportText.substr(start, end - start);
+        if (v < view.size() && line == view[v]) {
             ++v;
+        } else {
+            for (std::size_t k = 0; k < patterns.size(); ++k)
+                if (patterns[k].matches(line)) {
+                    taken[k].push_back({start, end});
+                    break;
+                }
         }
         start = nextStart(reportText, end);
     }
-
-    // Each report line goes with the first shown pattern that matches it; those equal to a
-    // view line are turned away, the others come back in (pattern, report order), the first of
-    // equal ones only. Pattern after pattern, each line not yet taken is taken: that is already
-    // this order.
-    struct Candidate {
-        std::size_t start, end;
-    };
-    const std::vector<std::string> patterns = patternsOf(flags, true);
-    std::vector<Candidate> candidates;
-    for (const std::string& pattern : patterns)
-        eachMatchingLine(reportText, 0, pattern, [&](const Span& h) {
-            if (taken[h.start]) return;
-            taken[h.start] = true;
-            candidates.push_back({h.start, h.end});
-        });
-    std::vector<bool>().swap(taken);
+    std::vector<Span> candidates;
+    for (const std::vector<Span>& group : taken) candidates.insert(candidates.end(), group.begin(), group.end());
+    std::vector<std::vector<Span>>().swap(taken);
     // The lines to bring back are copied out, so the report can be let go before they go in.
     std::size_t bytes = 0;
-    for (const Candidate& c : candidates) bytes += c.end - c.start;
+    for (const Span& c : candidates) bytes += c.end - c.start;
     std::string kept;
     kept.reserve(bytes);
-    for (Candidate& c : candidates) {
+    for (Span& c : candidates) {
         const std::size_t at = kept.size();
         kept.append(reportText.substr(c.start, c.end - c.start));
         c.end = at + (c.end - c.start);
@@ -433,8 +429,8 @@ void reshowPassText(std::string_view viewText, std::string_view reportText, cons
     const std::size_t viewCount = view.size();
     std::vector<std::string_view> all = std::move(view);
     all.reserve(viewCount + candidates.size());
-    for (const Candidate& c : candidates) all.push_back(keptText.substr(c.start, c.end - c.start));
-    std::vector<Candidate>().swap(candidates);
+    for (const Span& c : candidates) all.push_back(keptText.substr(c.start, c.end - c.start));
+    std::vector<Span>().swap(candidates);
     const LineOrder order(all, collation);
     const std::vector<std::uint32_t>& sorted = order.order();
     std::vector<std::string_view> lines;
