@@ -2,6 +2,7 @@
 #include "LineOrder.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -16,7 +17,7 @@ namespace {
 /** Key bytes held in an entry. */
 constexpr std::size_t kInline = 24;
 /** Runs this short are sorted on their whole keys at once. */
-constexpr std::size_t kSmallRun = 32;
+constexpr std::size_t kSmallRun = 64;
 /** At most this many runs in order (or in reverse order) are merged rather than sorted. */
 constexpr std::size_t kFewRuns = 8;
 
@@ -100,44 +101,82 @@ bool mergeRuns(std::vector<Entry>& entries, const char* keys) {
     return true;
 }
 
+/** Byte `at` (0 to 23) of the key bytes an entry holds. */
+unsigned byteAt(const Entry& e, std::size_t at) {
+    const std::uint64_t word = at < 8 ? e.high : at < 16 ? e.middle : e.low;
+    return static_cast<unsigned>(word >> (56 - 8 * (at % 8))) & 0xFF;
+}
+
+/** How many of the key bytes held agree in all the entries (kInline when all do). */
+std::size_t sharedBytes(const Entry* first, const Entry* last) {
+    std::uint64_t high = 0, middle = 0, low = 0;
+    for (const Entry* e = first + 1; e < last; ++e) {
+        high |= e->high ^ first->high;
+        middle |= e->middle ^ first->middle;
+        low |= e->low ^ first->low;
+    }
+    if (high) return static_cast<std::size_t>(std::countl_zero(high)) / 8;
+    if (middle) return 8 + static_cast<std::size_t>(std::countl_zero(middle)) / 8;
+    if (low) return 16 + static_cast<std::size_t>(std::countl_zero(low)) / 8;
+    return kInline;
+}
+
 /** Sorts entries by their whole keys; equal keys by position. */
 void sortByKeys(std::vector<Entry>& entries, const char* keys) {
     if (entries.size() < 2 || mergeRuns(entries, keys)) return;
-    // The first 24 key bytes sort most lines; each run that agrees on them is sorted by the
-    // next 24, and so on, so that comparisons stay on the entries even where many lines share
-    // long beginnings. Refilling reads keys all over memory: they are fetched a few ahead.
+    // Byte by byte from the first: a run is split by the first key byte held on which its
+    // entries differ (the bytes they all share are passed over in one look), stably, so equal
+    // keys keep their order. Once the bytes held all agree, the next 24 are fetched; keys are
+    // read all over memory then, so they are fetched a few ahead. Short runs are sorted by
+    // comparing the bytes held.
     struct Run {
         std::size_t first, last, depth;
+        bool fetch;  // the entries hold the bytes before `depth`, not from it
     };
     for (Entry& e : entries) fill(e, keys, 0);
-    std::vector<Run> runs{{0, entries.size(), 0}};
+    std::vector<Entry> spare;
+    std::vector<Run> runs{{0, entries.size(), 0, false}};
     while (!runs.empty()) {
         const Run run = runs.back();
         runs.pop_back();
-        const auto first = entries.begin() + static_cast<std::ptrdiff_t>(run.first);
-        const auto last = entries.begin() + static_cast<std::ptrdiff_t>(run.last);
-        if (run.last - run.first <= kSmallRun) {
-            std::sort(first, last, [keys, depth = run.depth](const Entry& a, const Entry& b) {
-                const int c = compareFrom(keys, a, b, depth);
-                return c != 0 ? c < 0 : a.index < b.index;
-            });
-            continue;
-        }
-        if (run.depth > 0) {
-            constexpr std::size_t kAhead = 8;
-            for (std::size_t k = run.first; k < run.last; ++k) {
-                if (k + kAhead < run.last) __builtin_prefetch(keys + entries[k + kAhead].at + run.depth);
-                fill(entries[k], keys, run.depth);
+        Entry* const first = entries.data() + run.first;
+        Entry* const last = entries.data() + run.last;
+        if (run.fetch) {
+            constexpr std::ptrdiff_t kAhead = 8;
+            for (Entry* e = first; e < last; ++e) {
+                if (last - e > kAhead) __builtin_prefetch(keys + e[kAhead].at + run.depth);
+                fill(*e, keys, run.depth);
             }
         }
-        std::sort(first, last, prefixLess);
-        for (std::size_t a = run.first; a < run.last;) {
-            std::size_t b = a + 1;
-            while (b < run.last && samePrefix(entries[b], entries[a])) ++b;
-            // A zero last byte means the keys ended within these bytes: they are equal.
-            if (b - a > 1 && (entries[a].low & 0xFF) != 0) runs.push_back({a, b, run.depth + kInline});
-            a = b;
+        if (run.last - run.first <= kSmallRun) {
+            std::sort(first, last, prefixLess);
+            for (std::size_t a = run.first; a < run.last;) {
+                std::size_t b = a + 1;
+                while (b < run.last && samePrefix(entries[b], entries[a])) ++b;
+                // A zero last byte means the keys ended within these bytes: they are equal.
+                if (b - a > 1 && (entries[a].low & 0xFF) != 0) runs.push_back({a, b, run.depth + kInline, true});
+                a = b;
+            }
+            continue;
         }
+        const std::size_t at = sharedBytes(first, last);
+        if (at == kInline) {
+            if ((first->low & 0xFF) != 0) {
+                runs.push_back({run.first, run.last, run.depth + kInline, true});
+            } else {
+                const auto byIndex = [](const Entry& a, const Entry& b) { return a.index < b.index; };
+                if (!std::is_sorted(first, last, byIndex)) std::sort(first, last, byIndex);
+            }
+            continue;
+        }
+        std::array<std::size_t, 257> start{};
+        for (const Entry* e = first; e < last; ++e) ++start[byteAt(*e, at) + 1];
+        for (std::size_t v = 1; v < start.size(); ++v) start[v] += start[v - 1];
+        for (std::size_t v = 0; v + 1 < start.size(); ++v)
+            if (start[v + 1] - start[v] > 1) runs.push_back({run.first + start[v], run.first + start[v + 1], run.depth, false});
+        if (spare.empty()) spare.resize(entries.size());
+        for (const Entry* e = first; e < last; ++e) spare[start[byteAt(*e, at)]++] = *e;
+        std::copy(spare.begin(), spare.begin() + static_cast<std::ptrdiff_t>(run.last - run.first), first);
     }
 }
 
