@@ -229,55 +229,66 @@ LineOrder::LineOrder(std::span<const std::string_view> lines, const Collation& c
             otherBytes += line.size();
         }
     }
-    m_keys.reserve(asciiBytes + 3 * otherBytes + 64);
-    std::vector<Entry> ascii;
-    ascii.reserve(n - others.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (m_kinds[i] != kAscii) continue;
-        m_at[i] = m_keys.size();
-        m_length[i] = static_cast<std::uint32_t>(collation.appendAsciiKey(lines[i], m_keys));
-        ascii.push_back({0, 0, 0, m_at[i], m_length[i], static_cast<std::uint32_t>(i)});
-    }
-    // The collator's keys are the costly part: a second thread, with a collator of its own,
-    // makes the second half of many into a buffer of its own.
+    // The two kinds are keyed and sorted apart, each into a buffer of its own. With many lines
+    // of both, a second thread (with a collator of its own) takes the collator's; with many of
+    // those alone, the costly part, it makes the keys of their second half.
+    std::vector<Entry> ascii, collated;
+    const auto sortAscii = [&] {
+        m_keys.reserve(asciiBytes);
+        ascii.reserve(n - others.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            if (m_kinds[i] != kAscii) continue;
+            m_at[i] = m_keys.size();
+            m_length[i] = static_cast<std::uint32_t>(collation.appendAsciiKey(lines[i], m_keys));
+            ascii.push_back({0, 0, 0, m_at[i], m_length[i], static_cast<std::uint32_t>(i)});
+        }
+        sortByKeys(ascii, m_keys.data());
+    };
     const auto makeKeys = [this, &others, lines](const Collation& c, std::size_t from, std::size_t to, std::string& out) {
-        const std::size_t base = out.size();
         for (std::size_t k = from; k < to; ++k) {
             const std::uint32_t i = others[k];
-            m_at[i] = out.size() - base;
+            m_at[i] = out.size();
             m_length[i] = static_cast<std::uint32_t>(c.appendSortKey(lines[i], out));
         }
     };
-    const std::size_t many = others.size();
-    const std::size_t half = many >= 20000 && std::thread::hardware_concurrency() > 1 ? many / 2 : many;
-    std::string tail;
-    {
-        const std::size_t base = m_keys.size();
-        std::optional<Collation> other;
-        std::thread helper;
-        if (half < many) {
-            other.emplace(collation.clone());
-            tail.reserve(3 * otherBytes / 2 + 64);
-            helper = std::thread(makeKeys, std::cref(*other), half, many, std::ref(tail));
+    const auto sortCollated = [&](const Collation& c, bool split) {
+        const std::size_t many = others.size();
+        const std::size_t half = split ? many / 2 : many;
+        m_otherKeys.reserve(3 * otherBytes + 64);
+        std::string tail;
+        {
+            std::optional<Collation> other;
+            std::thread helper;
+            if (half < many) {
+                other.emplace(c.clone());
+                tail.reserve(3 * otherBytes / 2 + 64);
+                helper = std::thread(makeKeys, std::cref(*other), half, many, std::ref(tail));
+            }
+            makeKeys(c, 0, half, m_otherKeys);
+            if (helper.joinable()) helper.join();
         }
-        makeKeys(collation, 0, half, m_keys);
-        for (std::size_t k = 0; k < half; ++k) m_at[others[k]] += base;
-        if (helper.joinable()) helper.join();
-    }
-    const std::size_t tailBase = m_keys.size();
-    m_keys.append(tail);
-    std::string().swap(tail);
-    std::vector<Entry> collated;
-    collated.reserve(many);
-    for (std::size_t k = 0; k < many; ++k) {
-        const std::uint32_t i = others[k];
-        if (k >= half) m_at[i] += tailBase;
-        collated.push_back({0, 0, 0, m_at[i], m_length[i], i});
+        const std::size_t tailBase = m_otherKeys.size();
+        m_otherKeys.append(tail);
+        collated.reserve(many);
+        for (std::size_t k = 0; k < many; ++k) {
+            const std::uint32_t i = others[k];
+            if (k >= half) m_at[i] += tailBase;
+            collated.push_back({0, 0, 0, m_at[i], m_length[i], i});
+        }
+        sortByKeys(collated, m_otherKeys.data());
+    };
+    const bool twoThreads = std::thread::hardware_concurrency() > 1 && others.size() >= 20000;
+    if (twoThreads && n - others.size() >= others.size() / 2) {
+        const Collation other = collation.clone();
+        std::thread helper(sortCollated, std::cref(other), false);
+        sortAscii();
+        helper.join();
+    } else {
+        sortAscii();
+        sortCollated(collation, twoThreads);
     }
     std::vector<std::uint32_t>().swap(others);
 
-    sortByKeys(ascii, m_keys.data());
-    sortByKeys(collated, m_keys.data());
     std::vector<std::uint32_t> a, b;
     a.reserve(ascii.size());
     for (const Entry& e : ascii) a.push_back(e.index);
@@ -321,7 +332,8 @@ int LineOrder::compareAcross(std::uint32_t a, std::uint32_t b) const {
 
 bool LineOrder::equal(std::uint32_t a, std::uint32_t b) const {
     if ((m_kinds[a] == kAscii) != (m_kinds[b] == kAscii)) return compareAcross(a, b) == 0;
-    return m_length[a] == m_length[b] && std::memcmp(m_keys.data() + m_at[a], m_keys.data() + m_at[b], m_length[a]) == 0;
+    const char* keys = m_kinds[a] == kAscii ? m_keys.data() : m_otherKeys.data();
+    return m_length[a] == m_length[b] && std::memcmp(keys + m_at[a], keys + m_at[b], m_length[a]) == 0;
 }
 
 }  // namespace sw

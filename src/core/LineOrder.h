@@ -36,8 +36,9 @@ private:
     std::span<const std::string_view> m_lines;
     const Collation* m_collation;
     std::vector<Kind> m_kinds;
-    std::string m_keys;               // the ASCII keys, then the collator's keys
-    std::vector<std::uint64_t> m_at;  // the key of line i starts at m_keys[m_at[i]]
+    std::string m_keys;               // the ASCII lines' keys
+    std::string m_otherKeys;          // the collator's keys of the other lines
+    std::vector<std::uint64_t> m_at;  // where the key of line i starts in its buffer
     std::vector<std::uint32_t> m_length;
     std::vector<std::uint32_t> m_order;
 };

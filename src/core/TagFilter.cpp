@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <thread>
 
 namespace sw {
 
@@ -150,14 +151,22 @@ Lines reshowPass(const Lines& view, const LineSource& fileLines, const filterfla
     const std::vector<std::uint32_t>& sorted = order.order();
     for (std::size_t k = 0; k < sorted.size(); ++k)
         if (sorted[k] < viewCount || k == 0 || !order.equal(sorted[k - 1], sorted[k])) kept.push_back(sorted[k]);
-    Lines result(2);
-    result.reserve(2 + kept.size());
-    for (const std::uint32_t i : kept) {
-        if (i < viewCount)
-            result.emplace_back(lines[i]);
-        else
-            result.push_back(std::move(candidates[i - viewCount].line));
-    }
+    // A copy of each of a million lines is much of the work: a second thread makes half of them.
+    Lines result(2 + kept.size());
+    const auto place = [&](std::size_t from, std::size_t to) {
+        for (std::size_t k = from; k < to; ++k) {
+            const std::uint32_t i = kept[k];
+            if (i < viewCount)
+                result[2 + k] = lines[i];
+            else
+                result[2 + k] = std::move(candidates[i - viewCount].line);
+        }
+    };
+    const std::size_t half = kept.size() >= 100000 && std::thread::hardware_concurrency() > 1 ? kept.size() / 2 : kept.size();
+    std::thread helper;
+    if (half < kept.size()) helper = std::thread(place, half, kept.size());
+    place(0, half);
+    if (helper.joinable()) helper.join();
     return std::move(headed(result));
 }
 

@@ -75,10 +75,13 @@ TEST(LineOrder, AgreesWithTheCollatorOnMixedScripts) {
 TEST(LineOrder, ManyLinesWithLongSharedBeginnings) {
     // Enough lines of other kinds for their keys to be made on two threads; shared beginnings
     // longer than the key bytes an entry holds, twice over.
+    // Many lines of both kinds, then of the collator's kind alone.
     const Collation c = Collation::forLocale("en_US");
     std::vector<std::string> lines = mixedLines(60000, 9);
     const std::string shared(60, 'x');
     for (std::size_t i = 0; i < lines.size(); i += 2) lines[i] = (i % 4 == 0 ? "\xC3\xA9" : "e") + shared + lines[i];
+    expectCollatorOrder(lines, c);
+    for (std::string& line : lines) line = "\xC3\xA0 " + line;
     expectCollatorOrder(lines, c);
 }
 
