@@ -16,7 +16,7 @@ namespace {
 
 /** Key bytes held in an entry. */
 constexpr std::size_t kInline = 24;
-/** Runs this short are sorted on their whole keys at once. */
+/** Runs this short are sorted by comparing the key bytes their entries hold. */
 constexpr std::size_t kSmallRun = 64;
 /** At most this many runs in order (or in reverse order) are merged rather than sorted. */
 constexpr std::size_t kFewRuns = 8;
