@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -229,9 +229,10 @@ LineOrder::LineOrder(std::span<const std::string_view> lines, const Collation& c
             otherBytes += line.size();
         }
     }
-    // The two kinds are keyed and sorted apart, each into a buffer of its own. With many lines
-    // of both, a second thread (with a collator of its own) takes the collator's; with many of
-    // those alone, the costly part, it makes the keys of their second half.
+    // The two kinds are keyed and sorted apart, each into a buffer of its own. The collator's
+    // keys, the costly part, are made chunk by chunk by whichever thread is free: with many
+    // of them, a second thread (with a collator of its own) starts on them at once, and the
+    // first joins it once the ASCII lines are sorted.
     std::vector<Entry> ascii, collated;
     const auto sortAscii = [&] {
         m_keys.reserve(asciiBytes);
@@ -244,49 +245,45 @@ LineOrder::LineOrder(std::span<const std::string_view> lines, const Collation& c
         }
         sortByKeys(ascii, m_keys.data());
     };
-    const auto makeKeys = [this, &others, lines](const Collation& c, std::size_t from, std::size_t to, std::string& out) {
-        for (std::size_t k = from; k < to; ++k) {
-            const std::uint32_t i = others[k];
-            m_at[i] = out.size();
-            m_length[i] = static_cast<std::uint32_t>(c.appendSortKey(lines[i], out));
-        }
-    };
-    const auto sortCollated = [&](const Collation& c, bool split) {
-        const std::size_t many = others.size();
-        const std::size_t half = split ? many / 2 : many;
-        m_otherKeys.reserve(3 * otherBytes + 64);
-        std::string tail;
-        {
-            std::optional<Collation> other;
-            std::thread helper;
-            if (half < many) {
-                other.emplace(c.clone());
-                tail.reserve(3 * otherBytes / 2 + 64);
-                helper = std::thread(makeKeys, std::cref(*other), half, many, std::ref(tail));
+    constexpr std::size_t kChunk = 4096;
+    const std::size_t many = others.size();
+    std::vector<std::string> chunkKeys((many + kChunk - 1) / kChunk);
+    std::atomic<std::size_t> nextChunk{0};
+    const auto makeKeys = [&](const Collation& c) {
+        for (std::size_t k; (k = nextChunk.fetch_add(1)) < chunkKeys.size();) {
+            std::string& out = chunkKeys[k];
+            for (std::size_t j = k * kChunk; j < std::min(many, (k + 1) * kChunk); ++j) {
+                const std::uint32_t i = others[j];
+                m_at[i] = out.size();  // within the chunk's keys for now
+                m_length[i] = static_cast<std::uint32_t>(c.appendSortKey(lines[i], out));
             }
-            makeKeys(c, 0, half, m_otherKeys);
-            if (helper.joinable()) helper.join();
         }
-        const std::size_t tailBase = m_otherKeys.size();
-        m_otherKeys.append(tail);
-        collated.reserve(many);
-        for (std::size_t k = 0; k < many; ++k) {
-            const std::uint32_t i = others[k];
-            if (k >= half) m_at[i] += tailBase;
-            collated.push_back({0, 0, 0, m_at[i], m_length[i], i});
-        }
-        sortByKeys(collated, m_otherKeys.data());
     };
-    const bool twoThreads = std::thread::hardware_concurrency() > 1 && others.size() >= 20000;
-    if (twoThreads && n - others.size() >= others.size() / 2) {
+    if (many >= 20000 && std::thread::hardware_concurrency() > 1) {
         const Collation other = collation.clone();
-        std::thread helper(sortCollated, std::cref(other), false);
+        std::thread helper(makeKeys, std::cref(other));
         sortAscii();
+        makeKeys(collation);
         helper.join();
     } else {
         sortAscii();
-        sortCollated(collation, twoThreads);
+        makeKeys(collation);
     }
+    std::size_t otherKeyBytes = 0;
+    for (const std::string& keys : chunkKeys) otherKeyBytes += keys.size();
+    m_otherKeys.reserve(otherKeyBytes);
+    collated.reserve(many);
+    for (std::size_t k = 0; k < chunkKeys.size(); ++k) {
+        const std::size_t base = m_otherKeys.size();
+        m_otherKeys.append(chunkKeys[k]);
+        std::string().swap(chunkKeys[k]);
+        for (std::size_t j = k * kChunk; j < std::min(many, (k + 1) * kChunk); ++j) {
+            const std::uint32_t i = others[j];
+            m_at[i] += base;
+            collated.push_back({0, 0, 0, m_at[i], m_length[i], i});
+        }
+    }
+    sortByKeys(collated, m_otherKeys.data());
     std::vector<std::uint32_t>().swap(others);
 
     std::vector<std::uint32_t> a, b;
