@@ -4,6 +4,7 @@
 #include <unicode/ucol.h>
 #include <unicode/uset.h>
 #include <unicode/uiter.h>
+#include <unicode/unorm2.h>
 #include <unicode/utf8.h>
 
 #include <algorithm>
@@ -82,7 +83,7 @@ void decodeLine(std::string_view line, std::vector<char16_t>& out) {
 
 std::int32_t length32(const std::vector<char16_t>& v) { return static_cast<std::int32_t>(v.size()); }
 
-/** The weight of each ASCII character: 0 for one the collation ignores, else its rank from 1 up. */
+/** The weight of each ASCII character: 0 for one the collation ignores, else its rank from 2 up. */
 using AsciiRanks = std::array<std::uint8_t, 128>;
 
 int sign(UCollationResult r) { return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0; }
@@ -140,7 +141,8 @@ std::optional<AsciiRanks> deriveAsciiRanks(const UCollator* collator) {
     }
     std::stable_sort(weighed.begin(), weighed.end(),
                      [&](UChar a, UChar b) { return order(collator, &a, 1, &b, 1) < 0; });
-    std::uint8_t rank = 0;
+    // Ranks start at 2: 1 is left to end the first level of a Latin key (appendLatinKey).
+    std::uint8_t rank = 1;
     for (std::size_t i = 0; i < weighed.size(); ++i) {
         if (i == 0 || order(collator, &weighed[i - 1], 1, &weighed[i], 1) != 0) {
             // Characters apart must be apart at the first level, or a later character could
@@ -176,6 +178,155 @@ std::optional<AsciiRanks> deriveAsciiRanks(const UCollator* collator) {
     return ranks;
 }
 
+/** The first and last code points a Latin key may hold besides ASCII (Latin-1 letters, Latin Extended-A). */
+constexpr UChar32 kLatinFirst = 0xC0, kLatinEnd = 0x180;
+
+/**
+ * For the letters U+00C0 to U+017F that weigh as an ASCII letter with one accent: that letter
+ * and the accent's rank (from 1 up); a zero rank for the others, which a Latin key cannot hold.
+ */
+struct LatinTable {
+    std::array<std::uint8_t, kLatinEnd - kLatinFirst> letter{};
+    std::array<std::uint8_t, kLatinEnd - kLatinFirst> accent{};
+};
+
+/** The code points of the set's items, strings' included. */
+std::vector<UChar32> codePointsOf(const USet* set) {
+    std::vector<UChar32> points;
+    std::array<UChar, 64> text{};
+    for (std::int32_t i = 0, n = uset_getItemCount(set); i < n; ++i) {
+        UChar32 start = 0, end = 0;
+        UErrorCode status = U_ZERO_ERROR;
+        const std::int32_t length =
+            uset_getItem(set, i, &start, &end, text.data(), static_cast<std::int32_t>(text.size()), &status);
+        if (U_FAILURE(status)) return {0};  // a string too long to read: taken as holding anything
+        if (length == 0) {
+            for (UChar32 c = start; c <= end && c < 0x400; ++c) points.push_back(c);
+        } else {
+            points.insert(points.end(), text.begin(), text.begin() + length);
+        }
+    }
+    return points;
+}
+
+/**
+ * Works out which Latin letters a key of ASCII ranks can hold and checks the keys against the
+ * collator. A Latin key (appendLatinKey) is the ASCII key of the line with each such letter
+ * replaced by its ASCII letter, then the byte 1, then a byte per weighed character for the
+ * second level: 2 for each ASCII character, 2 and 2 + the accent's rank for each Latin letter
+ * (its canonical decomposition, as the collator weighs it). Nothing when the collator's rules
+ * are not that simple (backwards accents, accents that weigh at the first level, letters in
+ * contractions or expansions, or any two-character string the keys put out of its order).
+ */
+std::optional<LatinTable> deriveLatinTable(const UCollator* collator, const AsciiRanks& ranks) {
+    UErrorCode status = U_ZERO_ERROR;
+    if (ucol_getAttribute(collator, UCOL_FRENCH_COLLATION, &status) != UCOL_OFF || U_FAILURE(status))
+        return std::nullopt;
+    const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+    if (U_FAILURE(status) || !nfd) return std::nullopt;
+    // An accented letter is an expansion (its letter's weights, then its accent's): that is
+    // what is wanted. A letter or accent in a contraction, or an accent that expands, is not.
+    std::vector<UChar32> contracted, expanded;
+    {
+        std::unique_ptr<USet, decltype(&uset_close)> contractions(uset_openEmpty(), &uset_close);
+        std::unique_ptr<USet, decltype(&uset_close)> expansions(uset_openEmpty(), &uset_close);
+        ucol_getContractionsAndExpansions(collator, contractions.get(), expansions.get(), true, &status);
+        if (U_FAILURE(status)) return std::nullopt;
+        contracted = codePointsOf(contractions.get());
+        expanded = codePointsOf(expansions.get());
+        if (std::find(contracted.begin(), contracted.end(), 0) != contracted.end() ||
+            std::find(expanded.begin(), expanded.end(), 0) != expanded.end())
+            return std::nullopt;
+    }
+    const auto in = [](const std::vector<UChar32>& points, UChar32 c) {
+        return std::find(points.begin(), points.end(), c) != points.end();
+    };
+    std::unique_ptr<UCollator, void (*)(UCollator*)> primary(ucol_clone(collator, &status), &ucol_close);
+    if (U_FAILURE(status) || !primary) return std::nullopt;
+    ucol_setStrength(primary.get(), UCOL_PRIMARY);
+    const auto order = [](const UCollator* c, const UChar* a, std::int32_t na, const UChar* b, std::int32_t nb) {
+        return sign(ucol_strcoll(c, a, na, b, nb));
+    };
+
+    // Letters whose decomposition is an ASCII letter and one accent, weighed as that.
+    struct Letter {
+        UChar self, base, accent;
+    };
+    std::vector<Letter> letters;
+    for (UChar32 c = kLatinFirst; c < kLatinEnd; ++c) {
+        std::array<UChar, 8> d{};
+        status = U_ZERO_ERROR;
+        const std::int32_t n = unorm2_getDecomposition(nfd, c, d.data(), static_cast<std::int32_t>(d.size()), &status);
+        if (U_FAILURE(status) || n != 2 || d[0] >= 0x80 || ranks[d[0]] == 0 || d[1] < 0x300 || d[1] >= 0x370) continue;
+        if (in(contracted, c) || in(contracted, d[1]) || in(expanded, d[1])) continue;
+        const auto self = static_cast<UChar>(c);
+        if (order(primary.get(), &self, 1, d.data(), 1) != 0 || order(collator, d.data(), 1, &self, 1) >= 0 ||
+            order(collator, &self, 1, d.data(), 2) != 0)
+            continue;
+        letters.push_back({self, d[0], d[1]});
+    }
+    // The accents ranked as the collator weighs them on one letter.
+    std::vector<UChar> accents;
+    for (const Letter& l : letters) accents.push_back(l.accent);
+    std::sort(accents.begin(), accents.end());
+    accents.erase(std::unique(accents.begin(), accents.end()), accents.end());
+    const auto onA = [](UChar accent) { return std::array<UChar, 2>{u'a', accent}; };
+    std::stable_sort(accents.begin(), accents.end(), [&](UChar a, UChar b) {
+        return order(collator, onA(a).data(), 2, onA(b).data(), 2) < 0;
+    });
+    std::vector<std::uint8_t> accentRank(accents.size());
+    for (std::size_t i = 0; i < accents.size(); ++i) {
+        const bool same = i > 0 && order(collator, onA(accents[i - 1]).data(), 2, onA(accents[i]).data(), 2) == 0;
+        accentRank[i] = static_cast<std::uint8_t>(i == 0 ? 1 : same ? accentRank[i - 1] : accentRank[i - 1] + 1);
+        if (accentRank[i] > 200) return std::nullopt;
+    }
+    LatinTable table;
+    for (const Letter& l : letters) {
+        const auto at = static_cast<std::size_t>(std::find(accents.begin(), accents.end(), l.accent) - accents.begin());
+        table.letter[l.self - kLatinFirst] = static_cast<std::uint8_t>(l.base);
+        table.accent[l.self - kLatinFirst] = accentRank[at];
+    }
+
+    // Every string of two characters, ASCII or such letters, ordered by these keys, must be in
+    // the collator's order too.
+    std::vector<UChar> alphabet;
+    for (UChar c = 0; c < 0x80; ++c) alphabet.push_back(c);
+    for (const Letter& l : letters) alphabet.push_back(l.self);
+    const auto keyOf = [&](const std::array<UChar, 2>& p) {
+        std::string first, second;
+        bool latin = false;
+        for (UChar c : p) {
+            if (c < 0x80) {
+                if (ranks[c] == 0) continue;
+                first.push_back(static_cast<char>(ranks[c]));
+                second.push_back('\x02');
+            } else {
+                latin = true;
+                first.push_back(static_cast<char>(ranks[table.letter[c - kLatinFirst]]));
+                second.push_back('\x02');
+                second.push_back(static_cast<char>(2 + table.accent[c - kLatinFirst]));
+            }
+        }
+        return latin ? first + '\x01' + second : first;
+    };
+    std::vector<std::array<UChar, 2>> pairs;
+    pairs.reserve(alphabet.size() * alphabet.size());
+    for (UChar a : alphabet)
+        for (UChar b : alphabet) pairs.push_back({a, b});
+    std::vector<std::string> keys;
+    keys.reserve(pairs.size());
+    for (const auto& p : pairs) keys.push_back(keyOf(p));
+    std::vector<std::size_t> byKey(pairs.size());
+    std::iota(byKey.begin(), byKey.end(), std::size_t{0});
+    std::sort(byKey.begin(), byKey.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    for (std::size_t i = 1; i < byKey.size(); ++i) {
+        const std::size_t a = byKey[i - 1], b = byKey[i];
+        const int expected = keys[a] == keys[b] ? 0 : -1;
+        if (order(collator, pairs[a].data(), 2, pairs[b].data(), 2) != expected) return std::nullopt;
+    }
+    return table;
+}
+
 }  // namespace
 
 struct Collation::Impl {
@@ -188,6 +339,9 @@ struct Collation::Impl {
     // The ASCII ranks, once worked out: asciiKnown says whether they were, asciiRanks whether they hold.
     bool asciiKnown = false;
     std::optional<AsciiRanks> asciiRanks;
+    // The same for the Latin letters.
+    bool latinKnown = false;
+    std::optional<LatinTable> latin;
 };
 
 std::string userCollationLocale() {
@@ -238,6 +392,8 @@ Collation Collation::clone() const {
     impl->collator = std::move(copy);
     impl->asciiKnown = m_impl->asciiKnown;
     impl->asciiRanks = m_impl->asciiRanks;
+    impl->latinKnown = m_impl->latinKnown;
+    impl->latin = m_impl->latin;
     return Collation(std::move(impl));
 }
 
@@ -247,6 +403,66 @@ bool Collation::hasAsciiKeys() const {
         m_impl->asciiKnown = true;
     }
     return m_impl->asciiRanks.has_value();
+}
+
+bool Collation::hasLatinKeys() const {
+    if (!m_impl->latinKnown) {
+        if (hasAsciiKeys()) m_impl->latin = deriveLatinTable(m_impl->collator.get(), *m_impl->asciiRanks);
+        m_impl->latinKnown = true;
+    }
+    return m_impl->latin.has_value();
+}
+
+namespace {
+
+/** The code point of a Latin letter's two UTF-8 bytes at `s` (lead byte C3 to C5), or -1. */
+int latinAt(const unsigned char* s, const unsigned char* end) {
+    if (s + 1 >= end || s[0] < 0xC3 || s[0] > 0xC5 || (s[1] & 0xC0) != 0x80) return -1;
+    return ((s[0] & 0x1F) << 6) | (s[1] & 0x3F);
+}
+
+}  // namespace
+
+std::optional<std::size_t> Collation::appendLatinKey(std::string_view line, std::string& out) const {
+    const AsciiRanks& ranks = *m_impl->asciiRanks;
+    const LatinTable& latin = *m_impl->latin;
+    const std::size_t start = out.size();
+    // The first level: a byte per character; the second: one or two.
+    out.resize(start + 2 * line.size() + 1);
+    char* const first = out.data() + start;
+    std::size_t w = 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(line.data());
+    const auto* const end = s + line.size();
+    for (const unsigned char* p = s; p < end;) {
+        if (*p < 0x80) {
+            const std::uint8_t r = ranks[*p++];
+            first[w] = static_cast<char>(r);
+            w += r != 0;
+            continue;
+        }
+        const int c = latinAt(p, end);
+        if (c < kLatinFirst || c >= kLatinEnd || latin.accent[static_cast<std::size_t>(c - kLatinFirst)] == 0) {
+            out.resize(start);
+            return std::nullopt;
+        }
+        first[w++] = static_cast<char>(ranks[latin.letter[static_cast<std::size_t>(c - kLatinFirst)]]);
+        p += 2;
+    }
+    first[w++] = '\x01';
+    char* const next = first + w;
+    std::size_t k = 0;
+    for (const unsigned char* p = s; p < end;) {
+        if (*p < 0x80) {
+            if (ranks[*p++] != 0) next[k++] = '\x02';
+            continue;
+        }
+        next[k++] = '\x02';
+        next[k++] = static_cast<char>(2 + latin.accent[static_cast<std::size_t>(latinAt(p, end) - kLatinFirst)]);
+        p += 2;
+    }
+    const std::size_t length = w + k;
+    out.resize(start + length);
+    return length;
 }
 
 std::size_t Collation::appendAsciiKey(std::string_view line, std::string& out) const {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -75,6 +76,21 @@ public:
      * keys without making them. Only when hasAsciiKeys().
      */
     int compareAscii(std::string_view a, std::string_view b) const;
+    /**
+     * True when lines of ASCII characters and the accented Latin letters U+00C0 to U+017F that
+     * decompose into an ASCII letter and one accent can be keyed by appendLatinKey(): those
+     * letters then weigh as their letter and accent, and the keys were found to order every
+     * two-character string of such characters as compare() does. Only with hasAsciiKeys();
+     * worked out on first use (a few tens of milliseconds), then kept (a clone() keeps it too).
+     */
+    bool hasLatinKeys() const;
+    /**
+     * Appends a key of a UTF-8 line of ASCII characters and such letters to `out` and gives its
+     * length, or leaves `out` alone and gives nothing when the line holds any other character.
+     * The keys of ASCII lines (appendAsciiKey()) and these order together as compare() does;
+     * no key holds a zero byte. Only when hasLatinKeys().
+     */
+    std::optional<std::size_t> appendLatinKey(std::string_view line, std::string& out) const;
     /** The ICU name of the locale in use (e.g. "de_DE", "root"). */
     std::string localeName() const;
 

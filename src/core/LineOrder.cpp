@@ -7,6 +7,7 @@
 #include <bit>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -214,33 +215,50 @@ LineOrder::LineOrder(std::span<const std::string_view> lines, const Collation& c
     m_kinds.resize(n);
     m_at.resize(n);
     m_length.resize(n);
+    // ASCII lines, and lines of ASCII and the accented Latin letters the collation can key
+    // so, get keys of ranks (one kind); the others the collator's keys. The Latin keys are
+    // made here; whether the collation has them is only worked out when a line needs it.
     const bool asciiKeys = collation.hasAsciiKeys();
+    std::optional<bool> latinKeys;
     std::vector<std::uint32_t> others;
-    std::size_t asciiBytes = 0, otherBytes = 0;
+    std::size_t bytes = 0, otherBytes = 0;
+    for (const std::string_view line : lines) bytes += line.size();
+    if (asciiKeys) m_keys.reserve(bytes + bytes / 4);
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view line = lines[i];
         if (line.size() >= std::numeric_limits<std::uint32_t>::max() / 4) throw std::length_error("line too long to sort");
         if (asciiKeys && isAsciiLine(line)) {
             m_kinds[i] = kAscii;
-            asciiBytes += line.size();
-        } else {
-            m_kinds[i] = isUtf8Line(line) ? kUtf8 : kWindows1252;
-            others.push_back(static_cast<std::uint32_t>(i));
-            otherBytes += line.size();
+            continue;
         }
+        if (asciiKeys && !latinKeys) latinKeys = collation.hasLatinKeys();
+        if (latinKeys.value_or(false)) {
+            const std::size_t at = m_keys.size();
+            if (const auto length = collation.appendLatinKey(line, m_keys)) {
+                m_kinds[i] = kLatin;
+                m_at[i] = at;
+                m_length[i] = static_cast<std::uint32_t>(*length);
+                continue;
+            }
+        }
+        m_kinds[i] = isUtf8Line(line) ? kUtf8 : kWindows1252;
+        others.push_back(static_cast<std::uint32_t>(i));
+        otherBytes += line.size();
     }
     // The two kinds are keyed and sorted apart, each into a buffer of its own. The collator's
     // keys, the costly part, are made chunk by chunk by whichever thread is free: with many
     // of them, a second thread (with a collator of its own) starts on them at once, and the
-    // first joins it once the ASCII lines are sorted.
+    // first joins it once the others are sorted.
     std::vector<Entry> ascii, collated;
     const auto sortAscii = [&] {
-        m_keys.reserve(asciiBytes);
         ascii.reserve(n - others.size());
         for (std::size_t i = 0; i < n; ++i) {
-            if (m_kinds[i] != kAscii) continue;
-            m_at[i] = m_keys.size();
-            m_length[i] = static_cast<std::uint32_t>(collation.appendAsciiKey(lines[i], m_keys));
+            if (m_kinds[i] == kAscii) {
+                m_at[i] = m_keys.size();
+                m_length[i] = static_cast<std::uint32_t>(collation.appendAsciiKey(lines[i], m_keys));
+            } else if (m_kinds[i] != kLatin) {
+                continue;
+            }
             ascii.push_back({0, 0, 0, m_at[i], m_length[i], static_cast<std::uint32_t>(i)});
         }
         sortByKeys(ascii, m_keys.data());
@@ -328,8 +346,8 @@ int LineOrder::compareAcross(std::uint32_t a, std::uint32_t b) const {
 }
 
 bool LineOrder::equal(std::uint32_t a, std::uint32_t b) const {
-    if ((m_kinds[a] == kAscii) != (m_kinds[b] == kAscii)) return compareAcross(a, b) == 0;
-    const char* keys = m_kinds[a] == kAscii ? m_keys.data() : m_otherKeys.data();
+    if (ranked(m_kinds[a]) != ranked(m_kinds[b])) return compareAcross(a, b) == 0;
+    const char* keys = ranked(m_kinds[a]) ? m_keys.data() : m_otherKeys.data();
     return m_length[a] == m_length[b] && std::memcmp(keys + m_at[a], keys + m_at[b], m_length[a]) == 0;
 }
 

@@ -13,9 +13,10 @@ namespace sw {
 
 /**
  * Lines put in collation order once, for passes that sort a whole pane and then walk it: every
- * line is keyed once (ASCII lines by the collation's cheap exact ASCII keys, any other line by
- * the collator's whole sort key), the two kinds are sorted apart by their key bytes and merged
- * by the collator, which is only asked where the two kinds meet. Runs already in order (or in
+ * line is keyed once (lines of ASCII and common accented Latin letters by the collation's cheap
+ * exact keys of ranks, any other line by the collator's whole sort key), the two kinds are
+ * sorted apart by their key bytes and merged by the collator, which is only asked where the
+ * two kinds meet. Runs already in order (or in
  * reverse order), as a pane's lines often are, are merged rather than sorted again.
  *
  * Equal lines keep their order. The lines must outlive the object.
@@ -30,13 +31,15 @@ public:
     bool equal(std::uint32_t a, std::uint32_t b) const;
 
 private:
-    enum Kind : std::uint8_t { kAscii, kUtf8, kWindows1252 };
+    /** How a line is keyed: by ranks (ASCII, or ASCII and Latin letters), or by the collator (as UTF-8 or Windows-1252). */
+    enum Kind : std::uint8_t { kAscii, kLatin, kUtf8, kWindows1252 };
+    static bool ranked(Kind k) { return k == kAscii || k == kLatin; }
     int compareAcross(std::uint32_t a, std::uint32_t b) const;
 
     std::span<const std::string_view> m_lines;
     const Collation* m_collation;
     std::vector<Kind> m_kinds;
-    std::string m_keys;               // the ASCII lines' keys
+    std::string m_keys;               // the keys of ranks
     std::string m_otherKeys;          // the collator's keys of the other lines
     std::vector<std::uint64_t> m_at;  // where the key of line i starts in its buffer
     std::vector<std::uint32_t> m_length;

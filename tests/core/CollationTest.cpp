@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -154,4 +155,57 @@ TEST(Collation, AsciiLines) {
     EXPECT_FALSE(isAsciiLine("Caf\xC3\xA9"));
     EXPECT_FALSE(isAsciiLine("long enough ASCII, then \xE9"));
     EXPECT_FALSE(isAsciiLine("\x80 first"));
+}
+
+TEST(Collation, LatinKeysOrderAsCompareDoes) {
+    // Canadian French weighs accents from the end of the line, Danish has "aa": no Latin keys.
+    // Swedish sorts "ä" as a letter of its own: it keeps its keys, but not for that letter.
+    const struct {
+        const char* locale;
+        bool latinKeys;
+    } locales[] = {{"", true}, {"de_DE", true}, {"sv", true}, {"tr", true}, {"fr_CA", false}, {"da", false}};
+    const std::vector<std::string> pieces = {"a", "A", "e", "E", "\xC3\xA9", "\xC3\x89", "\xC3\xA8", "\xC3\xAB", "o",
+                                             "\xC3\xB6", "\xC3\x96", "u", "\xC3\xBC", "n", "\xC3\xB1", "c", "\xC3\xA7",
+                                             "s", "\xC5\xA1", "\xC3\xA5", "\xC3\xA4", "\xC4\x8D", "i", "\xC4\xB1",
+                                             "\xC4\xB0", "\xC3\x9F", "\xC3\xA6", " ", "-", "1", "(U)", "\x01", "z"};
+    std::mt19937 gen(17);
+    std::vector<std::string> lines(3000);
+    for (auto& line : lines)
+        for (std::size_t n = gen() % 7; n > 0; --n) line += pieces[gen() % pieces.size()];
+    for (const auto& l : locales) {
+        SCOPED_TRACE(l.locale);
+        const Collation c = Collation::forLocale(l.locale);
+        ASSERT_EQ(c.hasLatinKeys(), l.latinKeys);
+        if (!l.latinKeys) continue;
+        // A key for ASCII lines and for those of keyed letters alone; "ß" and "æ" are not keyed.
+        std::vector<std::optional<std::string>> keys;
+        std::size_t keyed = 0;
+        for (const auto& line : lines) {
+            std::string k;
+            if (isAsciiLine(line)) {
+                c.appendAsciiKey(line, k);
+            } else if (const auto length = c.appendLatinKey(line, k)) {
+                EXPECT_EQ(*length, k.size());
+                ++keyed;
+            } else {
+                EXPECT_TRUE(k.empty());
+                keys.emplace_back();
+                continue;
+            }
+            EXPECT_EQ(k.find('\0'), std::string::npos);
+            keys.emplace_back(k);
+        }
+        EXPECT_GT(keyed, lines.size() / 10);
+        std::string scratch = "kept";
+        EXPECT_FALSE(c.appendLatinKey("Stra\xC3\x9F" "e", scratch));
+        EXPECT_EQ(scratch, "kept");
+        std::uniform_int_distribution<std::size_t> index(0, lines.size() - 1);
+        for (int i = 0; i < 30000; ++i) {
+            const std::size_t a = index(gen), b = index(gen);
+            if (!keys[a] || !keys[b]) continue;
+            const int byCompare = c.compare(lines[a], lines[b]);
+            const int byKey = *keys[a] < *keys[b] ? -1 : *keys[a] == *keys[b] ? 0 : 1;
+            ASSERT_EQ(byCompare < 0 ? -1 : byCompare > 0 ? 1 : 0, byKey) << '"' << lines[a] << "\" vs \"" << lines[b] << '"';
+        }
+    }
 }
