@@ -243,14 +243,16 @@ fs::path ZipWriter::temporaryStem(const fs::path& target) {
 }
 
 Result<fs::path> ZipWriter::writeChecked(const fs::path& target, std::vector<ZipWriterMember>& members,
-                                         Durability durability) {
+                                         Durability durability, Sweep sweep) {
     sortForZip(members);
     for (std::size_t i = 1; i < members.size(); ++i)
         if (members[i].name == members[i - 1].name) return Error{target.string() + ": two members would be named " + members[i].name};
     // A killed run's temporaries for this target go first; a live run's are left alone.
     const fs::path stem = temporaryStem(target);
-    sweepTemporaries(stem, kTempMark);
-    sweepTemporaries(stem, kSpillMark);
+    if (sweep == Sweep::target) {
+        sweepTemporaries(stem, kTempMark);
+        sweepTemporaries(stem, kSpillMark);
+    }
     const fs::path temp = temporaryFor(stem, kTempMark);
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
@@ -288,19 +290,34 @@ Result<RebuildOutcome> ZipWriter::writeNew(const fs::path& target, std::vector<Z
                                            Durability durability) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) return RebuildOutcome::clash;
-    auto temp = writeChecked(target, members, durability);
+    auto temp = prepareNew(target, std::move(members), durability, Sweep::target);
     if (!temp) return temp.error();
-    const MoveResult moved = moveNoReplace(*temp, target);
-    if (moved.outcome != MoveOutcome::moved) fs::remove(*temp, ec);
+    return placeNew(*temp, target, durability);
+}
+
+Result<fs::path> ZipWriter::prepareNew(const fs::path& target, std::vector<ZipWriterMember> members, Durability durability,
+                                       Sweep sweep) {
+    return writeChecked(target, members, durability, sweep);
+}
+
+Result<RebuildOutcome> ZipWriter::placeNew(const fs::path& temp, const fs::path& target, Durability durability) {
+    std::error_code ec;
+    const MoveResult moved = moveNoReplace(temp, target);
+    if (moved.outcome != MoveOutcome::moved) fs::remove(temp, ec);
     if (moved.outcome == MoveOutcome::clash) return RebuildOutcome::clash;
     if (moved.outcome == MoveOutcome::failed) return Error{target.string() + ": cannot be put in place: " + moved.reason};
     if (durability == Durability::now) syncPath(target.parent_path(), O_RDONLY | O_DIRECTORY);
     return RebuildOutcome::written;
 }
 
+void ZipWriter::sweepFolder(const fs::path& folder) {
+    sweepTemporariesIn(folder, kTempMark);
+    sweepTemporariesIn(folder, kSpillMark);
+}
+
 Status ZipWriter::rewrite(const fs::path& archive, std::vector<ZipWriterMember> members) {
     if (members.empty()) return Error{archive.string() + ": an archive with nothing left in it is removed, not rewritten"};
-    auto temp = writeChecked(archive, members, Durability::now);
+    auto temp = writeChecked(archive, members, Durability::now, Sweep::target);
     if (!temp) return temp.error();
     if (std::rename(temp->c_str(), archive.c_str()) != 0) {
         const Error e{archive.string() + ": cannot be replaced: " + std::strerror(errno)};
