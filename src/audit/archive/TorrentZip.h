@@ -38,6 +38,13 @@ public:
      * else it is an error naming the member. A name `refusedMemberName` refuses is an error.
      */
     Status add(const std::string& name, std::uint64_t size, std::uint32_t crc, const MemberFeed& feed);
+    /**
+     * Adds a member from data already deflated the way this writer deflates (a member of
+     * another TorrentZip archive), copied as it is: `deflated` hands on `compressedSize` bytes.
+     * They are not inflated here, so the archive must be read back before it is trusted.
+     */
+    Status addDeflated(const std::string& name, std::uint64_t size, std::uint32_t crc, std::uint64_t compressedSize,
+                       const MemberFeed& deflated);
     /** Writes the central directory and the end records. */
     Status finish();
 
@@ -47,6 +54,10 @@ private:
         std::uint64_t size = 0, compressedSize = 0, offset = 0;
         std::uint32_t crc = 0;
     };
+    /** Writes a member's local header, its compressed size left to `end`, and lists the member. */
+    Status begin(const std::string& name, std::uint64_t size, std::uint32_t crc);
+    /** Puts the member's compressed size, now known, into its local header and its entry. */
+    Status end(std::uint64_t compressed);
     bool write(const void* bytes, std::size_t count);
     Error error(const std::string& reason) const;
 

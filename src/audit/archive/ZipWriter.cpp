@@ -157,7 +157,7 @@ private:
 
 /** Streams every member into the writer, each from its source. */
 Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, const fs::path& stem) {
-    std::map<fs::path, ZipArchive> zips;
+    std::map<fs::path, Result<ZipArchive>> zips;
     std::map<fs::path, std::unique_ptr<StreamedSource>> streamed;
     for (const ZipWriterMember& m : members)
         if (m.sourceZip.empty() && !m.sourceArchive.empty()) {
@@ -165,21 +165,32 @@ Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, 
             if (!source) source = std::make_unique<StreamedSource>(m.sourceArchive, stem);
             source->need(m);
         }
+    // The member of a source zip, the zip opened once for all the members taken from it.
+    const auto sourceMember = [&](const ZipWriterMember& m) -> Result<std::pair<ZipArchive*, const ZipMember*>> {
+        auto it = zips.find(m.sourceZip);
+        if (it == zips.end()) it = zips.emplace(m.sourceZip, ZipArchive::open(m.sourceZip)).first;
+        if (!it->second) return it->second.error();
+        ZipArchive& zip = *it->second;
+        const auto& entries = zip.members();
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const ZipMember& e) { return e.index == m.sourceIndex; });
+        if (entry == entries.end()) return Error{m.sourceZip.string() + ": the archive changed while the tool was reading it"};
+        return std::make_pair(&zip, &*entry);
+    };
     for (const ZipWriterMember& m : members) {
         MemberFeed feed;
         if (!m.sourceZip.empty()) {
-            feed = [&](const ChunkSink& sink) -> Status {
-                auto it = zips.find(m.sourceZip);
-                if (it == zips.end()) {
-                    auto opened = ZipArchive::open(m.sourceZip);
-                    if (!opened) return opened.error();
-                    it = zips.emplace(m.sourceZip, std::move(*opened)).first;
-                }
-                const auto& entries = it->second.members();
-                const auto entry = std::find_if(entries.begin(), entries.end(), [&](const ZipMember& e) { return e.index == m.sourceIndex; });
-                if (entry == entries.end()) return Error{m.sourceZip.string() + ": the archive changed while the tool was reading it"};
-                return it->second.read(*entry, sink);
-            };
+            const auto source = sourceMember(m);
+            if (!source) return source.error();
+            const auto [zip, entry] = *source;
+            // A member of a TorrentZip archive is deflated already as it would be here: its data
+            // is copied, not inflated and deflated again, and checked when the archive is read back.
+            if (zip->torrentZipped() && entry->method == 8 && !(entry->flags & 1) && entry->size == m.size && entry->crc == m.crc) {
+                const Status added = out.addDeflated(m.name, m.size, m.crc, entry->compressedSize,
+                                                     [&](const ChunkSink& sink) { return zip->readDeflated(*entry, sink); });
+                if (!added) return added;
+                continue;
+            }
+            feed = [&](const ChunkSink& sink) { return zip->read(*entry, sink); };
         } else if (!m.sourceArchive.empty()) {
             feed = [&](const ChunkSink& sink) { return streamed[m.sourceArchive]->feed(m, sink); };
         } else if (!m.sourceFile.empty()) {
