@@ -2,6 +2,7 @@
 #include "Executor.h"
 
 #include "apply/FileMover.h"
+#include "apply/WorkerPool.h"
 #include "archive/StreamedArchive.h"
 #include "archive/TorrentZip.h"
 #include "archive/ZipArchive.h"
@@ -104,14 +105,18 @@ private:
     std::set<fs::path> m_keptWhole;
     /** Archives being written ahead, by their step's index. */
     std::map<std::size_t, Prepared> m_prepared;
+    /** The threads that write archives ahead, started with the first archive to write. */
+    std::optional<WorkerPool> m_pool;
     const std::size_t m_workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     /** Folders whose leftover temporaries are swept already: each is read once, not once per archive. */
     std::set<fs::path> m_swept;
 };
 
 // How far ahead of the step under way archives are started: enough to keep the workers busy
-// past the moves and notes between them.
+// past the moves and notes between them, with one more queued for each; beyond the first, only
+// while the archives under way are small, so that big games do not fill the disk with temporaries.
 constexpr std::size_t kLookahead = 256;
+constexpr std::uint64_t kAheadBytes = std::uint64_t{256} << 20;
 
 // A batch ends at this many archives or bytes written: what a kill leaves to the next run (a
 // new archive beside its original) stays bounded, and a sync covers many archives.
@@ -238,34 +243,47 @@ Executor::Prepared Executor::prepare(const Step& step) {
     for (const ZipWriterMember& m : *members) p.bytes += m.size;
     const fs::path target = m_workdir / step.to;
     if (m_swept.insert(target.parent_path()).second) ZipWriter::sweepFolder(target.parent_path());
-    p.temp = std::async(std::launch::async, [target, members = std::move(*members)]() mutable {
+    if (!m_pool) m_pool.emplace(m_workers);
+    p.temp = m_pool->submit([target, members = std::move(*members)]() mutable {
         return ZipWriter::prepareNew(target, std::move(members), Durability::batched, Sweep::folderSwept);
     });
     return p;
 }
 
 void Executor::prepareAhead(std::size_t current) {
-    std::size_t running = 0;
-    for (const auto& [index, p] : m_prepared) running += p.temp.valid() ? 1 : 0;
+    std::size_t started = 0;
+    std::uint64_t bytes = 0;
+    for (const auto& [index, p] : m_prepared)
+        if (p.temp.valid()) {
+            ++started;
+            bytes += p.bytes;
+        }
     // The paths the steps between here and a candidate change, relative to the working folder.
     std::unordered_set<std::string> touched;
     const auto touches = [&](const fs::path& path) { return !path.empty() && touched.contains(path.generic_string()); };
     const std::size_t end = std::min(m_plan.steps.size(), current + kLookahead);
-    for (std::size_t j = current; j < end && running < m_workers; ++j) {
+    for (std::size_t j = current; j < end && started < 2 * m_workers; ++j) {
         const Step& step = m_plan.steps[j];
         if (step.action == Step::Action::writeArchive && !m_prepared.contains(j)) {
             bool free = !touches(step.from) && !touches(step.to);
             for (const fs::path& from : step.sources) free = free && !touches(from);
-            for (const PlannedMember& m : step.members) free = free && !touches(m.source.archive);
+            std::uint64_t size = 0;
+            for (const PlannedMember& m : step.members) {
+                free = free && !touches(m.source.archive);
+                size += m.source.size;
+            }
             // In the plan's order or not at all: a later write must not read an archive first.
-            if (!free) return;
+            if (!free || (started > 0 && bytes + size > kAheadBytes)) return;
             // One through a linked folder is refused at its turn, and nothing of it is written before.
             if (throughLink(step)) return;
             const std::size_t saved = m_current;
             m_current = j;
             Prepared p = prepare(step);
             m_current = saved;
-            running += p.temp.valid() ? 1 : 0;
+            if (p.temp.valid()) {
+                ++started;
+                bytes += p.bytes;
+            }
             m_prepared.emplace(j, std::move(p));
         }
         // What the step changes: a later archive reading or writing it waits for its turn.

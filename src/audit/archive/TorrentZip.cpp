@@ -153,7 +153,8 @@ Status TorrentZipWriter::end(std::uint64_t compressed) {
     return success();
 }
 
-Status TorrentZipWriter::add(const std::string& name, std::uint64_t size, std::uint32_t crc, const MemberFeed& feed) {
+Status TorrentZipWriter::add(const std::string& name, std::uint64_t size, std::uint32_t crc, const MemberFeed& feed,
+                             CrcCheck check) {
     if (const Status begun = begin(name, size, crc); !begun) return begun;
     z_stream z{};
     if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return error("out of memory");
@@ -189,13 +190,13 @@ Status TorrentZipWriter::add(const std::string& name, std::uint64_t size, std::u
             return;
         }
         given += bytes.size();
-        crcSoFar = ::crc32_z(crcSoFar, bytes.data(), bytes.size());
+        if (check == CrcCheck::writer) crcSoFar = ::crc32_z(crcSoFar, bytes.data(), bytes.size());
         for (std::size_t at = 0; at < bytes.size() && !m_failed; at += kChunk)
             pump(bytes.data() + at, std::min(kChunk, bytes.size() - at), Z_NO_FLUSH);
     });
     if (!fed) return fed.error();
     if (m_failed) return error(std::string("cannot be written: ") + std::strerror(errno));
-    if (tooMuch || given != size || static_cast<std::uint32_t>(crcSoFar) != crc)
+    if (tooMuch || given != size || (check == CrcCheck::writer && static_cast<std::uint32_t>(crcSoFar) != crc))
         return error("the bytes given for " + name + " are not the ones asked for");
     pump(nullptr, 0, Z_FINISH);
     if (m_failed) return error(std::string("cannot be written: ") + std::strerror(errno));

@@ -19,6 +19,13 @@ namespace sw::audit {
 using MemberFeed = std::function<Status(const ChunkSink&)>;
 
 /**
+ * Who checks a member's CRC32 as its bytes stream in: the writer (`writer`), or the feed, which
+ * fails unless they have the CRC32 asked for (`feed`: a zip's member read against its
+ * directory's entry, when that entry gives the same CRC32).
+ */
+enum class CrcCheck { writer, feed };
+
+/**
  * Writes one TorrentZip archive into an open, empty file, member by member in the order they
  * are added (`torrentZipOrder` gives the order the format asks for). Every member is deflated
  * raw at zlib level 9 with the default window and memory level, as its bytes stream through:
@@ -37,7 +44,8 @@ public:
      * Adds a member whose bytes `feed` hands on: they must be `size` bytes with CRC32 `crc`,
      * else it is an error naming the member. A name `refusedMemberName` refuses is an error.
      */
-    Status add(const std::string& name, std::uint64_t size, std::uint32_t crc, const MemberFeed& feed);
+    Status add(const std::string& name, std::uint64_t size, std::uint32_t crc, const MemberFeed& feed,
+               CrcCheck check = CrcCheck::writer);
     /**
      * Adds a member from data already deflated the way this writer deflates (a member of
      * another TorrentZip archive), copied as it is: `deflated` hands on `compressedSize` bytes.

@@ -178,6 +178,7 @@ Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, 
     };
     for (const ZipWriterMember& m : members) {
         MemberFeed feed;
+        CrcCheck check = CrcCheck::writer;
         if (!m.sourceZip.empty()) {
             const auto source = sourceMember(m);
             if (!source) return source.error();
@@ -191,6 +192,8 @@ Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, 
                 continue;
             }
             feed = [&](const ChunkSink& sink) { return zip->read(*entry, sink); };
+            // The reader fails on bytes whose CRC32 is not its entry's.
+            if (entry->crc == m.crc) check = CrcCheck::feed;
         } else if (!m.sourceArchive.empty()) {
             feed = [&](const ChunkSink& sink) { return streamed[m.sourceArchive]->feed(m, sink); };
         } else if (!m.sourceFile.empty()) {
@@ -201,7 +204,7 @@ Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, 
                 return success();
             };
         }
-        if (const Status added = out.add(m.name, m.size, m.crc, feed); !added) return added;
+        if (const Status added = out.add(m.name, m.size, m.crc, feed, check); !added) return added;
     }
     return out.finish();
 }
@@ -228,17 +231,15 @@ Status ZipWriter::verify(const fs::path& archive, std::vector<ZipWriterMember> m
             return fail("does not list " + m.name + " as asked");
         zip_file_t* file = zip_fopen_index(za->get(), i, 0);
         if (!file) return fail("cannot open " + m.name + ": " + zipMessage(za->get()));
+        // libzip checks the bytes against the entry's CRC32 (checked above to be the one asked
+        // for) as it reaches their end, and fails the read when they differ.
         std::uint64_t size = 0;
-        uLong crc = ::crc32(0, nullptr, 0);
         zip_int64_t n = 0;
-        while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0) {
-            crc = ::crc32_z(crc, buffer.data(), static_cast<std::size_t>(n));
-            size += static_cast<std::uint64_t>(n);
-        }
+        while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0) size += static_cast<std::uint64_t>(n);
         const std::string readError = n < 0 ? zip_strerror(za->get()) : "";
         zip_fclose(file);
         if (n < 0) return fail("cannot be read back at " + m.name + ": " + readError);
-        if (size != m.size || static_cast<std::uint32_t>(crc) != m.crc) return fail("holds other bytes for " + m.name);
+        if (size != m.size) return fail("holds other bytes for " + m.name);
     }
     return success();
 }
