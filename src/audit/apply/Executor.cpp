@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <string_view>
 #include <thread>
 #include <unordered_set>
 #include <utility>
@@ -110,6 +111,11 @@ private:
     const std::size_t m_workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     /** Folders whose leftover temporaries are swept already: each is read once, not once per archive. */
     std::set<fs::path> m_swept;
+    // Looking ahead again is worth it once a write was carried out (a worker may be free) or
+    // the steps looked at last time are all behind: so a plan of many moves is not scanned
+    // again at every step.
+    bool m_lookAgain = true;
+    std::size_t m_lookAt = 0;
 };
 
 // How far ahead of the step under way archives are started: enough to keep the workers busy
@@ -259,9 +265,11 @@ void Executor::prepareAhead(std::size_t current) {
             bytes += p.bytes;
         }
     // The paths the steps between here and a candidate change, relative to the working folder.
-    std::unordered_set<std::string> touched;
-    const auto touches = [&](const fs::path& path) { return !path.empty() && touched.contains(path.generic_string()); };
+    std::unordered_set<std::string_view> touched;
+    const auto touches = [&](const fs::path& path) { return !path.empty() && touched.contains(path.native()); };
     const std::size_t end = std::min(m_plan.steps.size(), current + kLookahead);
+    m_lookAgain = false;
+    m_lookAt = end;
     for (std::size_t j = current; j < end && started < 2 * m_workers; ++j) {
         const Step& step = m_plan.steps[j];
         if (step.action == Step::Action::writeArchive && !m_prepared.contains(j)) {
@@ -289,16 +297,16 @@ void Executor::prepareAhead(std::size_t current) {
         // What the step changes: a later archive reading or writing it waits for its turn.
         switch (step.action) {
             case Step::Action::move:
-                touched.insert(step.from.generic_string());
-                touched.insert(step.to.generic_string());
+                touched.insert(step.from.native());
+                touched.insert(step.to.native());
                 break;
             case Step::Action::writeArchive:
             case Step::Action::copy:
-                touched.insert(step.to.generic_string());
+                touched.insert(step.to.native());
                 break;
             case Step::Action::rewriteArchive:
             case Step::Action::settleOriginal:
-                touched.insert(step.from.generic_string());
+                touched.insert(step.from.native());
                 break;
             case Step::Action::keep:
             case Step::Action::refuse:
@@ -524,7 +532,7 @@ std::vector<LogEntry> Executor::run() {
         // waiting for their batch's sync are settled below.
         if (m_hooks.stop && m_hooks.stop()) break;
         const Step& step = m_plan.steps[i];
-        prepareAhead(i);
+        if (m_lookAgain || i >= m_lookAt) prepareAhead(i);
         m_current = i;
         if (step.action == Step::Action::settleOriginal && (m_unsyncedArchives > 0 || !m_waiting.empty())) {
             // Its notes come first, as when it is carried out at once.
@@ -532,6 +540,7 @@ std::vector<LogEntry> Executor::run() {
             m_waiting.push_back(i);
         } else {
             m_outcomes[i] = carryOut(step);
+            if (step.action == Step::Action::writeArchive) m_lookAgain = true;
             if (m_outcomes[i] && changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
             m_done[i] = true;
         }
