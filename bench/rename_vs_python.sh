@@ -9,8 +9,11 @@
 # collection, the ratio (goal: at most 0.5), and the share of a rename's wall time spent in
 # sync calls (strace -f -c -w over fsync, fdatasync, syncfs, sync; goal: under 10%).
 # With BASE=path/to/an-older/shelfwarden-audit, checks that both leave the same files and Log.
+# SOURCES says how the collection's zips were made: "plain" (zipfile's default level, so every
+# member must be deflated again) or "torrentzip" (TorrentZip files, as a set from a torrent
+# is: their members' deflated data is copied as it is).
 #
-# Usage: bench/rename_vs_python.sh [AUDIT]      FILES=3000 KB=128 ROUNDS=3 PYLEVEL=9 BASE=...
+# Usage: bench/rename_vs_python.sh [AUDIT]      FILES=3000 KB=128 ROUNDS=3 PYLEVEL=9 SOURCES=plain BASE=...
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 audit=$(realpath "${1:-$here/../build/src/audit/shelfwarden-audit}")
@@ -19,15 +22,31 @@ kb=${KB:-128}
 rounds=${ROUNDS:-3}
 level=${PYLEVEL:-9}
 base=${BASE:-}
+sources=${SOURCES:-plain}
+case $sources in plain | torrentzip) ;; *) echo "SOURCES is plain or torrentzip" >&2; exit 2 ;; esac
 # The copies must be on the disk being measured, not in a memory file system: under the build folder.
 work=$(mktemp -d -p "${WORKDIR:-$here/../build}")
 trap 'rm -rf "$work"' EXIT
 . "$here/bench_common.sh"
 
 echo "load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-python3 - "$work" "$files" "$kb" <<'PY'
-import hashlib, os, random, sys, zipfile, zlib
-work, files, kb = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+python3 - "$work" "$files" "$kb" "$sources" <<'PY'
+import hashlib, os, random, struct, sys, zipfile, zlib
+work, files, kb, sources = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
+
+def torrentzip(path, name, data):
+    # One member deflated raw at level 9, the fixed time, and the mark: the directory's CRC32.
+    info = zipfile.ZipInfo(name, date_time=(1996, 12, 24, 23, 32, 0))
+    info.flag_bits = 2
+    with zipfile.ZipFile(path, "w") as z:
+        z.writestr(info, data, compress_type=zipfile.ZIP_DEFLATED, compresslevel=9)
+    with open(path, "rb") as f:
+        b = f.read()
+    size, offset = struct.unpack("<II", b[-10:-2])
+    mark = b"TORRENTZIPPED-%08X" % zlib.crc32(b[offset:offset + size])
+    with open(path, "wb") as f:
+        f.write(b[:-2] + struct.pack("<H", len(mark)) + mark)
+
 os.makedirs(os.path.join(work, "pristine"))
 with open(os.path.join(work, "NES.dat"), "w") as dat, open(os.path.join(work, "names.tsv"), "w") as names:
     dat.write('<?xml version="1.0"?>\n<datafile>\n<header><name>Made-up misnamed set</name></header>\n')
@@ -37,8 +56,11 @@ with open(os.path.join(work, "NES.dat"), "w") as dat, open(os.path.join(work, "n
         game = "Renamed Game %05d (U)" % i
         if i % 2:
             own = "misnamed %05d.zip" % i
-            with zipfile.ZipFile(os.path.join(work, "pristine", own), "w", zipfile.ZIP_DEFLATED) as z:
-                z.writestr("dump%05d.bin" % i, data)
+            if sources == "torrentzip":
+                torrentzip(os.path.join(work, "pristine", own), "dump%05d.bin" % i, data)
+            else:
+                with zipfile.ZipFile(os.path.join(work, "pristine", own), "w", zipfile.ZIP_DEFLATED) as z:
+                    z.writestr("dump%05d.bin" % i, data)
         else:
             own = "misnamed %05d.nes" % i
             with open(os.path.join(work, "pristine", own), "wb") as f:
@@ -86,8 +108,8 @@ done
 left=$(find "$work/c" -type f | wc -l)
 col() { awk -v c="$1" '{ print $c }' "$2" | median; }
 aw=$(col 1 "$work/a"); ac=$(col 2 "$work/a"); bw=$(col 1 "$work/b"); bc=$(col 2 "$work/b")
-printf 'rename %d dumps (%d zipped) of %d KB: shelfwarden-audit wall %.3f s cpu %.3f s   python wall %.3f s cpu %.3f s   ratio wall %.2f cpu %.2f\n' \
-  "$files" $((files / 2)) "$kb" "$aw" "$ac" "$bw" "$bc" "$(awk -v a="$aw" -v b="$bw" 'BEGIN { print a / b }')" \
+printf 'rename %d dumps (%d zipped, %s) of %d KB: shelfwarden-audit wall %.3f s cpu %.3f s   python wall %.3f s cpu %.3f s   ratio wall %.2f cpu %.2f\n' \
+  "$files" $((files / 2)) "$sources" "$kb" "$aw" "$ac" "$bw" "$bc" "$(awk -v a="$aw" -v b="$bw" 'BEGIN { print a / b }')" \
   "$(awk -v a="$ac" -v b="$bc" 'BEGIN { print a / b }')"
 
 # The share of sync calls in one rename, under strace (which slows every call a little).

@@ -80,6 +80,41 @@ TEST_F(TorrentZipTest, OneGameGivesTheSameBytesFromAStoredZipALevel9ZipLooseFile
                                                  "packed.7z", "packed/Game (U).zip", "stored.zip", "stored/Game (U).zip"}));
 }
 
+TEST_F(TorrentZipTest, AMemberOfATorrentZipIsCopiedAsItIsAndCheckedWhenReadBack) {
+    // The same game under other names, as a TorrentZip file: renaming it copies each member's
+    // deflated data and gives the bytes a rebuild from anything else gives.
+    Members misnamed;
+    for (const auto& [name, bytes] : game) misnamed.emplace_back("old " + name, bytes);
+    std::vector<ZipWriterMember> inMemory;
+    for (const auto& [name, bytes] : misnamed) inMemory.push_back(ZipWriterMember{name, bytes.size(), test::crcOf(bytes), {}, 0, bytes});
+    ASSERT_TRUE(ZipWriter::writeNew(dir / "tz.zip", inMemory).ok());
+    writeZipAt(dir / "plain.zip", game, ZIP_CM_DEFLATE, 1);
+    const auto renamedFrom = [&](const fs::path& archive) {
+        auto members = fromZip(archive);
+        for (ZipWriterMember& m : members) m.name = m.name.starts_with("old ") ? m.name.substr(4) : m.name;
+        return members;
+    };
+    ASSERT_TRUE(ZipWriter::writeNew(dir / "a" / "Game (U).zip", renamedFrom(dir / "tz.zip")).ok());
+    ASSERT_TRUE(ZipWriter::writeNew(dir / "b" / "Game (U).zip", renamedFrom(dir / "plain.zip")).ok());
+    EXPECT_EQ(sw::test::readBytes(dir / "a" / "Game (U).zip"), sw::test::readBytes(dir / "b" / "Game (U).zip"));
+
+    // Damaged data under a mark that still holds (it covers the directory only): copied, then
+    // caught on reading the new archive back, before anything takes its name.
+    std::string bytes = sw::test::readBytes(dir / "tz.zip");
+    const auto members = readZipDirectory(dir / "tz.zip");
+    ASSERT_TRUE(members.ok());
+    const ZipMember& big = *std::max_element(members->begin(), members->end(),
+                                             [](const ZipMember& x, const ZipMember& y) { return x.compressedSize < y.compressedSize; });
+    bytes[big.headerOffset + 30 + big.name.size() + big.compressedSize / 2] ^= 0x55;
+    sw::test::writeBytes(dir / "damaged.zip", bytes);
+    ASSERT_TRUE(ZipArchive::open(dir / "damaged.zip")->torrentZipped());
+    const auto made = ZipWriter::writeNew(dir / "c" / "Game (U).zip", renamedFrom(dir / "damaged.zip"));
+    ASSERT_FALSE(made.ok());
+    EXPECT_THAT(made.error().message, ::testing::HasSubstr("the new archive"));
+    EXPECT_FALSE(fs::exists(dir / "c" / "Game (U).zip"));
+    EXPECT_THAT(test::filesBelow(dir / "c"), IsEmpty());
+}
+
 TEST_F(TorrentZipTest, EveryKindOfMemberPassesTheChecker) {
     // name: what it tests
     const std::vector<Members> cases{

@@ -2,6 +2,7 @@
 #include "Executor.h"
 
 #include "apply/FileMover.h"
+#include "apply/WorkerPool.h"
 #include "archive/StreamedArchive.h"
 #include "archive/TorrentZip.h"
 #include "archive/ZipArchive.h"
@@ -9,10 +10,14 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <future>
 #include <map>
 #include <optional>
-#include <utility>
 #include <set>
+#include <string_view>
+#include <thread>
+#include <unordered_set>
+#include <utility>
 
 namespace sw::audit {
 
@@ -36,6 +41,31 @@ private:
                action == Step::Action::settleOriginal;
     }
     LogEntry move(const Step& step);
+    /**
+     * A new archive decided (its members read and checked) and its writing started on a worker
+     * thread, ahead of its turn or at it. Nothing is in the collection under its name until its
+     * turn, when it is moved there without replacing anything.
+     */
+    struct Prepared {
+        /** The Log's name for where it comes from ("a.zip", or "a.zip + b.nes"). */
+        std::string source;
+        /** Decided without writing anything: a failure, or nothing to tell (the archive's change was told already). */
+        std::optional<std::optional<LogEntry>> decided;
+        /** Notes for the step, told at its turn. */
+        std::vector<std::string> notes;
+        std::uint64_t bytes = 0;
+        /** The new archive under its temporary name, written and checked. */
+        std::future<Result<fs::path>> temp;
+    };
+    Prepared prepare(const Step& step);
+    /**
+     * Starts writing the archives of the next steps while this thread goes on, up to one per
+     * worker, in the plan's order, and only as long as no step before them (not yet carried
+     * out) touches a path they read or write.
+     */
+    void prepareAhead(std::size_t current);
+    /** Waits for the archives started and not placed (a stopped run), and removes them. */
+    void discardPrepared();
     std::optional<LogEntry> writeArchive(const Step& step);
     std::optional<LogEntry> rewriteArchive(const Step& step);
     std::optional<LogEntry> settle(const Step& step);
@@ -44,8 +74,8 @@ private:
     const std::vector<ZipWriterMember>* sources(const fs::path& archive, bool& first);
     /** The members to write, each from its archive (read and checked) or loose file; an error names what changed. */
     Result<std::vector<ZipWriterMember>> membersOf(const Step& step);
-    /** Members that stay in an archive under a name the zip writer refuses get a name it takes, with a note. */
-    void mapRefusedNames(const std::string& archive, std::vector<ZipWriterMember>& members);
+    /** Members that stay in an archive under a name the zip writer refuses get a name it takes; gives the notes that say so. */
+    static std::vector<std::string> mapRefusedNames(const std::string& archive, std::vector<ZipWriterMember>& members);
     void note(const std::string& text) { m_told[m_current].push_back({false, text}); }
     void nameNote(const std::string& text) { m_told[m_current].push_back({true, text}); }
     /** Passes on what the steps done so far told, in the plan's order, up to the first step not done. */
@@ -74,7 +104,25 @@ private:
     std::optional<std::string> m_syncError;
     /** The zips read that have a prefix or a comment of their own: never rewritten nor removed. */
     std::set<fs::path> m_keptWhole;
+    /** Archives being written ahead, by their step's index. */
+    std::map<std::size_t, Prepared> m_prepared;
+    /** The threads that write archives ahead, started with the first archive to write. */
+    std::optional<WorkerPool> m_pool;
+    const std::size_t m_workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+    /** Folders whose leftover temporaries are swept already: each is read once, not once per archive. */
+    std::set<fs::path> m_swept;
+    // Looking ahead again is worth it once a write was carried out (a worker may be free) or
+    // the steps looked at last time are all behind: so a plan of many moves is not scanned
+    // again at every step.
+    bool m_lookAgain = true;
+    std::size_t m_lookAt = 0;
 };
+
+// How far ahead of the step under way archives are started: enough to keep the workers busy
+// past the moves and notes between them, with one more queued for each; beyond the first, only
+// while the archives under way are small, so that big games do not fill the disk with temporaries.
+constexpr std::size_t kLookahead = 256;
+constexpr std::uint64_t kAheadBytes = std::uint64_t{256} << 20;
 
 // A batch ends at this many archives or bytes written: what a kill leaves to the next run (a
 // new archive beside its original) stays bounded, and a sync covers many archives.
@@ -147,7 +195,8 @@ LogEntry Executor::copy(const Step& step) {
     return entry;
 }
 
-void Executor::mapRefusedNames(const std::string& archive, std::vector<ZipWriterMember>& members) {
+std::vector<std::string> Executor::mapRefusedNames(const std::string& archive, std::vector<ZipWriterMember>& members) {
+    std::vector<std::string> notes;
     std::set<std::string> taken;
     for (const ZipWriterMember& m : members) taken.insert(m.name);
     for (ZipWriterMember& m : members) {
@@ -156,9 +205,10 @@ void Executor::mapRefusedNames(const std::string& archive, std::vector<ZipWriter
         std::string name = mappedMemberName(m.name);
         while (taken.contains(name)) name.insert(0, "_");
         taken.insert(name);
-        note(archive + ": a member is renamed " + name + " (" + *refused + ")");
+        notes.push_back(archive + ": a member is renamed " + name + " (" + *refused + ")");
         m.name = std::move(name);
     }
+    return notes;
 }
 
 LogEntry Executor::move(const Step& step) {
@@ -174,31 +224,125 @@ LogEntry Executor::move(const Step& step) {
     return entry;
 }
 
-std::optional<LogEntry> Executor::writeArchive(const Step& step) {
-    std::string source = step.from.generic_string();
+Executor::Prepared Executor::prepare(const Step& step) {
+    Prepared p;
+    p.source = step.from.generic_string();
     if (step.sources.empty()) {
         bool first = false;
         if (!sources(step.from, first)) {
             // Told once for the archive; nothing is taken out of it.
-            if (!first) return std::nullopt;
-            return LogEntry{LogEntry::Kind::failed, source, {}, "the archive changed while the tool was reading it"};
+            if (!first) p.decided.emplace();
+            else p.decided = LogEntry{LogEntry::Kind::failed, p.source, {}, "the archive changed while the tool was reading it"};
+            return p;
         }
     } else {
         // A game put together from several files: "a.zip + b.nes -> its zip".
-        source.clear();
-        for (const fs::path& from : step.sources) source += (source.empty() ? "" : " + ") + from.generic_string();
+        p.source.clear();
+        for (const fs::path& from : step.sources) p.source += (p.source.empty() ? "" : " + ") + from.generic_string();
     }
-    LogEntry entry{LogEntry::Kind::moved, source, step.to.generic_string(), {}};
     auto members = membersOf(step);
     if (!members) {
-        entry.kind = LogEntry::Kind::failed;
-        entry.reason = members.error().message;
+        p.decided = LogEntry{LogEntry::Kind::failed, p.source, step.to.generic_string(), members.error().message};
+        return p;
+    }
+    p.notes = mapRefusedNames(step.to.generic_string(), *members);
+    for (const ZipWriterMember& m : *members) p.bytes += m.size;
+    const fs::path target = m_workdir / step.to;
+    if (m_swept.insert(target.parent_path()).second) ZipWriter::sweepFolder(target.parent_path());
+    if (!m_pool) m_pool.emplace(m_workers);
+    p.temp = m_pool->submit([target, members = std::move(*members)]() mutable {
+        return ZipWriter::prepareNew(target, std::move(members), Durability::batched, Sweep::folderSwept);
+    });
+    return p;
+}
+
+void Executor::prepareAhead(std::size_t current) {
+    std::size_t started = 0;
+    std::uint64_t bytes = 0;
+    for (const auto& [index, p] : m_prepared)
+        if (p.temp.valid()) {
+            ++started;
+            bytes += p.bytes;
+        }
+    // The paths the steps between here and a candidate change, relative to the working folder.
+    std::unordered_set<std::string_view> touched;
+    const auto touches = [&](const fs::path& path) { return !path.empty() && touched.contains(path.native()); };
+    const std::size_t end = std::min(m_plan.steps.size(), current + kLookahead);
+    m_lookAgain = false;
+    m_lookAt = end;
+    for (std::size_t j = current; j < end && started < 2 * m_workers; ++j) {
+        const Step& step = m_plan.steps[j];
+        if (step.action == Step::Action::writeArchive && !m_prepared.contains(j)) {
+            bool free = !touches(step.from) && !touches(step.to);
+            for (const fs::path& from : step.sources) free = free && !touches(from);
+            std::uint64_t size = 0;
+            for (const PlannedMember& m : step.members) {
+                free = free && !touches(m.source.archive);
+                size += m.source.size;
+            }
+            // In the plan's order or not at all: a later write must not read an archive first.
+            if (!free || (started > 0 && bytes + size > kAheadBytes)) return;
+            // One through a linked folder is refused at its turn, and nothing of it is written before.
+            if (throughLink(step)) return;
+            const std::size_t saved = m_current;
+            m_current = j;
+            Prepared p = prepare(step);
+            m_current = saved;
+            if (p.temp.valid()) {
+                ++started;
+                bytes += p.bytes;
+            }
+            m_prepared.emplace(j, std::move(p));
+        }
+        // What the step changes: a later archive reading or writing it waits for its turn.
+        switch (step.action) {
+            case Step::Action::move:
+                touched.insert(step.from.native());
+                touched.insert(step.to.native());
+                break;
+            case Step::Action::writeArchive:
+            case Step::Action::copy:
+                touched.insert(step.to.native());
+                break;
+            case Step::Action::rewriteArchive:
+            case Step::Action::settleOriginal:
+                touched.insert(step.from.native());
+                break;
+            case Step::Action::keep:
+            case Step::Action::refuse:
+            case Step::Action::remark:
+                break;
+        }
+    }
+}
+
+void Executor::discardPrepared() {
+    for (auto& [index, p] : m_prepared) {
+        if (!p.temp.valid()) continue;
+        const Result<fs::path> temp = p.temp.get();
+        std::error_code ec;
+        if (temp) fs::remove(*temp, ec);
+    }
+    m_prepared.clear();
+}
+
+std::optional<LogEntry> Executor::writeArchive(const Step& step) {
+    const auto found = m_prepared.find(m_current);
+    Prepared p = found != m_prepared.end() ? std::move(found->second) : prepare(step);
+    if (found != m_prepared.end()) m_prepared.erase(found);
+    for (const std::string& text : p.notes) note(text);
+    if (p.decided) return *p.decided;
+    LogEntry entry{LogEntry::Kind::moved, p.source, step.to.generic_string(), {}};
+    const Result<fs::path> temp = p.temp.get();
+    const fs::path target = m_workdir / step.to;
+    std::error_code ec;
+    if (fs::exists(fs::symlink_status(target, ec))) {
+        // Taken since the archive was started, or before: it stays as it is.
+        if (temp) fs::remove(*temp, ec);
+        entry.kind = LogEntry::Kind::clash;
         return entry;
     }
-    mapRefusedNames(step.to.generic_string(), *members);
-    std::uint64_t bytes = 0;
-    for (const ZipWriterMember& m : *members) bytes += m.size;
-    const auto made = ZipWriter::writeNew(m_workdir / step.to, std::move(*members), Durability::batched);
+    const auto made = temp ? ZipWriter::placeNew(*temp, target, Durability::batched) : Result<RebuildOutcome>(temp.error());
     if (!made) {
         entry.kind = LogEntry::Kind::failed;
         entry.reason = made.error().message;
@@ -206,7 +350,7 @@ std::optional<LogEntry> Executor::writeArchive(const Step& step) {
         entry.kind = LogEntry::Kind::clash;
     } else {
         ++m_unsyncedArchives;
-        m_unsyncedBytes += bytes;
+        m_unsyncedBytes += p.bytes;
     }
     return entry;
 }
@@ -226,7 +370,7 @@ std::optional<LogEntry> Executor::rewriteArchive(const Step& step) {
     }
     auto members = membersOf(step);
     if (!members) return LogEntry{LogEntry::Kind::failed, shown, {}, members.error().message};
-    mapRefusedNames(source, *members);
+    for (const std::string& text : mapRefusedNames(source, *members)) note(text);
     const Status rewritten = ZipWriter::rewrite(m_workdir / step.from, std::move(*members));
     if (!rewritten) return LogEntry{LogEntry::Kind::failed, shown, source, rewritten.error().message};
     return LogEntry{LogEntry::Kind::moved, shown, source, {}};
@@ -294,7 +438,7 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
     std::vector<ZipWriterMember> kept;
     for (std::size_t k = 0; k < members.size(); ++k)
         if (!gone[k]) kept.push_back((*sourced)[k]);
-    mapRefusedNames(from, kept);
+    for (const std::string& text : mapRefusedNames(from, kept)) note(text);
     if (kept.empty()) {
         fs::remove(path, ec);
         if (ec) {
@@ -388,6 +532,7 @@ std::vector<LogEntry> Executor::run() {
         // waiting for their batch's sync are settled below.
         if (m_hooks.stop && m_hooks.stop()) break;
         const Step& step = m_plan.steps[i];
+        if (m_lookAgain || i >= m_lookAt) prepareAhead(i);
         m_current = i;
         if (step.action == Step::Action::settleOriginal && (m_unsyncedArchives > 0 || !m_waiting.empty())) {
             // Its notes come first, as when it is carried out at once.
@@ -395,6 +540,7 @@ std::vector<LogEntry> Executor::run() {
             m_waiting.push_back(i);
         } else {
             m_outcomes[i] = carryOut(step);
+            if (step.action == Step::Action::writeArchive) m_lookAgain = true;
             if (m_outcomes[i] && changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
             m_done[i] = true;
         }
@@ -402,6 +548,7 @@ std::vector<LogEntry> Executor::run() {
         release();
         if (m_hooks.progress) m_hooks.progress(i + 1, n);
     }
+    discardPrepared();
     syncBatch();
     std::vector<LogEntry> log;
     for (const auto& outcome : m_outcomes)

@@ -111,12 +111,10 @@ bool TorrentZipWriter::write(const void* bytes, std::size_t count) {
     return !m_failed;
 }
 
-Status TorrentZipWriter::add(const std::string& name, std::uint64_t size, std::uint32_t crc, const MemberFeed& feed) {
+Status TorrentZipWriter::begin(const std::string& name, std::uint64_t size, std::uint32_t crc) {
     if (const auto refused = refusedMemberName(name)) return error("cannot take a member with " + *refused);
     const bool zip64 = size >= kFull32;
     const bool ascii = std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-    Entry entry{name, size, 0, m_offset, crc};
-
     std::string header;
     put32(header, kLocalSignature);
     put16(header, zip64 ? kVersionZip64 : kVersion);
@@ -136,8 +134,28 @@ Status TorrentZipWriter::add(const std::string& name, std::uint64_t size, std::u
         put64(header, size);
         put64(header, 0);  // the compressed size, filled in once known
     }
+    m_entries.push_back(Entry{name, size, 0, m_offset, crc});
     if (!write(header.data(), header.size())) return error(std::string("cannot be written: ") + std::strerror(errno));
+    return success();
+}
 
+Status TorrentZipWriter::end(std::uint64_t compressed) {
+    Entry& entry = m_entries.back();
+    const bool zip64 = entry.size >= kFull32;
+    if (!zip64 && compressed >= kFull32) return error(entry.name + " does not fit a zip entry without zip64 fields");
+    entry.compressedSize = compressed;
+    // The compressed size, now known, into the local header.
+    std::string patch;
+    zip64 ? put64(patch, compressed) : put32(patch, compressed);
+    const std::uint64_t at = entry.offset + (zip64 ? kLocalSize + entry.name.size() + 12 : 18);
+    if (::pwrite(m_fd, patch.data(), patch.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(patch.size()))
+        return error(std::string("cannot be written: ") + std::strerror(errno));
+    return success();
+}
+
+Status TorrentZipWriter::add(const std::string& name, std::uint64_t size, std::uint32_t crc, const MemberFeed& feed,
+                             CrcCheck check) {
+    if (const Status begun = begin(name, size, crc); !begun) return begun;
     z_stream z{};
     if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return error("out of memory");
     struct Ender {
@@ -172,27 +190,35 @@ Status TorrentZipWriter::add(const std::string& name, std::uint64_t size, std::u
             return;
         }
         given += bytes.size();
-        crcSoFar = ::crc32_z(crcSoFar, bytes.data(), bytes.size());
+        if (check == CrcCheck::writer) crcSoFar = ::crc32_z(crcSoFar, bytes.data(), bytes.size());
         for (std::size_t at = 0; at < bytes.size() && !m_failed; at += kChunk)
             pump(bytes.data() + at, std::min(kChunk, bytes.size() - at), Z_NO_FLUSH);
     });
     if (!fed) return fed.error();
     if (m_failed) return error(std::string("cannot be written: ") + std::strerror(errno));
-    if (tooMuch || given != size || static_cast<std::uint32_t>(crcSoFar) != crc)
+    if (tooMuch || given != size || (check == CrcCheck::writer && static_cast<std::uint32_t>(crcSoFar) != crc))
         return error("the bytes given for " + name + " are not the ones asked for");
     pump(nullptr, 0, Z_FINISH);
     if (m_failed) return error(std::string("cannot be written: ") + std::strerror(errno));
-    if (!zip64 && compressed >= kFull32) return error(name + " does not fit a zip entry without zip64 fields");
-    entry.compressedSize = compressed;
+    return end(compressed);
+}
 
-    // The compressed size, now known, into the local header.
-    std::string patch;
-    zip64 ? put64(patch, compressed) : put32(patch, compressed);
-    const std::uint64_t at = entry.offset + (zip64 ? kLocalSize + name.size() + 12 : 18);
-    if (::pwrite(m_fd, patch.data(), patch.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(patch.size()))
-        return error(std::string("cannot be written: ") + std::strerror(errno));
-    m_entries.push_back(std::move(entry));
-    return success();
+Status TorrentZipWriter::addDeflated(const std::string& name, std::uint64_t size, std::uint32_t crc, std::uint64_t compressedSize,
+                                     const MemberFeed& deflated) {
+    if (const Status begun = begin(name, size, crc); !begun) return begun;
+    std::uint64_t given = 0;
+    const Status fed = deflated([&](std::span<const std::uint8_t> bytes) {
+        if (m_failed || bytes.size() > compressedSize - given) {
+            given = compressedSize + 1;
+            return;
+        }
+        given += bytes.size();
+        write(bytes.data(), bytes.size());
+    });
+    if (!fed) return fed.error();
+    if (m_failed) return error(std::string("cannot be written: ") + std::strerror(errno));
+    if (given != compressedSize) return error("the deflated bytes given for " + name + " are not the ones asked for");
+    return end(compressedSize);
 }
 
 Status TorrentZipWriter::finish() {

@@ -19,6 +19,13 @@ namespace sw::audit {
 using MemberFeed = std::function<Status(const ChunkSink&)>;
 
 /**
+ * Who checks a member's CRC32 as its bytes stream in: the writer (`writer`), or the feed, which
+ * fails unless they have the CRC32 asked for (`feed`: a zip's member read against its
+ * directory's entry, when that entry gives the same CRC32).
+ */
+enum class CrcCheck { writer, feed };
+
+/**
  * Writes one TorrentZip archive into an open, empty file, member by member in the order they
  * are added (`torrentZipOrder` gives the order the format asks for). Every member is deflated
  * raw at zlib level 9 with the default window and memory level, as its bytes stream through:
@@ -37,7 +44,15 @@ public:
      * Adds a member whose bytes `feed` hands on: they must be `size` bytes with CRC32 `crc`,
      * else it is an error naming the member. A name `refusedMemberName` refuses is an error.
      */
-    Status add(const std::string& name, std::uint64_t size, std::uint32_t crc, const MemberFeed& feed);
+    Status add(const std::string& name, std::uint64_t size, std::uint32_t crc, const MemberFeed& feed,
+               CrcCheck check = CrcCheck::writer);
+    /**
+     * Adds a member from data already deflated the way this writer deflates (a member of
+     * another TorrentZip archive), copied as it is: `deflated` hands on `compressedSize` bytes.
+     * They are not inflated here, so the archive must be read back before it is trusted.
+     */
+    Status addDeflated(const std::string& name, std::uint64_t size, std::uint32_t crc, std::uint64_t compressedSize,
+                       const MemberFeed& deflated);
     /** Writes the central directory and the end records. */
     Status finish();
 
@@ -47,6 +62,10 @@ private:
         std::uint64_t size = 0, compressedSize = 0, offset = 0;
         std::uint32_t crc = 0;
     };
+    /** Writes a member's local header, its compressed size left to `end`, and lists the member. */
+    Status begin(const std::string& name, std::uint64_t size, std::uint32_t crc);
+    /** Puts the member's compressed size, now known, into its local header and its entry. */
+    Status end(std::uint64_t compressed);
     bool write(const void* bytes, std::size_t count);
     Error error(const std::string& reason) const;
 

@@ -193,17 +193,41 @@ bool ZipArchive::torrentZipped() const {
     return !m_prefixed && m_comment == expected;
 }
 
-Status ZipArchive::read(const ZipMember& member, const ChunkSink& sink) {
-    const auto memberError = [&](std::string_view reason) {
-        return Error{m_path.string() + ": cannot read " + member.name + " in the archive: " + std::string(reason)};
-    };
-    if (member.flags & 1) return memberError("it is encrypted");
-    if (member.method != 0 && member.method != 8) return memberError("compression method " + std::to_string(member.method) + " is not read");
+Error ZipArchive::memberError(const ZipMember& member, std::string_view reason) const {
+    return Error{m_path.string() + ": cannot read " + member.name + " in the archive: " + std::string(reason)};
+}
+
+Result<std::uint64_t> ZipArchive::dataOffset(const ZipMember& member) const {
+    if (member.flags & 1) return memberError(member, "it is encrypted");
+    if (member.method != 0 && member.method != 8)
+        return memberError(member, "compression method " + std::to_string(member.method) + " is not read");
     std::uint8_t local[kLocalSize];
-    if (!readAt(member.headerOffset, local, sizeof local) || u32(local) != kLocalSignature) return memberError("no local header");
-    const std::uint64_t dataOffset = member.headerOffset + kLocalSize + u16(local + 26) + u16(local + 28);
-    if (dataOffset > m_size || member.compressedSize > m_size - dataOffset) return memberError("its data lies outside the file");
-    if (member.method == 0 && member.compressedSize != member.size) return memberError("stored with two different sizes");
+    if (!readAt(member.headerOffset, local, sizeof local) || u32(local) != kLocalSignature) return memberError(member, "no local header");
+    const std::uint64_t offset = member.headerOffset + kLocalSize + u16(local + 26) + u16(local + 28);
+    if (offset > m_size || member.compressedSize > m_size - offset) return memberError(member, "its data lies outside the file");
+    if (member.method == 0 && member.compressedSize != member.size) return memberError(member, "stored with two different sizes");
+    return offset;
+}
+
+Status ZipArchive::readDeflated(const ZipMember& member, const ChunkSink& sink) {
+    const auto offset = dataOffset(member);
+    if (!offset) return offset.error();
+    if (member.method != 8) return memberError(member, "it is not deflated");
+    std::vector<std::uint8_t> in(kChunk);
+    for (std::uint64_t done = 0; done < member.compressedSize;) {
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(in.size(), member.compressedSize - done));
+        if (!readAt(*offset + done, in.data(), n)) return memberError(member, "cannot read its data");
+        sink(std::span<const std::uint8_t>(in.data(), n));
+        done += n;
+    }
+    return success();
+}
+
+Status ZipArchive::read(const ZipMember& member, const ChunkSink& sink) {
+    const auto memberError = [&](std::string_view reason) { return this->memberError(member, reason); };
+    const auto offset = dataOffset(member);
+    if (!offset) return offset.error();
+    const std::uint64_t dataOffset = *offset;
     ++m_inflations;
 
     std::vector<std::uint8_t> in(kChunk), out(kChunk);

@@ -65,6 +65,11 @@ public:
      * member's data is damaged or does not agree with the directory's size and CRC32.
      */
     Status read(const ZipMember& member, const ChunkSink& sink);
+    /**
+     * Hands on a deflated member's data as it lies in the file, without inflating it: for a
+     * writer that copies it into another archive, which must then check it by reading it back.
+     */
+    Status readDeflated(const ZipMember& member, const ChunkSink& sink);
 
     /** How many members were inflated so far. */
     std::size_t inflations() const { return m_inflations; }
@@ -75,6 +80,9 @@ private:
     Status readDirectory();
     bool readAt(std::uint64_t offset, std::uint8_t* into, std::size_t count) const;
     Error error(std::string_view reason) const;
+    Error memberError(const ZipMember& member, std::string_view reason) const;
+    /** Where a member's data starts, once its local header and bounds are checked. */
+    Result<std::uint64_t> dataOffset(const ZipMember& member) const;
 
     std::filesystem::path m_path;
     std::shared_ptr<FileHandle> m_fd;

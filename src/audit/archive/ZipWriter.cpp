@@ -157,7 +157,7 @@ private:
 
 /** Streams every member into the writer, each from its source. */
 Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, const fs::path& stem) {
-    std::map<fs::path, ZipArchive> zips;
+    std::map<fs::path, Result<ZipArchive>> zips;
     std::map<fs::path, std::unique_ptr<StreamedSource>> streamed;
     for (const ZipWriterMember& m : members)
         if (m.sourceZip.empty() && !m.sourceArchive.empty()) {
@@ -165,21 +165,35 @@ Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, 
             if (!source) source = std::make_unique<StreamedSource>(m.sourceArchive, stem);
             source->need(m);
         }
+    // The member of a source zip, the zip opened once for all the members taken from it.
+    const auto sourceMember = [&](const ZipWriterMember& m) -> Result<std::pair<ZipArchive*, const ZipMember*>> {
+        auto it = zips.find(m.sourceZip);
+        if (it == zips.end()) it = zips.emplace(m.sourceZip, ZipArchive::open(m.sourceZip)).first;
+        if (!it->second) return it->second.error();
+        ZipArchive& zip = *it->second;
+        const auto& entries = zip.members();
+        const auto entry = std::find_if(entries.begin(), entries.end(), [&](const ZipMember& e) { return e.index == m.sourceIndex; });
+        if (entry == entries.end()) return Error{m.sourceZip.string() + ": the archive changed while the tool was reading it"};
+        return std::make_pair(&zip, &*entry);
+    };
     for (const ZipWriterMember& m : members) {
         MemberFeed feed;
+        CrcCheck check = CrcCheck::writer;
         if (!m.sourceZip.empty()) {
-            feed = [&](const ChunkSink& sink) -> Status {
-                auto it = zips.find(m.sourceZip);
-                if (it == zips.end()) {
-                    auto opened = ZipArchive::open(m.sourceZip);
-                    if (!opened) return opened.error();
-                    it = zips.emplace(m.sourceZip, std::move(*opened)).first;
-                }
-                const auto& entries = it->second.members();
-                const auto entry = std::find_if(entries.begin(), entries.end(), [&](const ZipMember& e) { return e.index == m.sourceIndex; });
-                if (entry == entries.end()) return Error{m.sourceZip.string() + ": the archive changed while the tool was reading it"};
-                return it->second.read(*entry, sink);
-            };
+            const auto source = sourceMember(m);
+            if (!source) return source.error();
+            const auto [zip, entry] = *source;
+            // A member of a TorrentZip archive is deflated already as it would be here: its data
+            // is copied, not inflated and deflated again, and checked when the archive is read back.
+            if (zip->torrentZipped() && entry->method == 8 && !(entry->flags & 1) && entry->size == m.size && entry->crc == m.crc) {
+                const Status added = out.addDeflated(m.name, m.size, m.crc, entry->compressedSize,
+                                                     [&](const ChunkSink& sink) { return zip->readDeflated(*entry, sink); });
+                if (!added) return added;
+                continue;
+            }
+            feed = [&](const ChunkSink& sink) { return zip->read(*entry, sink); };
+            // The reader fails on bytes whose CRC32 is not its entry's.
+            if (entry->crc == m.crc) check = CrcCheck::feed;
         } else if (!m.sourceArchive.empty()) {
             feed = [&](const ChunkSink& sink) { return streamed[m.sourceArchive]->feed(m, sink); };
         } else if (!m.sourceFile.empty()) {
@@ -190,7 +204,7 @@ Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, 
                 return success();
             };
         }
-        if (const Status added = out.add(m.name, m.size, m.crc, feed); !added) return added;
+        if (const Status added = out.add(m.name, m.size, m.crc, feed, check); !added) return added;
     }
     return out.finish();
 }
@@ -217,17 +231,15 @@ Status ZipWriter::verify(const fs::path& archive, std::vector<ZipWriterMember> m
             return fail("does not list " + m.name + " as asked");
         zip_file_t* file = zip_fopen_index(za->get(), i, 0);
         if (!file) return fail("cannot open " + m.name + ": " + zipMessage(za->get()));
+        // libzip checks the bytes against the entry's CRC32 (checked above to be the one asked
+        // for) as it reaches their end, and fails the read when they differ.
         std::uint64_t size = 0;
-        uLong crc = ::crc32(0, nullptr, 0);
         zip_int64_t n = 0;
-        while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0) {
-            crc = ::crc32_z(crc, buffer.data(), static_cast<std::size_t>(n));
-            size += static_cast<std::uint64_t>(n);
-        }
+        while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0) size += static_cast<std::uint64_t>(n);
         const std::string readError = n < 0 ? zip_strerror(za->get()) : "";
         zip_fclose(file);
         if (n < 0) return fail("cannot be read back at " + m.name + ": " + readError);
-        if (size != m.size || static_cast<std::uint32_t>(crc) != m.crc) return fail("holds other bytes for " + m.name);
+        if (size != m.size) return fail("holds other bytes for " + m.name);
     }
     return success();
 }
@@ -243,14 +255,16 @@ fs::path ZipWriter::temporaryStem(const fs::path& target) {
 }
 
 Result<fs::path> ZipWriter::writeChecked(const fs::path& target, std::vector<ZipWriterMember>& members,
-                                         Durability durability) {
+                                         Durability durability, Sweep sweep) {
     sortForZip(members);
     for (std::size_t i = 1; i < members.size(); ++i)
         if (members[i].name == members[i - 1].name) return Error{target.string() + ": two members would be named " + members[i].name};
     // A killed run's temporaries for this target go first; a live run's are left alone.
     const fs::path stem = temporaryStem(target);
-    sweepTemporaries(stem, kTempMark);
-    sweepTemporaries(stem, kSpillMark);
+    if (sweep == Sweep::target) {
+        sweepTemporaries(stem, kTempMark);
+        sweepTemporaries(stem, kSpillMark);
+    }
     const fs::path temp = temporaryFor(stem, kTempMark);
     std::error_code ec;
     fs::create_directories(target.parent_path(), ec);
@@ -288,19 +302,34 @@ Result<RebuildOutcome> ZipWriter::writeNew(const fs::path& target, std::vector<Z
                                            Durability durability) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) return RebuildOutcome::clash;
-    auto temp = writeChecked(target, members, durability);
+    auto temp = prepareNew(target, std::move(members), durability, Sweep::target);
     if (!temp) return temp.error();
-    const MoveResult moved = moveNoReplace(*temp, target);
-    if (moved.outcome != MoveOutcome::moved) fs::remove(*temp, ec);
+    return placeNew(*temp, target, durability);
+}
+
+Result<fs::path> ZipWriter::prepareNew(const fs::path& target, std::vector<ZipWriterMember> members, Durability durability,
+                                       Sweep sweep) {
+    return writeChecked(target, members, durability, sweep);
+}
+
+Result<RebuildOutcome> ZipWriter::placeNew(const fs::path& temp, const fs::path& target, Durability durability) {
+    std::error_code ec;
+    const MoveResult moved = moveNoReplace(temp, target);
+    if (moved.outcome != MoveOutcome::moved) fs::remove(temp, ec);
     if (moved.outcome == MoveOutcome::clash) return RebuildOutcome::clash;
     if (moved.outcome == MoveOutcome::failed) return Error{target.string() + ": cannot be put in place: " + moved.reason};
     if (durability == Durability::now) syncPath(target.parent_path(), O_RDONLY | O_DIRECTORY);
     return RebuildOutcome::written;
 }
 
+void ZipWriter::sweepFolder(const fs::path& folder) {
+    sweepTemporariesIn(folder, kTempMark);
+    sweepTemporariesIn(folder, kSpillMark);
+}
+
 Status ZipWriter::rewrite(const fs::path& archive, std::vector<ZipWriterMember> members) {
     if (members.empty()) return Error{archive.string() + ": an archive with nothing left in it is removed, not rewritten"};
-    auto temp = writeChecked(archive, members, Durability::now);
+    auto temp = writeChecked(archive, members, Durability::now, Sweep::target);
     if (!temp) return temp.error();
     if (std::rename(temp->c_str(), archive.c_str()) != 0) {
         const Error e{archive.string() + ": cannot be replaced: " + std::strerror(errno)};

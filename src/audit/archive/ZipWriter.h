@@ -44,6 +44,14 @@ enum class RebuildOutcome { written, clash };
 enum class Durability { now, batched };
 
 /**
+ * Whether a write first sweeps away the temporaries that a killed run left for its own target
+ * (`target`), or its caller has already swept the whole folder once with sweepFolder()
+ * (`folderSwept`), which spares a job that writes thousands of archives into one folder
+ * reading that folder again for each.
+ */
+enum class Sweep { target, folderSwept };
+
+/**
  * Writes TorrentZip archives (TorrentZipWriter): the same members give the same bytes,
  * whichever archive or file they come from. Members stream through one at a time, so memory
  * does not grow with their size; members of a 7z or RAR archive that the zip needs in
@@ -60,6 +68,18 @@ public:
     /** Writes a new archive at `target`; an existing file there is a clash and stays as it is. */
     static Result<RebuildOutcome> writeNew(const std::filesystem::path& target, std::vector<ZipWriterMember> members,
                                            Durability durability = Durability::now);
+    /**
+     * The first half of writeNew(): writes and checks the archive under a hidden temporary name
+     * beside `target`, and returns that name. Nothing else is touched, so several threads may
+     * prepare archives for different targets at once.
+     */
+    static Result<std::filesystem::path> prepareNew(const std::filesystem::path& target, std::vector<ZipWriterMember> members,
+                                                    Durability durability, Sweep sweep);
+    /** The second half: moves a prepared archive to `target`; an existing file there is a clash, and the temporary goes. */
+    static Result<RebuildOutcome> placeNew(const std::filesystem::path& temp, const std::filesystem::path& target,
+                                           Durability durability);
+    /** Removes the temporaries and spilled members that killed runs left anywhere in `folder`; a live run's stay. */
+    static void sweepFolder(const std::filesystem::path& folder);
     /**
      * Replaces `archive` with a checked archive of `members` (taken from it or elsewhere), for an
      * archive that gave some of its members away: the caller has those safe in their new archives.
@@ -83,7 +103,7 @@ public:
 
 private:
     static Result<std::filesystem::path> writeChecked(const std::filesystem::path& target, std::vector<ZipWriterMember>& members,
-                                                      Durability durability);
+                                                      Durability durability, Sweep sweep);
 };
 
 }  // namespace sw::audit
