@@ -107,6 +107,30 @@ bool hasAsciiItem(const USet* set) {
 }
 
 /**
+ * Whether every string of two characters of the alphabet, ordered by `keyOf`, is in the
+ * collator's order, with equal keys exactly for equal strings.
+ */
+template <class KeyOf>
+bool keysOrderEveryPair(const UCollator* collator, const std::vector<UChar>& alphabet, KeyOf keyOf) {
+    std::vector<std::array<UChar, 2>> pairs;
+    pairs.reserve(alphabet.size() * alphabet.size());
+    for (UChar a : alphabet)
+        for (UChar b : alphabet) pairs.push_back({a, b});
+    std::vector<std::string> keys;
+    keys.reserve(pairs.size());
+    for (const auto& p : pairs) keys.push_back(keyOf(p));
+    std::vector<std::size_t> byKey(pairs.size());
+    std::iota(byKey.begin(), byKey.end(), std::size_t{0});
+    std::sort(byKey.begin(), byKey.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    for (std::size_t i = 1; i < byKey.size(); ++i) {
+        const std::size_t a = byKey[i - 1], b = byKey[i];
+        const int expected = keys[a] == keys[b] ? 0 : -1;
+        if (sign(ucol_strcoll(collator, pairs[a].data(), 2, pairs[b].data(), 2)) != expected) return false;
+    }
+    return true;
+}
+
+/**
  * Ranks for the ASCII characters that reproduce the collator's order on ASCII text, or nothing
  * when the collator's rules for ASCII are not that simple (contractions, expansions, numeric
  * ordering, a case level, characters that differ by accent weight alone).
@@ -154,27 +178,15 @@ std::optional<AsciiRanks> deriveAsciiRanks(const UCollator* collator) {
     }
 
     // Every two-character string, ordered by these ranks, must be in the collator's order too.
-    std::vector<std::array<UChar, 2>> pairs;
-    pairs.reserve(0x80 * 0x80);
-    for (UChar a = 0; a < 0x80; ++a)
-        for (UChar b = 0; b < 0x80; ++b) pairs.push_back({a, b});
+    std::vector<UChar> alphabet(0x80);
+    std::iota(alphabet.begin(), alphabet.end(), UChar{0});
     const auto keyOf = [&ranks](const std::array<UChar, 2>& p) {
         std::string key;
         for (UChar c : p)
             if (ranks[c] != 0) key.push_back(static_cast<char>(ranks[c]));
         return key;
     };
-    std::vector<std::string> keys;
-    keys.reserve(pairs.size());
-    for (const auto& p : pairs) keys.push_back(keyOf(p));
-    std::vector<std::size_t> byKey(pairs.size());
-    std::iota(byKey.begin(), byKey.end(), std::size_t{0});
-    std::sort(byKey.begin(), byKey.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    for (std::size_t i = 1; i < byKey.size(); ++i) {
-        const std::size_t a = byKey[i - 1], b = byKey[i];
-        const int expected = keys[a] == keys[b] ? 0 : -1;
-        if (order(collator, pairs[a].data(), 2, pairs[b].data(), 2) != expected) return std::nullopt;
-    }
+    if (!keysOrderEveryPair(collator, alphabet, keyOf)) return std::nullopt;
     return ranks;
 }
 
@@ -309,21 +321,7 @@ std::optional<LatinTable> deriveLatinTable(const UCollator* collator, const Asci
         }
         return latin ? first + '\x01' + second : first;
     };
-    std::vector<std::array<UChar, 2>> pairs;
-    pairs.reserve(alphabet.size() * alphabet.size());
-    for (UChar a : alphabet)
-        for (UChar b : alphabet) pairs.push_back({a, b});
-    std::vector<std::string> keys;
-    keys.reserve(pairs.size());
-    for (const auto& p : pairs) keys.push_back(keyOf(p));
-    std::vector<std::size_t> byKey(pairs.size());
-    std::iota(byKey.begin(), byKey.end(), std::size_t{0});
-    std::sort(byKey.begin(), byKey.end(), [&keys](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
-    for (std::size_t i = 1; i < byKey.size(); ++i) {
-        const std::size_t a = byKey[i - 1], b = byKey[i];
-        const int expected = keys[a] == keys[b] ? 0 : -1;
-        if (order(collator, pairs[a].data(), 2, pairs[b].data(), 2) != expected) return std::nullopt;
-    }
+    if (!keysOrderEveryPair(collator, alphabet, keyOf)) return std::nullopt;
     return table;
 }
 
