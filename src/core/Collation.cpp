@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 namespace sw {
@@ -88,22 +89,36 @@ using AsciiRanks = std::array<std::uint8_t, 128>;
 
 int sign(UCollationResult r) { return r == UCOL_LESS ? -1 : r == UCOL_GREATER ? 1 : 0; }
 
-/** True when the set holds a code point or a string made of ASCII characters only. */
-bool hasAsciiItem(const USet* set) {
-    std::array<UChar, 64> text{};
+/**
+ * Calls range(start, end) for each range of code points of the set and text(units) for each of
+ * its strings; false when an item cannot be read.
+ */
+template <class Range, class Text>
+bool eachItem(const USet* set, Range range, Text text) {
+    std::array<UChar, 64> units{};
     for (std::int32_t i = 0, n = uset_getItemCount(set); i < n; ++i) {
         UChar32 start = 0, end = 0;
         UErrorCode status = U_ZERO_ERROR;
         const std::int32_t length =
-            uset_getItem(set, i, &start, &end, text.data(), static_cast<std::int32_t>(text.size()), &status);
-        if (U_FAILURE(status)) return true;  // a string too long to read: assume the worst
-        if (length == 0) {
-            if (start < 0x80) return true;
-        } else if (std::all_of(text.begin(), text.begin() + length, [](UChar c) { return c < 0x80; })) {
-            return true;
-        }
+            uset_getItem(set, i, &start, &end, units.data(), static_cast<std::int32_t>(units.size()), &status);
+        if (U_FAILURE(status)) return false;
+        if (length == 0)
+            range(start, end);
+        else
+            text(std::u16string_view(units.data(), static_cast<std::size_t>(length)));
     }
-    return false;
+    return true;
+}
+
+/** True when the set holds a code point or a string made of ASCII characters only. */
+bool hasAsciiItem(const USet* set) {
+    bool any = false;
+    const bool read = eachItem(
+        set, [&any](UChar32 start, UChar32) { any = any || start < 0x80; },
+        [&any](std::u16string_view text) {
+            any = any || std::all_of(text.begin(), text.end(), [](char16_t c) { return c < 0x80; });
+        });
+    return any || !read;  // a string too long to read: assume the worst
 }
 
 /**
@@ -202,22 +217,16 @@ struct LatinTable {
     std::array<std::uint8_t, kLatinEnd - kLatinFirst> accent{};
 };
 
-/** The code points of the set's items, strings' included. */
+/** The code points below U+0400 of the set's items, strings' included; a zero among them when an item cannot be read. */
 std::vector<UChar32> codePointsOf(const USet* set) {
     std::vector<UChar32> points;
-    std::array<UChar, 64> text{};
-    for (std::int32_t i = 0, n = uset_getItemCount(set); i < n; ++i) {
-        UChar32 start = 0, end = 0;
-        UErrorCode status = U_ZERO_ERROR;
-        const std::int32_t length =
-            uset_getItem(set, i, &start, &end, text.data(), static_cast<std::int32_t>(text.size()), &status);
-        if (U_FAILURE(status)) return {0};  // a string too long to read: taken as holding anything
-        if (length == 0) {
+    const bool read = eachItem(
+        set,
+        [&points](UChar32 start, UChar32 end) {
             for (UChar32 c = start; c <= end && c < 0x400; ++c) points.push_back(c);
-        } else {
-            points.insert(points.end(), text.begin(), text.begin() + length);
-        }
-    }
+        },
+        [&points](std::u16string_view text) { points.insert(points.end(), text.begin(), text.end()); });
+    if (!read) points.push_back(0);
     return points;
 }
 
