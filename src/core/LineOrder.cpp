@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "LineOrder.h"
 
+#include "TwoThreads.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -279,10 +281,11 @@ LineOrder::LineOrder(std::span<const std::string_view> lines, const Collation& c
     };
     if (many >= 20000 && std::thread::hardware_concurrency() > 1) {
         const Collation other = collation.clone();
-        std::thread helper(makeKeys, std::cref(other));
-        sortAscii();
-        makeKeys(collation);
-        helper.join();
+        runBeside([&] { makeKeys(other); },
+                  [&] {
+                      sortAscii();
+                      makeKeys(collation);
+                  });
     } else {
         sortAscii();
         makeKeys(collation);

@@ -3,6 +3,7 @@
 
 #include "LineOrder.h"
 #include "SortedView.h"
+#include "TwoThreads.h"
 #include "WildcardPattern.h"
 
 #include <algorithm>
@@ -163,10 +164,10 @@ Lines reshowPass(const Lines& view, const LineSource& fileLines, const filterfla
         }
     };
     const std::size_t half = kept.size() >= 100000 && std::thread::hardware_concurrency() > 1 ? kept.size() / 2 : kept.size();
-    std::thread helper;
-    if (half < kept.size()) helper = std::thread(place, half, kept.size());
-    place(0, half);
-    if (helper.joinable()) helper.join();
+    if (half < kept.size())
+        runBeside([&] { place(half, kept.size()); }, [&] { place(0, half); });
+    else
+        place(0, half);
     return std::move(headed(result));
 }
 
