@@ -430,6 +430,21 @@ int latinAt(const unsigned char* s, const unsigned char* end) {
 
 }  // namespace
 
+bool Collation::latinKeyable(std::string_view line) const {
+    const LatinTable& latin = *m_impl->latin;
+    const auto* const end = reinterpret_cast<const unsigned char*>(line.data()) + line.size();
+    for (const auto* p = reinterpret_cast<const unsigned char*>(line.data()); p < end;) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        const int c = latinAt(p, end);
+        if (c < kLatinFirst || c >= kLatinEnd || latin.accent[static_cast<std::size_t>(c - kLatinFirst)] == 0) return false;
+        p += 2;
+    }
+    return true;
+}
+
 std::optional<std::size_t> Collation::appendLatinKey(std::string_view line, std::string& out) const {
     const AsciiRanks& ranks = *m_impl->asciiRanks;
     const LatinTable& latin = *m_impl->latin;

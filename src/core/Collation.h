@@ -91,6 +91,8 @@ public:
      * no key holds a zero byte. Only when hasLatinKeys().
      */
     std::optional<std::size_t> appendLatinKey(std::string_view line, std::string& out) const;
+    /** Whether appendLatinKey() keys the line, without making its key. Only when hasLatinKeys(). */
+    bool latinKeyable(std::string_view line) const;
     /** The ICU name of the locale in use (e.g. "de_DE", "root"). */
     std::string localeName() const;
 

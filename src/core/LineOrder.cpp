@@ -218,8 +218,8 @@ LineOrder::LineOrder(std::span<const std::string_view> lines, const Collation& c
     m_at.resize(n);
     m_length.resize(n);
     // ASCII lines, and lines of ASCII and the accented Latin letters the collation can key
-    // so, get keys of ranks (one kind); the others the collator's keys. The Latin keys are
-    // made here; whether the collation has them is only worked out when a line needs it.
+    // so, get keys of ranks (one kind); the others the collator's keys. Whether the collation
+    // has Latin keys is only worked out when a line needs it.
     const bool asciiKeys = collation.hasAsciiKeys();
     std::optional<bool> latinKeys;
     std::vector<std::uint32_t> others;
@@ -234,14 +234,9 @@ LineOrder::LineOrder(std::span<const std::string_view> lines, const Collation& c
             continue;
         }
         if (asciiKeys && !latinKeys) latinKeys = collation.hasLatinKeys();
-        if (latinKeys.value_or(false)) {
-            const std::size_t at = m_keys.size();
-            if (const auto length = collation.appendLatinKey(line, m_keys)) {
-                m_kinds[i] = kLatin;
-                m_at[i] = at;
-                m_length[i] = static_cast<std::uint32_t>(*length);
-                continue;
-            }
+        if (latinKeys.value_or(false) && collation.latinKeyable(line)) {
+            m_kinds[i] = kLatin;
+            continue;
         }
         m_kinds[i] = isUtf8Line(line) ? kUtf8 : kWindows1252;
         others.push_back(static_cast<std::uint32_t>(i));
@@ -258,7 +253,10 @@ LineOrder::LineOrder(std::span<const std::string_view> lines, const Collation& c
             if (m_kinds[i] == kAscii) {
                 m_at[i] = m_keys.size();
                 m_length[i] = static_cast<std::uint32_t>(collation.appendAsciiKey(lines[i], m_keys));
-            } else if (m_kinds[i] != kLatin) {
+            } else if (m_kinds[i] == kLatin) {
+                m_at[i] = m_keys.size();
+                m_length[i] = static_cast<std::uint32_t>(*collation.appendLatinKey(lines[i], m_keys));
+            } else {
                 continue;
             }
             ascii.push_back({0, 0, 0, m_at[i], m_length[i], static_cast<std::uint32_t>(i)});
