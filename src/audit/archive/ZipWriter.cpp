@@ -182,16 +182,17 @@ Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, 
         if (!m.sourceZip.empty()) {
             const auto source = sourceMember(m);
             if (!source) return source.error();
-            const auto [zip, entry] = *source;
+            ZipArchive* const zip = source->first;
+            const ZipMember* const entry = source->second;
             // A member of a TorrentZip archive is deflated already as it would be here: its data
             // is copied, not inflated and deflated again, and checked when the archive is read back.
             if (zip->torrentZipped() && entry->method == 8 && !(entry->flags & 1) && entry->size == m.size && entry->crc == m.crc) {
                 const Status added = out.addDeflated(m.name, m.size, m.crc, entry->compressedSize,
-                                                     [&](const ChunkSink& sink) { return zip->readDeflated(*entry, sink); });
+                                                     [zip, entry](const ChunkSink& sink) { return zip->readDeflated(*entry, sink); });
                 if (!added) return added;
                 continue;
             }
-            feed = [&](const ChunkSink& sink) { return zip->read(*entry, sink); };
+            feed = [zip, entry](const ChunkSink& sink) { return zip->read(*entry, sink); };
             // The reader fails on bytes whose CRC32 is not its entry's.
             if (entry->crc == m.crc) check = CrcCheck::feed;
         } else if (!m.sourceArchive.empty()) {
