@@ -352,4 +352,12 @@ bool LineOrder::equal(std::uint32_t a, std::uint32_t b) const {
     return m_length[a] == m_length[b] && std::memcmp(keys + m_at[a], keys + m_at[b], m_length[a]) == 0;
 }
 
+std::vector<std::uint32_t> LineOrder::withoutRepeatsFrom(std::size_t from) const {
+    std::vector<std::uint32_t> kept;
+    kept.reserve(m_order.size());
+    for (std::size_t k = 0; k < m_order.size(); ++k)
+        if (m_order[k] < from || k == 0 || !equal(m_order[k - 1], m_order[k])) kept.push_back(m_order[k]);
+    return kept;
+}
+
 }  // namespace sw

@@ -29,6 +29,12 @@ public:
     const std::vector<std::uint32_t>& order() const { return m_order; }
     /** Whether the lines at positions a and b are equal under the collation. */
     bool equal(std::uint32_t a, std::uint32_t b) const;
+    /**
+     * The order without the lines at position `from` or later that are equal to the line
+     * before them in it: lines added after a view's come back once, and not when the view
+     * holds them already (equal lines keep their order, so the view's come first).
+     */
+    std::vector<std::uint32_t> withoutRepeatsFrom(std::size_t from) const;
 
 private:
     /** How a line is keyed: by ranks (ASCII, or ASCII and Latin letters), or by the collator (as UTF-8 or Windows-1252). */

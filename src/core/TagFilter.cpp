@@ -146,12 +146,7 @@ Lines reshowPass(const Lines& view, const LineSource& fileLines, const filterfla
     // keep their order, so the view's come first among equal ones, and a candidate equal to
     // the line before it is left out: it is in the view, or came back already.
     for (const Candidate& c : candidates) lines.push_back(c.line);
-    const LineOrder order(lines, collation);
-    std::vector<std::uint32_t> kept;
-    kept.reserve(lines.size());
-    const std::vector<std::uint32_t>& sorted = order.order();
-    for (std::size_t k = 0; k < sorted.size(); ++k)
-        if (sorted[k] < viewCount || k == 0 || !order.equal(sorted[k - 1], sorted[k])) kept.push_back(sorted[k]);
+    const std::vector<std::uint32_t> kept = LineOrder(lines, collation).withoutRepeatsFrom(viewCount);
     // A copy of each of a million lines is much of the work: a second thread makes half of them.
     Lines result(2 + kept.size());
     const auto place = [&](std::size_t from, std::size_t to) {

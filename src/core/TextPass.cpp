@@ -431,14 +431,10 @@ void reshowPassText(std::string_view viewText, std::string_view reportText, cons
     all.reserve(viewCount + candidates.size());
     for (const Span& c : candidates) all.push_back(keptText.substr(c.start, c.end - c.start));
     std::vector<Span>().swap(candidates);
-    const LineOrder order(all, collation);
-    const std::vector<std::uint32_t>& sorted = order.order();
+    const std::vector<std::uint32_t> order = LineOrder(all, collation).withoutRepeatsFrom(viewCount);
     std::vector<std::string_view> lines;
-    lines.reserve(sorted.size());
-    for (std::size_t k = 0; k < sorted.size(); ++k) {
-        if (sorted[k] >= viewCount && k > 0 && order.equal(sorted[k - 1], sorted[k])) continue;
-        lines.push_back(all[sorted[k]]);
-    }
+    lines.reserve(order.size());
+    for (const std::uint32_t i : order) lines.push_back(all[i]);
 
     BlockWriter out(sink);
     putHeader(out, lines.size());

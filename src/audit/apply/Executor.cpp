@@ -59,7 +59,7 @@ private:
     };
     Prepared prepare(const Step& step);
     /**
-     * Starts writing the archives of the next steps while this thread goes on, up to one per
+     * Starts writing the archives of the next steps while this thread goes on, up to two per
      * worker, in the plan's order, and only as long as no step before them (not yet carried
      * out) touches a path they read or write.
      */

@@ -255,8 +255,8 @@ fs::path ZipWriter::temporaryStem(const fs::path& target) {
     return target.parent_path() / name;
 }
 
-Result<fs::path> ZipWriter::writeChecked(const fs::path& target, std::vector<ZipWriterMember>& members,
-                                         Durability durability, Sweep sweep) {
+Result<fs::path> ZipWriter::prepareNew(const fs::path& target, std::vector<ZipWriterMember> members, Durability durability,
+                                       Sweep sweep) {
     sortForZip(members);
     for (std::size_t i = 1; i < members.size(); ++i)
         if (members[i].name == members[i - 1].name) return Error{target.string() + ": two members would be named " + members[i].name};
@@ -308,11 +308,6 @@ Result<RebuildOutcome> ZipWriter::writeNew(const fs::path& target, std::vector<Z
     return placeNew(*temp, target, durability);
 }
 
-Result<fs::path> ZipWriter::prepareNew(const fs::path& target, std::vector<ZipWriterMember> members, Durability durability,
-                                       Sweep sweep) {
-    return writeChecked(target, members, durability, sweep);
-}
-
 Result<RebuildOutcome> ZipWriter::placeNew(const fs::path& temp, const fs::path& target, Durability durability) {
     std::error_code ec;
     const MoveResult moved = moveNoReplace(temp, target);
@@ -330,7 +325,7 @@ void ZipWriter::sweepFolder(const fs::path& folder) {
 
 Status ZipWriter::rewrite(const fs::path& archive, std::vector<ZipWriterMember> members) {
     if (members.empty()) return Error{archive.string() + ": an archive with nothing left in it is removed, not rewritten"};
-    auto temp = writeChecked(archive, members, Durability::now, Sweep::target);
+    auto temp = prepareNew(archive, std::move(members), Durability::now, Sweep::target);
     if (!temp) return temp.error();
     if (std::rename(temp->c_str(), archive.c_str()) != 0) {
         const Error e{archive.string() + ": cannot be replaced: " + std::strerror(errno)};

@@ -100,10 +100,6 @@ public:
      * file system allows when the target's own name is not.
      */
     static std::filesystem::path temporaryStem(const std::filesystem::path& target);
-
-private:
-    static Result<std::filesystem::path> writeChecked(const std::filesystem::path& target, std::vector<ZipWriterMember>& members,
-                                                      Durability durability, Sweep sweep);
 };
 
 }  // namespace sw::audit
