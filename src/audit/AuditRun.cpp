@@ -3,15 +3,18 @@
 
 #include "Messages.h"
 #include "apply/Executor.h"
+#include "apply/InterruptedMoves.h"
 #include "apply/MoveJournal.h"
+#include "collection/DiskCollection.h"
 #include "digest/HashCache.h"
-#include "plan/Matcher.h"
+#include "match/Matcher.h"
+#include "model/SafeName.h"
 #include "plan/Planner.h"
-#include "plan/SafeName.h"
 #include "report/FixDat.h"
 #include "report/ReportWriter.h"
 #include "scan/CollectionScan.h"
 #include "scan/ScanProgress.h"
+#include "select/Selector.h"
 
 #include "core/AtomicFile.h"
 #include "core/Categories.h"
@@ -48,7 +51,6 @@ private:
     bool loadDat();
     bool fixdatAllowed(std::string_view consequence);
     std::vector<std::string> skipNames() const;
-    bool eligible(const DatGame& game) const;
     Plan plan() const;
     std::vector<LogEntry> apply(const Plan& plan);
     void showPlan(const Plan& plan) const;
@@ -72,6 +74,10 @@ private:
     bool m_stepFailed = false;
     /** Where each move is recorded as it is made, while files move. */
     MoveJournal* m_journal = nullptr;
+    /** The folders the run reads and changes. */
+    DiskCollection m_disk;
+    /** Moves a killed run left unfinished, finished before this run read the collection. */
+    std::vector<LogEntry> m_finished;
     std::optional<Dat> m_dat;
     /** The DAT files read, one catalogue. */
     std::vector<fs::path> m_datFiles;
@@ -128,13 +134,6 @@ std::vector<std::string> Run::skipNames() const {
     return names;
 }
 
-bool Run::eligible(const DatGame& game) const {
-    const bool hack = isHackName(game.name);
-    if (handlesHacks(m_options.request.verb)) return hack;
-    // Where the system has no separate verb for hacked dumps, they are renamed with the rest.
-    return !hack || !separatesHacks(m_system);
-}
-
 void Run::journal(const LogEntry& entry) {
     if (m_journal && !m_journal->append(moveLine(entry, m_options.request.reverse))) {
         std::string line = moveLine(entry, false);
@@ -152,12 +151,16 @@ void Run::note(const std::string& text) {
 Plan Run::plan() const {
     const Naming naming(m_options.request, handlesHacks(m_options.request.verb) ? m_names.checked : m_names.renamed,
                         m_categories ? &*m_categories : nullptr);
+    SelectRules choosing;
+    choosing.hacksOnly = handlesHacks(m_options.request.verb);
+    choosing.hacksApart = separatesHacks(m_system);
+    const Selection selection = selectGames(*m_dat, m_audit, choosing);
     PlanRules rules;
     rules.request = &m_options.request;
     rules.naming = &naming;
-    rules.eligible = [this](const DatGame& game) { return eligible(game); };
+    rules.root = m_context.workdir;
     rules.torrentzip = m_options.torrentzip;
-    return makePlan(*m_dat, m_audit, m_context.workdir, rules);
+    return makePlan(*m_dat, m_audit, selection, m_disk, rules);
 }
 
 std::vector<LogEntry> Run::apply(const Plan& plan) {
@@ -166,10 +169,13 @@ std::vector<LogEntry> Run::apply(const Plan& plan) {
     hooks.note = [this](const std::string& text) { note(text); };
     hooks.stepFailed = [this] { m_stepFailed = true; };
     // The reports name a moved file where it now is.
-    std::map<fs::path, AuditedFile*> byPath;
-    for (AuditedFile& file : m_audit.files) byPath.emplace(file.file.rel, &file);
-    hooks.moved = [&byPath](const fs::path& from, const fs::path& to) {
-        if (const auto it = byPath.find(from); it != byPath.end()) it->second->file.rel = to;
+    std::map<Location, AuditedFile*> byPath;
+    for (AuditedFile& file : m_audit.files) byPath.emplace(file.file.location(), &file);
+    hooks.moved = [&byPath](const Location& from, const Location& to) {
+        if (const auto it = byPath.find(from); it != byPath.end()) {
+            it->second->file.root = to.root;
+            it->second->file.rel = to.rel;
+        }
     };
     hooks.nameNote = [this](const std::string& text) { said(m_context.err, m_system.exe()) << "note: " << text << "\n"; };
     hooks.stop = [this] { return stopRequested(); };
@@ -178,7 +184,7 @@ std::vector<LogEntry> Run::apply(const Plan& plan) {
         m_stepsTotal = total;
         tell(ToolPhase::applying, done, total, 0, 0);
     };
-    return executePlan(plan, m_context.workdir, hooks);
+    return executePlan(plan, m_disk, hooks);
 }
 
 void Run::showPlan(const Plan& plan) const {
@@ -315,7 +321,14 @@ int Run::run() {
     rules.recursive = m_options.request.recursive;
     rules.ownFolders = {m_names.renamed, m_names.checked};
     rules.skipNames = skipNames();
-    const CollectionListing listing = listCollection(m_context.workdir, rules);
+    CollectionListing listing = listCollection(m_context.workdir, rules);
+    if (m_moving && !m_options.dryRun && !listing.unfinishedMoves.empty()) {
+        // A killed run's moves to another file system are finished first, and the folder read again.
+        FinishedMoves finished = finishInterruptedMoves(m_disk, listing.unfinishedMoves);
+        for (std::string& text : finished.notes) m_notes.push_back(std::move(text));
+        m_finished = std::move(finished.log);
+        listing = listCollection(m_context.workdir, rules);
+    }
     for (const std::string& problem : listing.problems) said(m_context.err, m_system.exe()) << problem << "\n";
 
     MatchOptions matching;
@@ -342,7 +355,7 @@ int Run::run() {
         matching.cache = &*cache;
     }
     matching.rebuildsArchives = m_moving && renamesFiles(m_options.request.verb);
-    m_audit = matchCollection(*m_dat, m_context.workdir, listing.files, matching, report);
+    m_audit = matchCollection(*m_dat, listing.files, matching, report);
     progress.finish();
     if (cache) cache->flush(true);
     for (const AuditedFile& file : m_audit.files)
@@ -372,7 +385,12 @@ int Run::run() {
         journal.emplace(outdir / m_names.log);
         m_journal = &*journal;
     }
-    const std::vector<LogEntry> log = m_moving ? apply(planned) : std::vector<LogEntry>{};
+    std::vector<LogEntry> log = std::move(m_finished);
+    for (const LogEntry& entry : log) Run::journal(entry);
+    if (m_moving) {
+        std::vector<LogEntry> applied = apply(planned);
+        log.insert(log.end(), applied.begin(), applied.end());
+    }
     m_journal = nullptr;
     const bool stopped = m_stepsDone < m_stepsTotal;
     if (stopped)

@@ -147,7 +147,23 @@ Dat Dat::fromContent(DatContent content) {
         dat.m_needsMd5 = dat.m_needsMd5 || (r.md5 && !r.sha1);
     }
     dat.buildIndex();
+    dat.buildGroups();
     return dat;
+}
+
+void Dat::buildGroups() {
+    if (!m_hasClones) return;
+    // Groups in the order their first game appears; a clone whose parent the DAT lacks heads
+    // a group of its parent's name.
+    std::map<std::string_view, std::size_t> groupOf;
+    for (std::uint32_t g = 0; g < m_games.size(); ++g) {
+        if (!isTitle(g)) continue;
+        const DatGame& game = m_games[g];
+        const std::string& parent = game.cloneof.empty() ? game.name : game.cloneof;
+        auto [it, added] = groupOf.try_emplace(parent, m_groups.size());
+        if (added) m_groups.push_back(DatGroup{parent, {}});
+        m_groups[it->second].games.push_back(g);
+    }
 }
 
 void Dat::sortKeys(std::vector<Key>& keys, std::vector<std::uint32_t>& roms) {

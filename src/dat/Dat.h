@@ -40,6 +40,14 @@ struct DatGame {
     std::string cloneofid;
 };
 
+/** A parent and its clones, as the DAT names them. */
+struct DatGroup {
+    /** The parent's name, which a clone names even when the DAT lacks the parent itself. */
+    std::string parent;
+    /** The games of the group (the first entry of each name), in DAT order. */
+    std::vector<std::uint32_t> games;
+};
+
 /** What a DAT reader gives: the header's name, the games and their ROMs in file order. */
 struct DatContent {
     std::string name;
@@ -105,6 +113,11 @@ public:
     std::size_t titleCount() const { return m_titleCount; }
     /** True when some game names a parent: the games then fall into groups. */
     bool hasClones() const { return m_hasClones; }
+    /**
+     * The parent/clone groups the DAT gives by `cloneof` and `cloneofid`, in the order their
+     * first game appears, every game in one; none when no game names a parent.
+     */
+    const std::vector<DatGroup>& groups() const { return m_groups; }
     /** True when some ROM gives an MD5 but no SHA-1: MD5 is then its strongest hash. */
     bool needsMd5() const { return m_needsMd5; }
     /** True when some ROM gives a SHA-1. */
@@ -117,6 +130,7 @@ private:
         std::uint32_t rom;
     };
     void buildIndex();
+    void buildGroups();
     static void sortKeys(std::vector<Key>& keys, std::vector<std::uint32_t>& roms);
     static std::span<const std::uint32_t> lookUp(const std::vector<Key>& keys, const std::vector<std::uint32_t>& roms,
                                                  std::uint32_t crc, std::uint64_t size);
@@ -134,6 +148,7 @@ private:
     /** The next entry of the same name, or the entry itself for the last. */
     std::vector<std::uint32_t> m_nextOfTitle;
     std::size_t m_titleCount = 0;
+    std::vector<DatGroup> m_groups;
     bool m_hasClones = false;
     bool m_needsMd5 = false;
     bool m_hasSha1 = false;

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestSupport.h"
-#include "apply/FileMover.h"
+#include "core/NoReplaceRename.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

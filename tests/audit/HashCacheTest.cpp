@@ -2,7 +2,7 @@
 #include "AuditFixture.h"
 #include "digest/DumpDigest.h"
 #include "digest/HashCache.h"
-#include "plan/Matcher.h"
+#include "match/Matcher.h"
 #include "scan/CollectionScan.h"
 
 #include "dat/Dat.h"
@@ -192,7 +192,7 @@ protected:
         cache.load(roms());
         MatchOptions options;
         options.cache = &cache;
-        const Audit audit = matchCollection(*dat, roms(), listCollection(roms(), {}).files, options, {});
+        const Audit audit = matchCollection(*dat, listCollection(roms(), {}).files, options, {});
         cache.flush(true);
         std::map<std::string, std::string> games;
         for (const AuditedFile& f : audit.files) {

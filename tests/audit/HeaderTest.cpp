@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
-#include "plan/Matcher.h"
+#include "match/Matcher.h"
 #include "report/DatWriting.h"
 
 #include <gmock/gmock.h>

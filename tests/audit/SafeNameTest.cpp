@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "plan/SafeName.h"
+#include "model/SafeName.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AuditFixture.h"
 #include "digest/DumpDigest.h"
-#include "plan/Matcher.h"
+#include "match/Matcher.h"
 #include "report/DatWriting.h"
 
 #include <gmock/gmock.h>
@@ -94,8 +94,8 @@ TEST(Verification, ArchiveWhoseEntriesAllNameOneMemberIsInflatedOnce) {
     sw::test::writeBytes(dir / "lying.zip", test::zipOfAliases(bytes, 2000));
     const auto dat = Dat::parse(test::datXml({{"Real (U)", bytes}}), "NES.dat");
     ASSERT_TRUE(dat.ok());
-    const std::vector<CollectionFile> files{{"lying.zip", fs::file_size(dir / "lying.zip")}};
-    const Audit audit = matchCollection(*dat, dir.path(), files, MatchOptions{});
+    const std::vector<CollectionFile> files{{dir.path(), "lying.zip", fs::file_size(dir / "lying.zip")}};
+    const Audit audit = matchCollection(*dat, files, MatchOptions{});
     ASSERT_EQ(audit.files.size(), 1u);
     EXPECT_EQ(audit.files[0].problem, "");
     EXPECT_EQ(audit.inflations, 1u);
@@ -119,7 +119,7 @@ TEST(Verification, EveryMemberOfAnArchiveIsInflatedOnceInOnePass) {
     test::writeZip(dir / "set.zip", members);
     const auto dat = Dat::parse(test::datXml(games), "NES.dat");
     ASSERT_TRUE(dat.ok());
-    const Audit audit = matchCollection(*dat, dir.path(), {{"set.zip", fs::file_size(dir / "set.zip")}}, MatchOptions{});
+    const Audit audit = matchCollection(*dat, {{dir.path(), "set.zip", fs::file_size(dir / "set.zip")}}, MatchOptions{});
     // The readme has no size any ROM has: its data is never inflated.
     EXPECT_EQ(audit.inflations, 40u);
     EXPECT_EQ(audit.haveCount(), 40u);

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Executor.h"
 
-#include "apply/FileMover.h"
 #include "apply/WorkerPool.h"
 #include "archive/StreamedArchive.h"
 #include "archive/TorrentZip.h"
@@ -27,8 +26,8 @@ namespace {
 
 class Executor {
 public:
-    Executor(const Plan& plan, fs::path workdir, const ExecutionHooks& hooks)
-        : m_plan(plan), m_workdir(std::move(workdir)), m_hooks(hooks), m_outcomes(plan.steps.size()) {}
+    Executor(const Plan& plan, Collection& collection, const ExecutionHooks& hooks)
+        : m_plan(plan), m_collection(collection), m_hooks(hooks), m_outcomes(plan.steps.size()) {}
 
     std::vector<LogEntry> run();
 
@@ -38,9 +37,14 @@ private:
     std::optional<LogEntry> throughLink(const Step& step) const;
     static bool changes(Step::Action action) {
         return action == Step::Action::move || action == Step::Action::writeArchive || action == Step::Action::rewriteArchive ||
-               action == Step::Action::settleOriginal;
+               action == Step::Action::settleOriginal || action == Step::Action::copy;
     }
     LogEntry move(const Step& step);
+    /**
+     * A move to another file system: a record of it beside the target, the copy (synced),
+     * read back and compared, then the source removed and the record with it.
+     */
+    LogEntry moveAcross(const Step& step, LogEntry entry);
     /**
      * A new archive decided (its members read and checked) and its writing started on a worker
      * thread, ahead of its turn or at it. Nothing is in the collection under its name until its
@@ -71,7 +75,7 @@ private:
     std::optional<LogEntry> settle(const Step& step);
     LogEntry copy(const Step& step);
     /** The members of an archive the plan takes from, read now and checked against what the audit found; null when they differ. */
-    const std::vector<ZipWriterMember>* sources(const fs::path& archive, bool& first);
+    const std::vector<ZipWriterMember>* sources(const Location& archive, bool& first);
     /** The members to write, each from its archive (read and checked) or loose file; an error names what changed. */
     Result<std::vector<ZipWriterMember>> membersOf(const Step& step);
     /** Members that stay in an archive under a name the zip writer refuses get a name it takes; gives the notes that say so. */
@@ -87,10 +91,10 @@ private:
     }
 
     const Plan& m_plan;
-    fs::path m_workdir;
+    Collection& m_collection;
     const ExecutionHooks& m_hooks;
     std::vector<std::optional<LogEntry>> m_outcomes;
-    std::map<fs::path, std::optional<std::vector<ZipWriterMember>>> m_sources;
+    std::map<Location, std::optional<std::vector<ZipWriterMember>>> m_sources;
     // New archives are made durable in batches, by one sync of the file system each, and an
     // original is settled (removed or rewritten) only after the batch holding its new archives.
     std::size_t m_current = 0;
@@ -100,17 +104,19 @@ private:
     std::vector<std::vector<std::pair<bool, std::string>>> m_told;
     std::vector<std::size_t> m_waiting;  // settle steps, in order, waiting for the batch's sync
     std::size_t m_unsyncedArchives = 0;
+    /** The folders that new archives went into since the last sync, by root: one sync each. */
+    std::set<fs::path> m_unsyncedRoots;
     std::uint64_t m_unsyncedBytes = 0;
     std::optional<std::string> m_syncError;
     /** The zips read that have a prefix or a comment of their own: never rewritten nor removed. */
-    std::set<fs::path> m_keptWhole;
+    std::set<Location> m_keptWhole;
     /** Archives being written ahead, by their step's index. */
     std::map<std::size_t, Prepared> m_prepared;
     /** The threads that write archives ahead, started with the first archive to write. */
     std::optional<WorkerPool> m_pool;
     const std::size_t m_workers = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
     /** Folders whose leftover temporaries are swept already: each is read once, not once per archive. */
-    std::set<fs::path> m_swept;
+    std::set<Location> m_swept;
     // Looking ahead again is worth it once a write was carried out (a worker may be free) or
     // the steps looked at last time are all behind: so a plan of many moves is not scanned
     // again at every step.
@@ -129,19 +135,19 @@ constexpr std::uint64_t kAheadBytes = std::uint64_t{256} << 20;
 constexpr std::size_t kBatchArchives = 1000;
 constexpr std::uint64_t kBatchBytes = std::uint64_t{1} << 30;
 
-const std::vector<ZipWriterMember>* Executor::sources(const fs::path& archive, bool& first) {
+const std::vector<ZipWriterMember>* Executor::sources(const Location& archive, bool& first) {
     auto [it, added] = m_sources.try_emplace(archive);
     first = added;
     if (!added) return it->second ? &*it->second : nullptr;
-    const fs::path path = m_workdir / archive;
+    const fs::path path = archive.path();
     // Where each member's bytes come from, in the archive's order: as the audit found them, or not at all.
     const std::vector<MemberSource>& expected = m_plan.archives.at(archive);
     std::vector<ZipWriterMember> read;
-    if (isZipName(archive)) {
-        auto zip = ZipArchive::open(path);
+    if (isZipName(archive.rel)) {
+        const auto zip = m_collection.zipFacts(archive);
         if (!zip) return nullptr;
-        if (zip->keptWhole()) m_keptWhole.insert(archive);
-        for (const ZipMember& m : zip->members()) read.push_back(ZipWriterMember{m.name, m.size, m.crc, path, m.index});
+        if (zip->keptWhole) m_keptWhole.insert(archive);
+        for (const ZipMember& m : zip->members) read.push_back(ZipWriterMember{m.name, m.size, m.crc, path, m.index});
         bool aligned = read.size() == expected.size();
         for (std::size_t k = 0; aligned && k < read.size(); ++k) aligned = read[k].name == expected[k].member;
         if (!aligned) return nullptr;
@@ -166,11 +172,11 @@ Result<std::vector<ZipWriterMember>> Executor::membersOf(const Step& step) {
         if (m_plan.archives.contains(m.source.archive)) {
             bool first = false;
             const auto* from = sources(m.source.archive, first);
-            if (!from) return Error{m.source.archive.generic_string() + " changed while the tool was reading it"};
+            if (!from) return Error{m.source.archive.shown() + " changed while the tool was reading it"};
             member = (*from)[m.source.position];
         } else {
             // A loose file: checked against what the audit found as the zip is read back.
-            member = ZipWriterMember{{}, m.source.size, m.source.crc, {}, 0, {}, m_workdir / m.source.archive};
+            member = ZipWriterMember{{}, m.source.size, m.source.crc, {}, 0, {}, m.source.archive.path()};
         }
         member.name = m.name;
         members.push_back(std::move(member));
@@ -180,15 +186,10 @@ Result<std::vector<ZipWriterMember>> Executor::membersOf(const Step& step) {
 
 LogEntry Executor::copy(const Step& step) {
     if (!step.nameNote.empty() && m_hooks.nameNote) m_hooks.nameNote(step.nameNote);
-    LogEntry entry{LogEntry::Kind::copied, step.from.generic_string(), step.to.generic_string(), {}};
-    if (const auto link = linkOnTheWay(m_workdir, step.to)) {
-        entry.kind = LogEntry::Kind::failed;
-        entry.reason = *link;
-        return entry;
-    }
-    const MoveResult result = copyNoReplace(m_workdir / step.from, m_workdir / step.to);
+    LogEntry entry{LogEntry::Kind::copied, step.from.shown(), step.to.shown(), {}};
+    const MoveResult result = m_collection.copy(step.from, step.to);
     if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
-    if (result.outcome == MoveOutcome::failed) {
+    if (result.outcome == MoveOutcome::failed || result.outcome == MoveOutcome::otherFileSystem) {
         entry.kind = LogEntry::Kind::failed;
         entry.reason = result.reason;
     }
@@ -213,8 +214,11 @@ std::vector<std::string> Executor::mapRefusedNames(const std::string& archive, s
 
 LogEntry Executor::move(const Step& step) {
     if (!step.nameNote.empty()) nameNote(step.nameNote);
-    LogEntry entry{LogEntry::Kind::moved, step.from.generic_string(), step.to.generic_string(), {}};
-    const MoveResult result = moveNoReplace(m_workdir / step.from, m_workdir / step.to);
+    LogEntry entry{LogEntry::Kind::moved, step.from.shown(), step.to.shown(), {}};
+    if (!m_collection.sameFileSystem(step.from, step.to)) return moveAcross(step, std::move(entry));
+    const MoveResult result = m_collection.move(step.from, step.to);
+    // A folder on the way may be another file system's mount point: the rename tells.
+    if (result.outcome == MoveOutcome::otherFileSystem) return moveAcross(step, std::move(entry));
     if (result.outcome == MoveOutcome::moved && m_hooks.moved) m_hooks.moved(step.from, step.to);
     if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
     if (result.outcome == MoveOutcome::failed) {
@@ -224,9 +228,45 @@ LogEntry Executor::move(const Step& step) {
     return entry;
 }
 
+LogEntry Executor::moveAcross(const Step& step, LogEntry entry) {
+    const auto fail = [&](std::string reason) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = std::move(reason);
+        return entry;
+    };
+    if (m_collection.taken(step.to)) {
+        entry.kind = LogEntry::Kind::clash;
+        return entry;
+    }
+    const Result<Location> record = m_collection.recordMove(step.from, step.to);
+    if (!record) return fail(record.error().message);
+    const MoveResult copied = m_collection.copy(step.from, step.to);
+    if (copied.outcome != MoveOutcome::moved) {
+        (void)m_collection.remove(*record);
+        if (copied.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
+        else return fail(copied.reason);
+        return entry;
+    }
+    Status checked = m_collection.sync(step.to);
+    if (checked) checked = m_collection.compare(step.from, step.to);
+    if (!checked) {
+        // The copy is not known good: it goes, and the source stays as it was.
+        (void)m_collection.remove(step.to);
+        (void)m_collection.remove(*record);
+        return fail(checked.error().message);
+    }
+    if (const Status removed = m_collection.remove(step.from); !removed) {
+        // Both stay, with the same bytes; the record lets the next run finish the move.
+        return fail("copied to " + step.to.shown() + ", but the original cannot be removed: " + removed.error().message);
+    }
+    (void)m_collection.remove(*record);
+    if (m_hooks.moved) m_hooks.moved(step.from, step.to);
+    return entry;
+}
+
 Executor::Prepared Executor::prepare(const Step& step) {
     Prepared p;
-    p.source = step.from.generic_string();
+    p.source = step.from.shown();
     if (step.sources.empty()) {
         bool first = false;
         if (!sources(step.from, first)) {
@@ -238,20 +278,20 @@ Executor::Prepared Executor::prepare(const Step& step) {
     } else {
         // A game put together from several files: "a.zip + b.nes -> its zip".
         p.source.clear();
-        for (const fs::path& from : step.sources) p.source += (p.source.empty() ? "" : " + ") + from.generic_string();
+        for (const Location& from : step.sources) p.source += (p.source.empty() ? "" : " + ") + from.shown();
     }
     auto members = membersOf(step);
     if (!members) {
-        p.decided = LogEntry{LogEntry::Kind::failed, p.source, step.to.generic_string(), members.error().message};
+        p.decided = LogEntry{LogEntry::Kind::failed, p.source, step.to.shown(), members.error().message};
         return p;
     }
-    p.notes = mapRefusedNames(step.to.generic_string(), *members);
+    p.notes = mapRefusedNames(step.to.shown(), *members);
     for (const ZipWriterMember& m : *members) p.bytes += m.size;
-    const fs::path target = m_workdir / step.to;
-    if (m_swept.insert(target.parent_path()).second) ZipWriter::sweepFolder(target.parent_path());
+    const Location target = step.to;
+    if (const Location folder = target.at(target.rel.parent_path()); m_swept.insert(folder).second) m_collection.sweepTemporaries(folder);
     if (!m_pool) m_pool.emplace(m_workers);
-    p.temp = m_pool->submit([target, members = std::move(*members)]() mutable {
-        return ZipWriter::prepareNew(target, std::move(members), Durability::batched, Sweep::folderSwept);
+    p.temp = m_pool->submit([this, target, members = std::move(*members)]() mutable {
+        return m_collection.prepareArchive(target, std::move(members));
     });
     return p;
 }
@@ -264,9 +304,17 @@ void Executor::prepareAhead(std::size_t current) {
             ++started;
             bytes += p.bytes;
         }
-    // The paths the steps between here and a candidate change, relative to the working folder.
-    std::unordered_set<std::string_view> touched;
-    const auto touches = [&](const fs::path& path) { return !path.empty() && touched.contains(path.native()); };
+    // The paths the steps between here and a candidate change, pointing into the plan.
+    struct Hash {
+        std::size_t operator()(const Location* l) const {
+            return std::hash<std::string_view>()(l->rel.native()) ^ std::hash<std::string_view>()(l->root.native());
+        }
+    };
+    struct Same {
+        bool operator()(const Location* a, const Location* b) const { return *a == *b; }
+    };
+    std::unordered_set<const Location*, Hash, Same> touched;
+    const auto touches = [&](const Location& path) { return !path.empty() && touched.contains(&path); };
     const std::size_t end = std::min(m_plan.steps.size(), current + kLookahead);
     m_lookAgain = false;
     m_lookAt = end;
@@ -274,7 +322,7 @@ void Executor::prepareAhead(std::size_t current) {
         const Step& step = m_plan.steps[j];
         if (step.action == Step::Action::writeArchive && !m_prepared.contains(j)) {
             bool free = !touches(step.from) && !touches(step.to);
-            for (const fs::path& from : step.sources) free = free && !touches(from);
+            for (const Location& from : step.sources) free = free && !touches(from);
             std::uint64_t size = 0;
             for (const PlannedMember& m : step.members) {
                 free = free && !touches(m.source.archive);
@@ -297,16 +345,16 @@ void Executor::prepareAhead(std::size_t current) {
         // What the step changes: a later archive reading or writing it waits for its turn.
         switch (step.action) {
             case Step::Action::move:
-                touched.insert(step.from.native());
-                touched.insert(step.to.native());
+                touched.insert(&step.from);
+                touched.insert(&step.to);
                 break;
             case Step::Action::writeArchive:
             case Step::Action::copy:
-                touched.insert(step.to.native());
+                touched.insert(&step.to);
                 break;
             case Step::Action::rewriteArchive:
             case Step::Action::settleOriginal:
-                touched.insert(step.from.native());
+                touched.insert(&step.from);
                 break;
             case Step::Action::keep:
             case Step::Action::refuse:
@@ -320,8 +368,7 @@ void Executor::discardPrepared() {
     for (auto& [index, p] : m_prepared) {
         if (!p.temp.valid()) continue;
         const Result<fs::path> temp = p.temp.get();
-        std::error_code ec;
-        if (temp) fs::remove(*temp, ec);
+        if (temp) m_collection.discardArchive(*temp);
     }
     m_prepared.clear();
 }
@@ -332,17 +379,15 @@ std::optional<LogEntry> Executor::writeArchive(const Step& step) {
     if (found != m_prepared.end()) m_prepared.erase(found);
     for (const std::string& text : p.notes) note(text);
     if (p.decided) return *p.decided;
-    LogEntry entry{LogEntry::Kind::moved, p.source, step.to.generic_string(), {}};
+    LogEntry entry{LogEntry::Kind::moved, p.source, step.to.shown(), {}};
     const Result<fs::path> temp = p.temp.get();
-    const fs::path target = m_workdir / step.to;
-    std::error_code ec;
-    if (fs::exists(fs::symlink_status(target, ec))) {
+    if (m_collection.taken(step.to)) {
         // Taken since the archive was started, or before: it stays as it is.
-        if (temp) fs::remove(*temp, ec);
+        if (temp) m_collection.discardArchive(*temp);
         entry.kind = LogEntry::Kind::clash;
         return entry;
     }
-    const auto made = temp ? ZipWriter::placeNew(*temp, target, Durability::batched) : Result<RebuildOutcome>(temp.error());
+    const auto made = temp ? m_collection.placeArchive(*temp, step.to) : Result<RebuildOutcome>(temp.error());
     if (!made) {
         entry.kind = LogEntry::Kind::failed;
         entry.reason = made.error().message;
@@ -351,6 +396,7 @@ std::optional<LogEntry> Executor::writeArchive(const Step& step) {
     } else {
         ++m_unsyncedArchives;
         m_unsyncedBytes += p.bytes;
+        m_unsyncedRoots.insert(step.to.root);
     }
     return entry;
 }
@@ -358,11 +404,11 @@ std::optional<LogEntry> Executor::writeArchive(const Step& step) {
 std::optional<LogEntry> Executor::rewriteArchive(const Step& step) {
     bool first = false;
     const auto* from = sources(step.from, first);
-    const std::string source = step.from.generic_string();
+    const std::string source = step.from.shown();
     // A game's zip completed with parts from other files: "its zip + the others -> its zip".
     std::string shown = source;
     if (!step.sources.empty()) shown.clear();
-    for (const fs::path& f : step.sources) shown += (shown.empty() ? "" : " + ") + f.generic_string();
+    for (const Location& f : step.sources) shown += (shown.empty() ? "" : " + ") + f.shown();
     if (!from) return LogEntry{LogEntry::Kind::failed, shown, {}, "the archive changed while the tool was reading it"};
     if (m_keptWhole.contains(step.from)) {
         note(source + ": stays as it is: it has a self-extractor's prefix or a comment of its own, which a rewrite would lose");
@@ -371,16 +417,14 @@ std::optional<LogEntry> Executor::rewriteArchive(const Step& step) {
     auto members = membersOf(step);
     if (!members) return LogEntry{LogEntry::Kind::failed, shown, {}, members.error().message};
     for (const std::string& text : mapRefusedNames(source, *members)) note(text);
-    const Status rewritten = ZipWriter::rewrite(m_workdir / step.from, std::move(*members));
+    const Status rewritten = m_collection.rewriteArchive(step.from, std::move(*members));
     if (!rewritten) return LogEntry{LogEntry::Kind::failed, shown, source, rewritten.error().message};
     return LogEntry{LogEntry::Kind::moved, shown, source, {}};
 }
 
 std::optional<LogEntry> Executor::settle(const Step& step) {
-    const std::string from = step.from.generic_string();
+    const std::string from = step.from.shown();
     const auto done = [&](std::size_t s) { return m_outcomes[s] && m_outcomes[s]->kind == LogEntry::Kind::moved; };
-    const fs::path path = m_workdir / step.from;
-    std::error_code ec;
     if (m_syncError) {
         // What replaces it may not be on the disk: the original stays as it is.
         note(from + ": stays whole (" + *m_syncError + ")");
@@ -390,9 +434,8 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
     if (!m_plan.archives.contains(step.from)) {
         // A loose file that went into its game's zip: removed once that zip is in place, checked.
         if (step.writes.empty() || !std::all_of(step.writes.begin(), step.writes.end(), done)) return std::nullopt;
-        fs::remove(path, ec);
-        if (ec) {
-            note(from + ": written into its game's zip, but it cannot be removed: " + ec.message());
+        if (const Status removed = m_collection.remove(step.from); !removed) {
+            note(from + ": written into its game's zip, but it cannot be removed: " + removed.error().message);
             return std::nullopt;
         }
         return LogEntry{LogEntry::Kind::removed, from, {}, {}};
@@ -412,7 +455,7 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
     std::vector<bool> gone(members.size(), false);
     for (std::size_t k = 0; k < members.size(); ++k) gone[k] = taken[k] > 0 && taken[k] == out[k];
     if (written == 0) return std::nullopt;
-    if (!isZipName(step.from)) {
+    if (!isZipName(step.from.rel)) {
         // A 7z or RAR archive is never rewritten: removed when all of it is written out, else kept whole.
         std::string kept;
         for (std::size_t k = 0; k < members.size(); ++k)
@@ -421,9 +464,8 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
             note(from + ": stays as it is; its games were written out as zip archives, and it still holds " + kept);
             return std::nullopt;
         }
-        fs::remove(path, ec);
-        if (ec) {
-            note(from + ": everything in it was written out, but it cannot be removed: " + ec.message());
+        if (const Status removed = m_collection.remove(step.from); !removed) {
+            note(from + ": everything in it was written out, but it cannot be removed: " + removed.error().message);
             return std::nullopt;
         }
         return LogEntry{LogEntry::Kind::removed, from, {}, {}};
@@ -440,15 +482,14 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
         if (!gone[k]) kept.push_back((*sourced)[k]);
     for (const std::string& text : mapRefusedNames(from, kept)) note(text);
     if (kept.empty()) {
-        fs::remove(path, ec);
-        if (ec) {
-            note(from + ": everything in it was written out, but it cannot be removed: " + ec.message());
+        if (const Status removed = m_collection.remove(step.from); !removed) {
+            note(from + ": everything in it was written out, but it cannot be removed: " + removed.error().message);
             failed();
             return std::nullopt;
         }
         return LogEntry{LogEntry::Kind::removed, from, {}, {}};
     }
-    const Status rewritten = ZipWriter::rewrite(path, kept);
+    const Status rewritten = m_collection.rewriteArchive(step.from, kept);
     if (!rewritten) {
         note(from + ": stays whole (" + rewritten.error().message + ")");
         failed();
@@ -462,11 +503,11 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
 
 std::optional<LogEntry> Executor::throughLink(const Step& step) const {
     // Every path a step reads from or writes to, the temporary files beside them included.
-    for (const fs::path* path : {&step.from, &step.to}) {
+    for (const Location* path : {&step.from, &step.to}) {
         if (path->empty()) continue;
-        if (const auto link = linkOnTheWay(m_workdir, *path))
-            return LogEntry{LogEntry::Kind::failed, step.from.generic_string(),
-                            step.action == Step::Action::settleOriginal ? std::string() : step.to.generic_string(), *link};
+        if (const auto link = m_collection.linkOnTheWay(*path))
+            return LogEntry{LogEntry::Kind::failed, step.from.shown(),
+                            step.action == Step::Action::settleOriginal ? std::string() : step.to.shown(), *link};
     }
     return std::nullopt;
 }
@@ -507,8 +548,9 @@ void Executor::release() {
 
 void Executor::syncBatch() {
     if (m_unsyncedArchives > 0) {
-        const Status synced = ZipWriter::syncFileSystem(m_workdir);
-        if (!synced) m_syncError = synced.error().message;
+        for (const fs::path& root : m_unsyncedRoots)
+            if (const Status synced = m_collection.sync(Location{root, {}}); !synced && !m_syncError) m_syncError = synced.error().message;
+        m_unsyncedRoots.clear();
         m_unsyncedArchives = 0;
         m_unsyncedBytes = 0;
     }
@@ -558,8 +600,8 @@ std::vector<LogEntry> Executor::run() {
 
 }  // namespace
 
-std::vector<LogEntry> executePlan(const Plan& plan, const fs::path& workdir, const ExecutionHooks& hooks) {
-    return Executor(plan, workdir, hooks).run();
+std::vector<LogEntry> executePlan(const Plan& plan, Collection& collection, const ExecutionHooks& hooks) {
+    return Executor(plan, collection, hooks).run();
 }
 
 }  // namespace sw::audit

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "plan/Plan.h"
+#include "collection/Collection.h"
+#include "model/LogEntry.h"
+#include "model/Plan.h"
 
 #include <filesystem>
 #include <functional>
@@ -16,8 +18,8 @@ struct ExecutionHooks {
     std::function<void(const LogEntry&)> changed;
     /** A note for standard error and the reports. */
     std::function<void(const std::string&)> note;
-    /** A file moved to its new path (both relative to the working folder). */
-    std::function<void(const std::filesystem::path& from, const std::filesystem::path& to)> moved;
+    /** A file moved to its new place. */
+    std::function<void(const Location& from, const Location& to)> moved;
     /** A step that failed and was left as it was without a Log entry of its own (an original archive that stays whole); its note tells why. */
     std::function<void()> stepFailed;
     /** A remark on a name chosen ("note: ..." on standard error). */
@@ -29,16 +31,18 @@ struct ExecutionHooks {
 };
 
 /**
- * Carries out a plan step by step in `workdir`: the only code that creates, renames, rewrites
- * or removes anything in the collection. A file is moved without ever replacing another; a
+ * Carries out a plan step by step on `collection`, each path joined from its step's own root:
+ * the only code that creates, renames, rewrites or removes anything in the collection. A file is moved without ever replacing another; a
  * new archive is written under a temporary name, read back in full and moved in without
  * replacing; new archives are made durable in batches, by one sync of the file system each,
  * and an original archive is removed or rewritten only after the batch holding what left it
  * is durable, and stays whole when anything went wrong. The Log's entries and the notes come
  * in the plan's order; the journal gets each change the moment it is made.
- * Nothing is moved or written through a folder that is a symbolic link. Gives the Log's
- * entries, in the plan's order.
+ * Nothing is moved, copied or written through a folder that is a symbolic link. A move to
+ * another file system is a copy, synced, read back and compared, then the removal of the
+ * source, with a record beside the target between the two (finishInterruptedMoves). Gives the
+ * Log's entries, in the plan's order.
  */
-std::vector<LogEntry> executePlan(const Plan& plan, const std::filesystem::path& workdir, const ExecutionHooks& hooks);
+std::vector<LogEntry> executePlan(const Plan& plan, Collection& collection, const ExecutionHooks& hooks);
 
 }  // namespace sw::audit

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZipWriter.h"
 
-#include "apply/FileMover.h"
 #include "archive/StreamedArchive.h"
 #include "archive/TorrentZip.h"
 #include "archive/ZipArchive.h"
 
 #include "core/FileHandle.h"
 #include "core/LineReader.h"
+#include "core/NoReplaceRename.h"
 #include "core/TemporaryName.h"
 
 #include <zip.h>
@@ -313,7 +313,7 @@ Result<RebuildOutcome> ZipWriter::placeNew(const fs::path& temp, const fs::path&
     const MoveResult moved = moveNoReplace(temp, target);
     if (moved.outcome != MoveOutcome::moved) fs::remove(temp, ec);
     if (moved.outcome == MoveOutcome::clash) return RebuildOutcome::clash;
-    if (moved.outcome == MoveOutcome::failed) return Error{target.string() + ": cannot be put in place: " + moved.reason};
+    if (moved.outcome != MoveOutcome::moved) return Error{target.string() + ": cannot be put in place: " + moved.reason};
     if (durability == Durability::now) syncPath(target.parent_path(), O_RDONLY | O_DIRECTORY);
     return RebuildOutcome::written;
 }

@@ -2,7 +2,7 @@
 #include "Naming.h"
 
 #include "archive/StreamedArchive.h"
-#include "plan/SafeName.h"
+#include "model/SafeName.h"
 
 namespace sw::audit {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "plan/Matcher.h"
+#include "model/Audit.h"
 
 #include "core/Categories.h"
 #include "core/ToolRequest.h"

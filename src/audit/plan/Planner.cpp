@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Planner.h"
 
-#include "apply/FileMover.h"
 #include "archive/StreamedArchive.h"
 #include "archive/ZipArchive.h"
 
@@ -22,28 +21,26 @@ namespace {
  */
 class Foresight {
 public:
-    explicit Foresight(fs::path workdir) : m_workdir(std::move(workdir)) {}
+    explicit Foresight(const Collection& collection) : m_collection(collection) {}
 
-    bool taken(const fs::path& rel) const {
-        const std::string key = rel.generic_string();
-        if (m_added.contains(key)) return true;
-        if (m_gone.contains(key)) return false;
-        std::error_code ec;
-        return fs::exists(fs::symlink_status(m_workdir / rel, ec));
+    bool taken(const Location& where) const {
+        if (m_added.contains(where)) return true;
+        if (m_gone.contains(where)) return false;
+        return m_collection.taken(where);
     }
-    std::optional<std::string> linkOnTheWay(const fs::path& rel) const { return audit::linkOnTheWay(m_workdir, rel); }
-    void add(const fs::path& rel) {
-        m_gone.erase(rel.generic_string());
-        m_added.insert(rel.generic_string());
+    std::optional<std::string> linkOnTheWay(const Location& where) const { return m_collection.linkOnTheWay(where); }
+    void add(const Location& where) {
+        m_gone.erase(where);
+        m_added.insert(where);
     }
-    void remove(const fs::path& rel) {
-        m_added.erase(rel.generic_string());
-        m_gone.insert(rel.generic_string());
+    void remove(const Location& where) {
+        m_added.erase(where);
+        m_gone.insert(where);
     }
 
     /** The outcome of a move or a new archive at `to`. */
-    LogEntry outcome(const fs::path& from, const fs::path& to) const {
-        LogEntry entry{LogEntry::Kind::moved, from.generic_string(), to.generic_string(), {}};
+    LogEntry outcome(const Location& from, const Location& to) const {
+        LogEntry entry{LogEntry::Kind::moved, from.shown(), to.shown(), {}};
         if (const auto link = linkOnTheWay(to)) {
             entry.kind = LogEntry::Kind::failed;
             entry.reason = *link;
@@ -54,11 +51,11 @@ public:
     }
 
 private:
-    fs::path m_workdir;
-    std::set<std::string> m_added, m_gone;
+    const Collection& m_collection;
+    std::set<Location> m_added, m_gone;
 };
 
-Step stepOf(Step::Action action, fs::path from, fs::path to = {}) {
+Step stepOf(Step::Action action, Location from, Location to = {}) {
     Step step;
     step.action = action;
     step.from = std::move(from);
@@ -66,23 +63,24 @@ Step stepOf(Step::Action action, fs::path from, fs::path to = {}) {
     return step;
 }
 
-Step refusal(const fs::path& file, std::string reason) {
+Step refusal(const Location& file, std::string reason) {
     Step step = stepOf(Step::Action::refuse, file);
     step.reason = reason;
-    step.expected = LogEntry{LogEntry::Kind::unsafe, file.generic_string(), {}, std::move(reason)};
+    step.expected = LogEntry{LogEntry::Kind::unsafe, file.shown(), {}, std::move(reason)};
     return step;
 }
 
 /** Whether the write takes a member of `file` away from it, rather than only copying its bytes. */
-bool consumes(const Step& write, const fs::path& file) {
+bool consumes(const Step& write, const Location& file) {
     return std::any_of(write.members.begin(), write.members.end(),
                        [&](const PlannedMember& m) { return !m.lent && m.source.archive == file; });
 }
 
 class Planner {
 public:
-    Planner(const Dat& dat, const Audit& audit, const fs::path& workdir, const PlanRules& rules)
-        : m_dat(dat), m_audit(audit), m_rules(rules), m_workdir(workdir), m_future(workdir), m_spreadWrites(audit.files.size()),
+    Planner(const Dat& dat, const Audit& audit, const Selection& selection, const Collection& collection, const PlanRules& rules)
+        : m_dat(dat), m_audit(audit), m_selection(selection), m_collection(collection), m_rules(rules), m_future(collection),
+          m_spreadWrites(audit.files.size()),
           m_consumed(audit.files.size(), false), m_rewritten(audit.files.size(), false) {}
 
     Plan make();
@@ -102,8 +100,10 @@ private:
         m_plan.steps.push_back(std::move(step));
         return m_plan.steps.back();
     }
-    void refuse(const fs::path& file, std::string reason) { add(refusal(file, std::move(reason))); }
-    void planMove(const AuditedFile& file, const fs::path& to, std::string nameNote, bool retried);
+    void refuse(const Location& file, std::string reason) { add(refusal(file, std::move(reason))); }
+    /** Where a destination lies: below the folder files are filed in. */
+    Location placeOf(const Destination& destination) const { return Location{m_rules.root, destination.rel}; }
+    void planMove(const Location& from, const Location& to, std::string nameNote, bool retried);
     void planSpreadGames();
     void planSpreadZip(std::uint32_t game, const std::vector<Part>& parts);
     void settleLooseSources();
@@ -116,8 +116,9 @@ private:
 
     const Dat& m_dat;
     const Audit& m_audit;
+    const Selection& m_selection;
+    const Collection& m_collection;
     const PlanRules& m_rules;
-    fs::path m_workdir;
     Foresight m_future;
     Plan m_plan;
     /** Moves whose name is taken now: tried again once everything else is done. */
@@ -130,10 +131,10 @@ private:
     std::vector<bool> m_rewritten;
 };
 
-void Planner::planMove(const AuditedFile& file, const fs::path& to, std::string nameNote, bool retried) {
+void Planner::planMove(const Location& from, const Location& to, std::string nameNote, bool retried) {
     Step step;
     step.action = Step::Action::move;
-    step.from = file.file.rel;
+    step.from = from;
     step.to = to;
     step.nameNote = std::move(nameNote);
     LogEntry expected = m_future.outcome(step.from, to);
@@ -158,11 +159,11 @@ std::vector<Planner::Part> Planner::partsOf(std::uint32_t game) const {
 
 std::vector<MemberSource>& Planner::membersOf(std::uint32_t file) {
     const AuditedFile& f = m_audit.files[file];
-    auto [it, added] = m_plan.archives.try_emplace(f.file.rel);
+    auto [it, added] = m_plan.archives.try_emplace(f.file.location());
     if (added)
         for (std::size_t k = 0; k < f.dumps.size(); ++k) {
             const Dump& dump = m_audit.dumps[f.dumps[k]];
-            it->second.push_back(MemberSource{f.file.rel, dump.member, k, dump.size, dump.crc});
+            it->second.push_back(MemberSource{f.file.location(), dump.member, k, dump.size, dump.crc});
         }
     return it->second;
 }
@@ -179,7 +180,7 @@ std::size_t Planner::position(std::uint32_t file, std::uint32_t dump) const {
  */
 void Planner::planSpreadGames() {
     for (std::uint32_t g = 0; g < m_dat.games().size(); ++g) {
-        if (!m_audit.complete[g] || !m_rules.eligible(m_dat.games()[g])) continue;
+        if (!m_audit.complete[g] || !m_selection.isChosen(g)) continue;
         const std::vector<Part> parts = partsOf(g);
         std::set<std::uint32_t> files;
         bool archive = false;
@@ -199,10 +200,10 @@ void Planner::planSpreadGames() {
             const AuditedFile& file = m_audit.files[dump.file];
             Destination to = m_rules.naming->of(file, m_dat.games()[g], m_dat.roms()[p.rom]);
             if (!to.refused.empty()) {
-                refuse(file.file.rel, to.refused);
+                refuse(file.file.location(), to.refused);
                 continue;
             }
-            Step& step = add(stepOf(Step::Action::copy, file.file.rel, to.rel));
+            Step& step = add(stepOf(Step::Action::copy, file.file.location(), placeOf(to)));
             step.nameNote = std::move(to.note);
             LogEntry expected = m_future.outcome(step.from, step.to);
             if (expected.kind == LogEntry::Kind::moved) {
@@ -216,45 +217,45 @@ void Planner::planSpreadGames() {
 
 void Planner::planSpreadZip(std::uint32_t game, const std::vector<Part>& parts) {
     const DatGame& g = m_dat.games()[game];
-    const fs::path first = m_audit.files[m_audit.dumps[parts.front().dump].file].file.rel;
+    const Location first = m_audit.files[m_audit.dumps[parts.front().dump].file].file.location();
     Destination target = m_rules.naming->zipOf(g, m_dat.roms()[g.roms.front()]);
     if (!target.refused.empty()) return refuse(first, target.refused);
     const bool named = std::all_of(parts.begin(), parts.end(), [&](const Part& p) {
         return m_rules.naming->memberName(m_dat.roms()[p.rom]).has_value();
     });
     if (!named) return refuse(first, "a ROM name of " + g.name + " cannot be a member name");
-    Step write = stepOf(Step::Action::writeArchive, first, target.rel);
+    Step write = stepOf(Step::Action::writeArchive, first, placeOf(target));
     for (const Part& p : parts) {
         const auto name = m_rules.naming->memberName(m_dat.roms()[p.rom]);
         const Dump& dump = m_audit.dumps[p.dump];
         const AuditedFile& file = m_audit.files[dump.file];
-        MemberSource source{file.file.rel, {}, 0, dump.size, dump.crc};
+        MemberSource source{file.file.location(), {}, 0, dump.size, dump.crc};
         if (file.archive) source = membersOf(dump.file)[position(dump.file, p.dump)];
         // A loose file of this game goes into the zip; one of another game only lends its bytes.
         else if (dump.rom == p.rom) m_consumed[dump.file] = true;
         write.members.push_back(PlannedMember{*name, std::move(source), dump.rom != p.rom});
-        if (std::find(write.sources.begin(), write.sources.end(), file.file.rel) == write.sources.end()) {
-            write.sources.push_back(file.file.rel);
+        if (std::find(write.sources.begin(), write.sources.end(), file.file.location()) == write.sources.end()) {
+            write.sources.push_back(file.file.location());
             m_spreadWrites[dump.file].push_back(m_plan.steps.size());
         }
     }
     std::string from;
-    for (const fs::path& source : write.sources) from += (from.empty() ? "" : " + ") + source.generic_string();
+    for (const Location& source : write.sources) from += (from.empty() ? "" : " + ") + source.shown();
     // The game's zip, already there with only parts of it (a game completed later), is
     // rewritten in place with the parts from elsewhere.
     for (const Part& p : parts) {
         const std::uint32_t file = m_audit.dumps[p.dump].file;
-        if (m_audit.files[file].file.rel != target.rel || !isZipName(target.rel)) continue;
+        if (m_audit.files[file].file.location() != placeOf(target) || !isZipName(target.rel)) continue;
         const auto& dumps = m_audit.files[file].dumps;
         const bool onlyParts = std::all_of(dumps.begin(), dumps.end(), [&](std::uint32_t d) {
             return std::any_of(parts.begin(), parts.end(), [&](const Part& q) { return q.dump == d && m_audit.dumps[d].rom == q.rom; });
         });
-        const auto opened = ZipArchive::open(m_workdir / target.rel);
+        const auto opened = m_collection.zipFacts(placeOf(target));
         // A prefix or a comment of its own would be lost in a rewrite: the zip stays whole.
-        if (!onlyParts || !opened || opened->keptWhole()) break;
+        if (!onlyParts || !opened || opened->keptWhole) break;
         write.action = Step::Action::rewriteArchive;
-        write.from = target.rel;
-        write.expected = LogEntry{LogEntry::Kind::moved, from, target.rel.generic_string(), {}};
+        write.from = placeOf(target);
+        write.expected = LogEntry{LogEntry::Kind::moved, from, write.from.shown(), {}};
         m_rewritten[file] = true;
         add(std::move(write));
         return;
@@ -269,14 +270,14 @@ void Planner::planSpreadZip(std::uint32_t game, const std::vector<Part>& parts) 
 void Planner::settleLooseSources() {
     for (std::uint32_t file = 0; file < m_audit.files.size(); ++file) {
         if (!m_consumed[file]) continue;
-        Step settle = stepOf(Step::Action::settleOriginal, m_audit.files[file].file.rel);
+        Step settle = stepOf(Step::Action::settleOriginal, m_audit.files[file].file.location());
         for (std::size_t s : m_spreadWrites[file])
             if (consumes(m_plan.steps[s], settle.from)) settle.writes.push_back(s);
         const bool written = !settle.writes.empty() && std::all_of(settle.writes.begin(), settle.writes.end(), [&](std::size_t s) {
             return m_plan.steps[s].expected->kind == LogEntry::Kind::moved;
         });
         if (written) {
-            settle.expected = LogEntry{LogEntry::Kind::removed, settle.from.generic_string(), {}, {}};
+            settle.expected = LogEntry{LogEntry::Kind::removed, settle.from.shown(), {}, {}};
             m_future.remove(settle.from);
         }
         add(std::move(settle));
@@ -297,17 +298,17 @@ std::vector<Planner::GameParts> Planner::completeGames(std::uint32_t file, std::
             return m_audit.romOwner[r] && m_audit.dumps[*m_audit.romOwner[r]].file == file;
         });
         // Games with ROMs elsewhere are written with parts from every file; missing ROMs are noted.
-        if (!whole || !m_rules.eligible(g)) continue;
+        if (!whole || !m_selection.isChosen(game)) continue;
         Destination target = m_rules.naming->zipOf(g, m_dat.roms()[g.roms.front()]);
         if (!target.refused.empty()) {
-            refused.push_back(refusal(f.file.rel, target.refused));
+            refused.push_back(refusal(f.file.location(), target.refused));
             continue;
         }
         const bool named = std::all_of(g.roms.begin(), g.roms.end(), [&](std::uint32_t r) {
             return m_rules.naming->memberName(m_dat.roms()[r]).has_value();
         });
         if (!named) {
-            refused.push_back(refusal(f.file.rel, "a ROM name of " + g.name + " cannot be a member name"));
+            refused.push_back(refusal(f.file.location(), "a ROM name of " + g.name + " cannot be a member name"));
             continue;
         }
         games.push_back(GameParts{game, partsOf(game), std::move(target)});
@@ -331,7 +332,7 @@ bool Planner::planArchive(std::uint32_t file) {
     std::vector<Step> refused;
     const std::vector<GameParts> games = completeGames(file, refused);
     const std::vector<std::size_t>& spread = m_spreadWrites[file];
-    const bool spreadTakes = std::any_of(spread.begin(), spread.end(), [&](std::size_t s) { return consumes(m_plan.steps[s], f.file.rel); });
+    const bool spreadTakes = std::any_of(spread.begin(), spread.end(), [&](std::size_t s) { return consumes(m_plan.steps[s], f.file.location()); });
     if (games.empty() && refused.empty() && !spreadTakes) {
         // Only part of a game whose other ROMs are missing: moved whole it would carry its
         // misnamed members into the tool's folder. It stays, so that a second run over the
@@ -342,8 +343,8 @@ bool Planner::planArchive(std::uint32_t file) {
         if (!parts.empty()) {
             std::vector<std::string> notes;
             for (const std::string& game : parts)
-                notes.push_back(f.file.rel.generic_string() + ": " + game + " stays in it: some of its ROMs are missing");
-            add(stepOf(Step::Action::remark, f.file.rel)).notes = std::move(notes);
+                notes.push_back(f.file.location().shown() + ": " + game + " stays in it: some of its ROMs are missing");
+            add(stepOf(Step::Action::remark, f.file.location())).notes = std::move(notes);
             return true;
         }
     }
@@ -352,9 +353,9 @@ bool Planner::planArchive(std::uint32_t file) {
     // file: read from the zip's end only when it may be rewritten.
     bool keptWhole = false, torrentZipped = true;
     if (zip && (spreadTakes || !games.empty()) && (!right || m_rules.torrentzip)) {
-        if (auto opened = ZipArchive::open(m_workdir / f.file.rel)) {
-            keptWhole = opened->keptWhole();
-            torrentZipped = opened->torrentZipped();
+        if (const auto opened = m_collection.zipFacts(f.file.location())) {
+            keptWhole = opened->keptWhole;
+            torrentZipped = opened->torrentZipped;
         }
     }
     const bool retouch = right && zip && m_rules.torrentzip && !torrentZipped && !keptWhole;
@@ -365,37 +366,37 @@ bool Planner::planArchive(std::uint32_t file) {
         return true;
     }
     const std::size_t first = m_plan.steps.size();
-    add(stepOf(Step::Action::remark, f.file.rel));
+    add(stepOf(Step::Action::remark, f.file.location()));
     for (Step& step : refused) add(std::move(step));
 
     std::vector<MemberSource>& members = membersOf(file);
     std::vector<std::string> notes;
     Step settle;
     settle.action = Step::Action::settleOriginal;
-    settle.from = f.file.rel;
+    settle.from = f.file.location();
     settle.writes = spread;
     for (const GameParts& game : games) {
         Step write;
         write.action = Step::Action::writeArchive;
-        write.from = f.file.rel;
-        write.to = game.target.rel;
+        write.from = f.file.location();
+        write.to = placeOf(game.target);
         for (const Part& p : game.parts)
             write.members.push_back(PlannedMember{*m_rules.naming->memberName(m_dat.roms()[p.rom]), members[position(file, p.dump)],
                                                   m_audit.dumps[p.dump].rom != p.rom});
-        if (game.target.rel == f.file.rel) {
+        if (write.to == f.file.location()) {
             // The archive already has the game's name: it is rewritten in place when the game
             // is all it holds, else it stays, as its other files have nowhere to go.
             if (!zip || game.parts.size() != f.dumps.size() || spreadTakes) {
-                notes.push_back(f.file.rel.generic_string() + ": has its game's name but holds other files too; stays as it is");
+                notes.push_back(f.file.location().shown() + ": has its game's name but holds other files too; stays as it is");
                 continue;
             }
             if (keptWhole) {
-                notes.push_back(f.file.rel.generic_string() +
+                notes.push_back(f.file.location().shown() +
                                 ": stays as it is: it has a self-extractor's prefix or a comment of its own, which a rewrite would lose");
                 continue;
             }
             write.action = Step::Action::rewriteArchive;
-            write.expected = LogEntry{LogEntry::Kind::moved, f.file.rel.generic_string(), f.file.rel.generic_string(), {}};
+            write.expected = LogEntry{LogEntry::Kind::moved, f.file.location().shown(), f.file.location().shown(), {}};
             add(std::move(write));
             m_plan.steps[first].notes = std::move(notes);
             return true;
@@ -414,7 +415,7 @@ bool Planner::planArchive(std::uint32_t file) {
         const bool moved = m_plan.steps[s].expected->kind == LogEntry::Kind::moved;
         written = written || moved;
         for (const PlannedMember& m : m_plan.steps[s].members)
-            if (!m.lent && m.source.archive == f.file.rel) {
+            if (!m.lent && m.source.archive == f.file.location()) {
                 ++taken[m.source.position];
                 out[m.source.position] += moved ? 1 : 0;
             }
@@ -422,8 +423,8 @@ bool Planner::planArchive(std::uint32_t file) {
     bool allGone = true;
     for (std::size_t k = 0; k < f.dumps.size(); ++k) allGone = allGone && taken[k] > 0 && taken[k] == out[k];
     if (written && !keptWhole && (zip || allGone)) {
-        settle.expected = LogEntry{allGone ? LogEntry::Kind::removed : LogEntry::Kind::rewritten, f.file.rel.generic_string(), {}, {}};
-        if (allGone) m_future.remove(f.file.rel);
+        settle.expected = LogEntry{allGone ? LogEntry::Kind::removed : LogEntry::Kind::rewritten, f.file.location().shown(), {}, {}};
+        if (allGone) m_future.remove(f.file.location());
     }
     add(std::move(settle));
     return true;
@@ -438,51 +439,39 @@ Plan Planner::make() {
             // Moved, a relative link would dangle and leave the file it names behind: it is read
             // as that file, but neither it nor that file moves.
             if (std::any_of(file.dumps.begin(), file.dumps.end(), [&](std::uint32_t d) { return m_audit.dumps[d].rom.has_value(); })) {
-                Step& step = add(stepOf(Step::Action::refuse, file.file.rel));
+                Step& step = add(stepOf(Step::Action::refuse, file.file.location()));
                 step.reason = "a symbolic link; the file it names stays where it is";
-                step.expected = LogEntry{LogEntry::Kind::unsafe, file.file.rel.generic_string(), {}, step.reason};
+                step.expected = LogEntry{LogEntry::Kind::unsafe, file.file.location().shown(), {}, step.reason};
             }
             continue;
         }
         if (m_rewritten[i] || (renames && planArchive(i))) continue;
         if (!file.game || m_consumed[i]) continue;
         const DatGame& game = m_dat.games()[*file.game];
-        if (!m_rules.eligible(game)) continue;
+        if (!m_selection.isChosen(*file.game)) continue;
         const DatRom& rom = m_dat.roms()[*m_audit.dumps[file.dumps.front()].rom];
         Destination to = m_rules.naming->of(file, game, rom);
         if (!to.refused.empty()) {
-            refuse(file.file.rel, to.refused);
+            refuse(file.file.location(), to.refused);
             continue;
         }
-        if (to.rel == file.file.rel) {
-            add(stepOf(Step::Action::keep, file.file.rel, to.rel)).expected =
-                LogEntry{LogEntry::Kind::unchanged, to.rel.generic_string(), to.rel.generic_string(), {}};
+        if (placeOf(to) == file.file.location()) {
+            add(stepOf(Step::Action::keep, file.file.location(), placeOf(to))).expected =
+                LogEntry{LogEntry::Kind::unchanged, placeOf(to).shown(), placeOf(to).shown(), {}};
             continue;
         }
-        planMove(file, to.rel, std::move(to.note), false);
+        planMove(file.file.location(), placeOf(to), std::move(to.note), false);
     }
     if (renames) settleLooseSources();
     std::vector<Step> retries = std::move(m_retries);
-    for (Step& step : retries) {
-        const fs::path to = step.to;
-        AuditedFile file;
-        file.file.rel = step.from;
-        planMove(file, to, std::move(step.nameNote), true);
-    }
+    for (Step& step : retries) planMove(step.from, step.to, std::move(step.nameNote), true);
     return std::move(m_plan);
 }
 
 }  // namespace
 
-std::vector<LogEntry> Plan::expectedLog() const {
-    std::vector<LogEntry> log;
-    for (const Step& step : steps)
-        if (step.expected) log.push_back(*step.expected);
-    return log;
-}
-
-Plan makePlan(const Dat& dat, const Audit& audit, const fs::path& workdir, const PlanRules& rules) {
-    return Planner(dat, audit, workdir, rules).make();
+Plan makePlan(const Dat& dat, const Audit& audit, const Selection& selection, const Collection& collection, const PlanRules& rules) {
+    return Planner(dat, audit, selection, collection, rules).make();
 }
 
 }  // namespace sw::audit

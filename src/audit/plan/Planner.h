@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "plan/Matcher.h"
+#include "collection/Collection.h"
+#include "model/Audit.h"
+#include "model/Plan.h"
+#include "model/Selection.h"
 #include "plan/Naming.h"
-#include "plan/Plan.h"
 
 #include "dat/Dat.h"
 
 #include <filesystem>
-#include <functional>
 
 namespace sw::audit {
 
@@ -16,8 +17,8 @@ namespace sw::audit {
 struct PlanRules {
     const ToolRequest* request = nullptr;
     const Naming* naming = nullptr;
-    /** Whether a game is one this verb files (hacked dumps go to "renamebad" where the system keeps them apart). */
-    std::function<bool(const dat::DatGame&)> eligible;
+    /** The folder files are filed in: the destinations Naming gives lie below it. */
+    std::filesystem::path root;
     /** --torrentzip: a zip that is right in names and members but not a TorrentZip file is rewritten as one. */
     bool torrentzip = false;
 };
@@ -29,9 +30,11 @@ struct PlanRules {
  * apart: each game whose ROMs are all in it goes into a zip of its own under the DAT's member
  * names, and the original is then removed, or rewritten with what is left, when it is a zip;
  * a 7z or RAR archive stays as it is. Moves whose name is taken by a file that moves away
- * later are tried again at the end. Reads the collection (which names are taken, which
- * folders are links), never changes it; each step carries the Log entry it is expected to give.
+ * later are tried again at the end. Only the games `selection` chose are filed. Asks the
+ * collection which names are taken, which folders are links and what a zip's end holds, and
+ * never changes it; each step carries the Log entry it is expected to give.
  */
-Plan makePlan(const dat::Dat& dat, const Audit& audit, const std::filesystem::path& workdir, const PlanRules& rules);
+Plan makePlan(const dat::Dat& dat, const Audit& audit, const Selection& selection, const Collection& collection,
+              const PlanRules& rules);
 
 }  // namespace sw::audit

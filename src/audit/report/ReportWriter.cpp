@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReportWriter.h"
 
-#include "plan/SafeName.h"
+#include "model/SafeName.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -55,13 +55,6 @@ std::string missText(const Dat& dat, const Audit& audit, std::string_view listna
                     " You are missing " + std::to_string(missing) + " of " + std::to_string(dat.titleCount()) +
                         " known " + std::string(listname));
 }
-
-bool changesCollection(const LogEntry& entry) {
-    return entry.kind == LogEntry::Kind::moved || entry.kind == LogEntry::Kind::removed ||
-           entry.kind == LogEntry::Kind::rewritten || entry.kind == LogEntry::Kind::copied;
-}
-
-bool stayedInPlace(const LogEntry& entry) { return !changesCollection(entry) && entry.kind != LogEntry::Kind::unchanged; }
 
 namespace {
 
@@ -185,19 +178,8 @@ std::string dupesText(const Dat& dat, const Audit& audit) {
 }
 
 std::string groupinfoText(const Dat& dat, const Audit& audit) {
-    if (!dat.hasClones()) return {};
-    // Groups in the order their first game appears; a clone whose parent the DAT lacks
-    // heads a group of its own name.
-    std::map<std::string, std::size_t> groupOf;
-    std::vector<std::pair<std::string, std::vector<std::uint32_t>>> groups;
-    for (std::uint32_t g = 0; g < dat.games().size(); ++g) {
-        if (!dat.isTitle(g)) continue;
-        const DatGame& game = dat.games()[g];
-        const std::string& parent = game.cloneof.empty() ? game.name : game.cloneof;
-        auto [it, added] = groupOf.try_emplace(parent, groups.size());
-        if (added) groups.emplace_back(parent, std::vector<std::uint32_t>{});
-        groups[it->second].second.push_back(g);
-    }
+    const std::vector<DatGroup>& groups = dat.groups();
+    if (groups.empty()) return {};
     std::string body;
     std::size_t incomplete = 0;
     for (const auto& [parent, members] : groups) {

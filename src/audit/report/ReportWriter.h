@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ArgumentParser.h"
-#include "plan/Matcher.h"
+#include "model/Audit.h"
+#include "model/LogEntry.h"
 
+#include "core/ToolRequest.h"
 #include "dat/Dat.h"
 
 #include <string>
@@ -14,27 +15,6 @@ namespace sw::audit {
 
 /** Every report line ends this way, as the program's text files do. */
 inline constexpr std::string_view kLineEnd = "\r\n";
-
-/**
- * What became of one file a rename or move handled: moved (a file renamed, or an archive
- * written from another: `from` -> `to`), left as it was, an original archive removed or
- * rewritten once what left it was written out, a file copied for a second game that shares its
- * bytes, or left in place for a clash, a failure or a refused name.
- */
-struct LogEntry {
-    enum class Kind { moved, unchanged, clash, failed, unsafe, removed, rewritten, copied };
-    Kind kind = Kind::moved;
-    std::string from;
-    std::string to;
-    /** Why a move failed or a name was refused. */
-    std::string reason;
-};
-
-/** True for the entries of a step that changed the collection: the journal's lines. */
-bool changesCollection(const LogEntry& entry);
-
-/** True for the entries of files left in place for a clash, a failure or a refused name. */
-bool stayedInPlace(const LogEntry& entry);
 
 /** " You have N of M known NAME", an empty line, then one game had per line. */
 std::string haveText(const dat::Dat& dat, const Audit& audit, std::string_view listname);

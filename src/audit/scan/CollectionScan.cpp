@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CollectionScan.h"
 
+#include "model/MoveRecord.h"
+
 #include "core/TextUtil.h"
 
 #include <algorithm>
@@ -39,9 +41,14 @@ void walk(const fs::path& root, const fs::path& rel, bool recursive, const ScanR
     for (; it != fs::directory_iterator(); it.increment(ec)) {
         const fs::directory_entry& entry = *it;
         const std::string name = entry.path().filename().string();
-        if (name.empty() || name.front() == '.') continue;
+        if (name.empty()) continue;
         const fs::path entryRel = rel / name;
         std::error_code sec;
+        if (name.front() == '.') {
+            if (isMoveRecordName(name) && entry.is_regular_file(sec) && !entry.is_symlink(sec))
+                out.unfinishedMoves.push_back(Location{root, entryRel});
+            continue;
+        }
         if (entry.is_directory(sec)) {
             if (entry.is_symlink(sec)) continue;
             if (recursive) walk(root, entryRel, true, rules, out);
@@ -64,7 +71,7 @@ void walk(const fs::path& root, const fs::path& rel, bool recursive, const ScanR
             out.problems.push_back(entry.path().string() + ": " + sec.message());
             continue;
         }
-        out.files.push_back(CollectionFile{entryRel, size, entry.is_symlink(sec)});
+        out.files.push_back(CollectionFile{root, entryRel, size, entry.is_symlink(sec)});
     }
     if (ec) out.problems.push_back((root / rel).string() + ": cannot read the folder: " + ec.message());
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "report/ReportWriter.h"
+#include "model/Location.h"
+#include "model/LogEntry.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +16,8 @@ namespace sw::audit {
 
 /** One member of an archive of the collection, as the audit found it: where a new member's bytes come from. */
 struct MemberSource {
-    /** The archive, relative to the working folder; or a loose file, whose bytes are the member's. */
-    std::filesystem::path archive;
+    /** The archive; or a loose file, whose bytes are the member's. */
+    Location archive;
     /** The member's name there (empty for a loose file) and its place among the archive's members, in the archive's order. */
     std::string member;
     std::size_t position = 0;
@@ -67,11 +68,11 @@ struct Step {
         copy,
     };
     Action action = Action::remark;
-    std::filesystem::path from;
-    std::filesystem::path to;
+    Location from;
+    Location to;
     std::vector<PlannedMember> members;
     /** writeArchive from several files: each of them, as the Log names them ("a.zip + b.nes"). */
-    std::vector<std::filesystem::path> sources;
+    std::vector<Location> sources;
     /** settleOriginal: the writeArchive steps that take members of the archive, by index in the plan. */
     std::vector<std::size_t> writes;
     /** refuse: why the file stays. */
@@ -94,7 +95,7 @@ struct Step {
  */
 struct Plan {
     std::vector<Step> steps;
-    std::map<std::filesystem::path, std::vector<MemberSource>> archives;
+    std::map<Location, std::vector<MemberSource>> archives;
     /** The entries the steps are expected to give, in order: what a dry run shows. */
     std::vector<LogEntry> expectedLog() const;
 };

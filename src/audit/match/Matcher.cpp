@@ -6,7 +6,7 @@
 #include "archive/ZipArchive.h"
 #include "digest/CachedFile.h"
 #include "digest/DumpDigest.h"
-#include "plan/SafeName.h"
+#include "model/SafeName.h"
 
 #include "core/TextUtil.h"
 
@@ -24,6 +24,16 @@ using namespace sw::dat;
 namespace fs = std::filesystem;
 
 namespace {
+
+/** How the cache knows a member of an archive: its place in the archive and its name, "index/name". */
+std::string memberKey(std::uint64_t index, std::string_view name) { return std::to_string(index) + "/" + std::string(name); }
+
+/** The member's name in such a key; nothing when the key has none. */
+std::optional<std::string> memberNameOf(const std::string& key) {
+    const std::size_t slash = key.find('/');
+    if (slash == std::string::npos) return std::nullopt;
+    return key.substr(slash + 1);
+}
 
 /** What matching one file gives, before ROMs are handed out. */
 struct FileMatch {
@@ -203,7 +213,7 @@ Status matchArchive(const Dat& dat, ArchiveReader& archive, const std::string& s
     if (archive.listsAhead()) {
         std::vector<CachedFile::DirectoryEntry> directory;
         for (const Member& m : members)
-            directory.push_back({std::to_string(m.entry.index) + "/" + m.entry.name, m.entry.size, m.entry.crc.value_or(0), m.source});
+            directory.push_back({memberKey(m.entry.index, m.entry.name), m.entry.size, m.entry.crc.value_or(0), m.source});
         cached.checkDirectory(directory);
     }
     // The first member of each data, in the order it was met.
@@ -217,7 +227,7 @@ Status matchArchive(const Dat& dat, ArchiveReader& archive, const std::string& s
             fromCache = true;
             for (auto& [key, digest] : kept) {
                 const std::size_t i = members.size();
-                members.push_back(Member{ArchiveEntry{key.substr(key.find('/') + 1), digest.whole.size, {}, i, {i}}, base,
+                members.push_back(Member{ArchiveEntry{memberNameOf(key).value_or(key), digest.whole.size, {}, i, {i}}, base,
                                          std::move(digest), i});
                 order.push_back(i);
             }
@@ -245,7 +255,7 @@ Status matchArchive(const Dat& dat, ArchiveReader& archive, const std::string& s
                     members[i].source = entry.index;
                     members[i].request = request;
                 }
-                key = std::to_string(entry.index) + "/" + entry.name;
+                key = memberKey(entry.index, entry.name);
                 if (auto found = cached.find(key, request)) {
                     for (std::size_t i : entry.sharing) members[i].digest = *found;
                     return {};
@@ -282,7 +292,7 @@ Status matchArchive(const Dat& dat, ArchiveReader& archive, const std::string& s
     // A zip's directory too, so that the next run need not open the archive at all.
     if (archive.listsAhead())
         for (const Member& m : members)
-            cached.keepDirectoryEntry({std::to_string(m.entry.index) + "/" + m.entry.name, m.entry.size, *m.entry.crc, m.source});
+            cached.keepDirectoryEntry({memberKey(m.entry.index, m.entry.name), m.entry.size, *m.entry.crc, m.source});
     cached.keepMemberList(base, members.size());
     return success();
 }
@@ -300,9 +310,9 @@ bool matchZipFromCache(const Dat& dat, const std::string& shown, const MatchOpti
     std::vector<ZipMember> members(directory.size());
     std::vector<Dump> dumps(directory.size());
     for (std::size_t i = 0; i < directory.size(); ++i) {
-        const std::size_t slash = directory[i].key.find('/');
-        if (slash == std::string::npos || directory[i].source >= directory.size()) return false;
-        members[i].name = directory[i].key.substr(slash + 1);
+        auto name = memberNameOf(directory[i].key);
+        if (!name || directory[i].source >= directory.size()) return false;
+        members[i].name = std::move(*name);
         members[i].size = directory[i].size;
         members[i].crc = directory[i].crc;
         dumps[i].member = members[i].name;
@@ -331,10 +341,10 @@ bool matchZipFromCache(const Dat& dat, const std::string& shown, const MatchOpti
     return true;
 }
 
-FileMatch matchFile(const Dat& dat, const fs::path& root, const CollectionFile& file, const MatchOptions& options) {
+FileMatch matchFile(const Dat& dat, const CollectionFile& file, const MatchOptions& options) {
     FileMatch match;
     match.file.file = file;
-    const fs::path path = root / file.rel;
+    const fs::path path = file.path();
     const std::string shown = reportLine(file.rel.generic_string());
     // Stamped before anything is read: a change while it is read leaves a stamp the cache will not know.
     CachedFile cached(options.cache, path);
@@ -545,11 +555,7 @@ DigestRequest digestRequestFor(const Dat& dat, const MatchOptions& options, std:
     return requestForSize(dat, options, requestFor(dat, options), size);
 }
 
-std::size_t Audit::haveCount() const { return gamesHad; }
-
-bool isHackName(std::string_view gameName) { return gameName.find("[h") != std::string_view::npos; }
-
-Audit matchCollection(const Dat& dat, const fs::path& root, const std::vector<CollectionFile>& files,
+Audit matchCollection(const Dat& dat, const std::vector<CollectionFile>& files,
                       const MatchOptions& options, const MatchProgress& progress) {
     std::vector<FileMatch> matches(files.size());
     std::atomic<std::size_t> next{0}, done{0}, abandoned{0};
@@ -560,7 +566,7 @@ Audit matchCollection(const Dat& dat, const fs::path& root, const std::vector<Co
                 ++abandoned;
                 continue;
             }
-            matches[i] = matchFile(dat, root, files[i], options);
+            matches[i] = matchFile(dat, files[i], options);
             bytes += files[i].size;
             ++done;
         }

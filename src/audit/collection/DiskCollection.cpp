@@ -1,0 +1,186 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "DiskCollection.h"
+
+#include "model/MoveRecord.h"
+
+#include "core/FileHandle.h"
+#include "core/TemporaryName.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace sw::audit {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+/** The device of the nearest folder on the way to `path` that exists. */
+std::optional<dev_t> deviceOf(fs::path path) {
+    for (;;) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) return st.st_dev;
+        if (!path.has_relative_path()) return std::nullopt;
+        path = path.parent_path();
+    }
+}
+
+/** The nearest folder on the way to `path` that exists (the path itself when it is one). */
+fs::path existingFolder(fs::path path) {
+    std::error_code ec;
+    while (path.has_relative_path() && !fs::is_directory(path, ec)) path = path.parent_path();
+    return path;
+}
+
+Status writeAll(int fd, std::string_view bytes, const fs::path& file) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return Error{file.string() + ": cannot be written: " + std::strerror(errno)};
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return success();
+}
+
+constexpr std::size_t kMaxRecordBytes = 1 << 16;
+
+}  // namespace
+
+bool DiskCollection::taken(const Location& where) const {
+    std::error_code ec;
+    return fs::exists(fs::symlink_status(where.path(), ec));
+}
+
+std::optional<std::string> DiskCollection::linkOnTheWay(const Location& where) const {
+    fs::path folder = where.root;
+    for (const fs::path& part : where.rel.parent_path()) {
+        folder /= part;
+        struct stat st {};
+        if (::lstat(folder.c_str(), &st) != 0) return std::nullopt;  // made as a real folder when needed
+        if (S_ISLNK(st.st_mode)) return "the folder " + folder.string() + " is a symbolic link; nothing is moved through it";
+    }
+    return std::nullopt;
+}
+
+std::optional<ZipFacts> DiskCollection::zipFacts(const Location& zip) const {
+    auto opened = ZipArchive::open(zip.path());
+    if (!opened) return std::nullopt;
+    return ZipFacts{opened->members(), opened->keptWhole(), opened->torrentZipped()};
+}
+
+bool DiskCollection::sameFileSystem(const Location& a, const Location& b) const {
+    const auto da = deviceOf(a.path()), db = deviceOf(b.path());
+    // Unknown: the rename is tried, and tells itself when it cannot reach.
+    return !da || !db || *da == *db;
+}
+
+MoveResult DiskCollection::move(const Location& from, const Location& to) { return moveNoReplace(from.path(), to.path()); }
+
+MoveResult DiskCollection::copy(const Location& from, const Location& to) { return copyNoReplace(from.path(), to.path()); }
+
+Status DiskCollection::compare(const Location& a, const Location& b) {
+    const FileHandle fa(::open(a.path().c_str(), O_RDONLY | O_CLOEXEC));
+    const FileHandle fb(::open(b.path().c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fa.valid() || !fb.valid())
+        return Error{(fa.valid() ? b : a).path().string() + ": cannot be read back: " + std::strerror(errno)};
+    ::posix_fadvise(fb.get(), 0, 0, POSIX_FADV_DONTNEED);  // the copy's bytes from the disk, not the cache where possible
+    std::array<char, 1 << 16> ba{}, bb{};
+    for (;;) {
+        const ssize_t na = ::read(fa.get(), ba.data(), ba.size());
+        if (na < 0 && errno == EINTR) continue;
+        if (na < 0) return Error{a.path().string() + ": cannot be read back: " + std::strerror(errno)};
+        std::size_t got = 0;
+        while (got < static_cast<std::size_t>(na)) {
+            const ssize_t nb = ::read(fb.get(), bb.data() + got, static_cast<std::size_t>(na) - got);
+            if (nb < 0 && errno == EINTR) continue;
+            if (nb < 0) return Error{b.path().string() + ": cannot be read back: " + std::strerror(errno)};
+            if (nb == 0) break;
+            got += static_cast<std::size_t>(nb);
+        }
+        if (got != static_cast<std::size_t>(na) || std::memcmp(ba.data(), bb.data(), got) != 0)
+            return Error{b.path().string() + ": the copy does not hold the bytes of " + a.path().string()};
+        if (na == 0) return success();
+    }
+}
+
+Status DiskCollection::remove(const Location& file) {
+    std::error_code ec;
+    fs::remove(file.path(), ec);
+    if (ec) return Error{ec.message()};
+    return success();
+}
+
+Status DiskCollection::sync(const Location& where) { return ZipWriter::syncFileSystem(existingFolder(where.path())); }
+
+void DiskCollection::sweepTemporaries(const Location& where) { ZipWriter::sweepFolder(where.path()); }
+
+Result<fs::path> DiskCollection::prepareArchive(const Location& target, std::vector<ZipWriterMember> members) {
+    return ZipWriter::prepareNew(target.path(), std::move(members), Durability::batched, Sweep::folderSwept);
+}
+
+Result<RebuildOutcome> DiskCollection::placeArchive(const fs::path& temp, const Location& target) {
+    return ZipWriter::placeNew(temp, target.path(), Durability::batched);
+}
+
+void DiskCollection::discardArchive(const fs::path& temp) {
+    std::error_code ec;
+    fs::remove(temp, ec);
+}
+
+Status DiskCollection::rewriteArchive(const Location& archive, std::vector<ZipWriterMember> members) {
+    return ZipWriter::rewrite(archive.path(), std::move(members));
+}
+
+Result<Location> DiskCollection::recordMove(const Location& from, const Location& to) {
+    const fs::path record = temporaryFor(to.path(), kMoveRecordMark);
+    std::error_code ec;
+    fs::create_directories(record.parent_path(), ec);
+    if (ec) return Error{"cannot create " + record.parent_path().string() + ": " + ec.message()};
+    std::string text;
+    for (const fs::path* part : {&from.root, &from.rel, &to.root, &to.rel}) text += part->native() + '\0';
+    {
+        FileHandle fd(::open(record.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!fd.valid()) return Error{record.string() + ": cannot be created: " + std::strerror(errno)};
+        Status written = writeAll(fd.get(), text, record);
+        if (written && ::fsync(fd.get()) != 0) written = Error{record.string() + ": cannot be made durable: " + std::strerror(errno)};
+        if (!written) {
+            fs::remove(record, ec);
+            return written.error();
+        }
+    }
+    const FileHandle folder(::open(record.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.valid()) ::fsync(folder.get());
+    return to.at(to.rel.parent_path() / record.filename());
+}
+
+std::optional<std::pair<Location, Location>> DiskCollection::readMoveRecord(const Location& record) const {
+    const FileHandle fd(::open(record.path().c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return std::nullopt;
+    std::string text(kMaxRecordBytes, '\0');
+    std::size_t got = 0;
+    for (ssize_t n = 0; got < text.size(); got += static_cast<std::size_t>(n)) {
+        n = ::read(fd.get(), text.data() + got, text.size() - got);
+        if (n < 0 && errno == EINTR) {
+            n = 0;
+            continue;
+        }
+        if (n <= 0) break;
+    }
+    text.resize(got);
+    std::vector<std::string> parts;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\0', start);
+        if (end == std::string::npos) return std::nullopt;
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    if (parts.size() != 4 || parts[0].empty() || parts[1].empty() || parts[2].empty() || parts[3].empty()) return std::nullopt;
+    return std::make_pair(Location{parts[0], parts[1]}, Location{parts[2], parts[3]});
+}
+
+}  // namespace sw::audit

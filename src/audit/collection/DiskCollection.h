@@ -1,0 +1,33 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "collection/Collection.h"
+
+namespace sw::audit {
+
+/**
+ * The folders on the disk. Nothing is moved or written without the no-replace rules of core
+ * (moveNoReplace, copyNoReplace); new archives are written batched, made durable by sync.
+ */
+class DiskCollection final : public Collection {
+public:
+    bool taken(const Location& where) const override;
+    std::optional<std::string> linkOnTheWay(const Location& where) const override;
+    std::optional<ZipFacts> zipFacts(const Location& zip) const override;
+    bool sameFileSystem(const Location& a, const Location& b) const override;
+
+    MoveResult move(const Location& from, const Location& to) override;
+    MoveResult copy(const Location& from, const Location& to) override;
+    Status compare(const Location& a, const Location& b) override;
+    Status remove(const Location& file) override;
+    Status sync(const Location& where) override;
+    void sweepTemporaries(const Location& where) override;
+    Result<std::filesystem::path> prepareArchive(const Location& target, std::vector<ZipWriterMember> members) override;
+    Result<RebuildOutcome> placeArchive(const std::filesystem::path& temp, const Location& target) override;
+    void discardArchive(const std::filesystem::path& temp) override;
+    Status rewriteArchive(const Location& archive, std::vector<ZipWriterMember> members) override;
+    Result<Location> recordMove(const Location& from, const Location& to) override;
+    std::optional<std::pair<Location, Location>> readMoveRecord(const Location& record) const override;
+};
+
+}  // namespace sw::audit
