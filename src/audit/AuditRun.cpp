@@ -58,6 +58,7 @@ private:
     void journal(const LogEntry& entry);
     void note(const std::string& text);
     bool writeReports(const fs::path& outdir, const std::vector<LogEntry>& log, bool& logWritten);
+    /** Tells when the one DAT read is another system's (m_datSystem). */
     void noteDatSystem();
     bool stopRequested() const { return m_context.stop && m_context.stop->load(); }
     void tell(ToolPhase phase, std::uint64_t filesDone, std::uint64_t filesTotal, std::uint64_t bytesDone,
@@ -81,6 +82,8 @@ private:
     std::optional<Dat> m_dat;
     /** The DAT files read, one catalogue. */
     std::vector<fs::path> m_datFiles;
+    /** The system of the DAT read when it was one text: the one its header names (systemOfDat). */
+    std::optional<std::string_view> m_datSystem;
     std::optional<CategoryTable> m_categoryTable;
     std::optional<CategoryMatcher> m_categories;
     Audit m_audit;
@@ -91,9 +94,9 @@ private:
 };
 
 void Run::noteDatSystem() {
-    if (m_datFiles.size() != 1) return;
+    if (m_datFiles.size() != 1 || !m_datSystem) return;
     const fs::path& datFile = m_datFiles.front();
-    const auto other = systemOfDatName(m_dat->name());
+    const auto& other = m_datSystem;
     if (!other || equalsIgnoreCase(*other, m_system.shortname())) return;
     const auto system = systemOfShortname(*other);
     m_notes.push_back(reportLine(datFile.filename().string()) + " is a DAT of " + std::string(system->row->displayname) +
@@ -244,7 +247,7 @@ bool Run::loadDat() {
             for (DatText& text : texts) {
                 const std::string name = readDatHeader(text.text).value_or(DatHeader{}).name;
                 names += "\n  " + text.name + (name.empty() ? "" : " (\"" + name + "\")");
-                const auto system = systemOfDatName(name);
+                const auto system = systemOfDat(text.text);
                 if (system && equalsIgnoreCase(*system, m_system.shortname())) ours.push_back(std::move(text));
             }
             if (ours.empty()) {
@@ -270,6 +273,7 @@ bool Run::loadDat() {
             for (DatText& text : *read) texts.push_back(std::move(text));
         }
     }
+    if (texts.size() == 1) m_datSystem = systemOfDat(texts.front().text);
     auto dat = Dat::parseAll(std::move(texts));
     if (!dat) {
         fail(dat.error().message + "\nNo report was written.");

@@ -3,6 +3,7 @@
 
 #include <pugixml.hpp>
 
+#include "core/DatSystemNames.h"
 #include "core/LineReader.h"
 
 #include <cctype>
@@ -104,6 +105,12 @@ Result<DatHeader> readDatHeaderFile(const std::filesystem::path& dat) {
     }
     if (!header) return Error{dat.string() + ": the DAT's header cannot be read"};
     return *header;
+}
+
+std::optional<std::string_view> systemOfDat(std::string_view text) {
+    const auto header = readDatHeader(text);
+    if (!header) return std::nullopt;
+    return systemOfDatName(header->name);
 }
 
 }  // namespace sw::dat

@@ -31,4 +31,10 @@ std::optional<DatHeader> readDatHeader(std::string_view text);
  */
 Result<DatHeader> readDatHeaderFile(const std::filesystem::path& dat);
 
+/**
+ * The system a DAT text is for: the one its header's name gives (systemOfDatName). Nothing when
+ * it has no header or the name names no system. The audit tool and the DAT import both decide by it.
+ */
+std::optional<std::string_view> systemOfDat(std::string_view text);
+
 }  // namespace sw::dat

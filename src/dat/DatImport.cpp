@@ -120,7 +120,7 @@ Result<DatPackImport> importDats(const fs::path& file, const fs::path& datsDir, 
         if (header.name.empty()) header.name = dat->name();
         std::string shortname(forcedShortname);
         if (shortname.empty()) {
-            if (const auto system = systemOfDatName(dat->name())) {
+            if (const auto system = systemOfDat(text.text)) {
                 shortname = *system;
             } else if (texts->size() > 1) {
                 result.skipped.push_back(header.name.empty() ? text.name : header.name);
