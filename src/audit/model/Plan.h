@@ -38,8 +38,9 @@ struct PlannedMember {
 
 /**
  * One step of a plan: what becomes of a file or an archive of the collection, with the Log
- * entry it is expected to give. Only the steps `move`, `writeArchive`, `rewriteArchive` and
- * `settleOriginal` change the collection, and only the executor carries them out.
+ * entry it is expected to give. Only the steps `move`, `copy`, `writeArchive`, `rewriteArchive`
+ * and `settleOriginal` change the collection, and only the executor carries them out. Each
+ * path is a Location: its own root and its path below it.
  */
 struct Step {
     enum class Action {
