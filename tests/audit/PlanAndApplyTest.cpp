@@ -151,6 +151,8 @@ struct PlanCase {
     std::vector<std::string> steps;
 };
 
+void PrintTo(const PlanCase& c, std::ostream* os) { *os << c.name; }
+
 class Planning : public ::testing::TestWithParam<PlanCase> {};
 
 TEST_P(Planning, GivesTheseSteps) {
@@ -285,6 +287,8 @@ Plan zipWrittenOut() {
 
 const Location kIncoming{"/in", "a.nes"};
 
+void PrintTo(const ExecuteCase& c, std::ostream* os) { *os << c.name; }
+
 class Executing : public ::testing::TestWithParam<ExecuteCase> {};
 
 TEST_P(Executing, AsksTheCollectionForThese) {
@@ -393,6 +397,8 @@ struct FinishCase {
     std::vector<std::string> log;
     std::vector<std::string> notes;
 };
+
+void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
 
 class FinishingMoves : public ::testing::TestWithParam<FinishCase> {};
 
