@@ -55,6 +55,9 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
         } else if (arg == "--fixdat") {
             if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
             options.fixdat = args[++i];
+        } else if (arg == "--to") {
+            if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
+            options.cleanTo = args[++i];
         } else if (arg.starts_with("--")) {
             return wrongWord(arg, "unknown option");
         } else {
@@ -62,6 +65,17 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
         }
     }
     const bool haveVerb = !words.empty();
+    if (haveVerb && words.front() == "clean") {
+        // The tool's own verb, which the front end's parameter words do not have: the Have and
+        // Miss lists as "list" writes them, and the files no DAT knows moved out.
+        if (words.size() > 1) return wrongWord(words[1], "clean takes no parameter words");
+        if (options.cleanTo.empty()) return Error{"clean needs --to DIR: the folder the files no DAT knows go to"};
+        if (options.torrentzip || !options.fixdat.empty()) return Error{"clean takes neither --torrentzip nor --fixdat"};
+        options.clean = true;
+        words = {"list"};
+    } else if (!options.cleanTo.empty()) {
+        return Error{"--to goes with the verb clean"};
+    }
     if (haveVerb) {
         auto request = parseToolRequest(words);
         if (!request) return request.error();
@@ -81,6 +95,7 @@ std::string usageText(std::string_view program) {
     std::string p(program);
     return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--torrentzip] [--system SHORT] [--dat FILE] [--fixdat FILE]\n"
            "       " + p + " [--no-cache | --clear-cache] VERB ...\n"
+           "       " + p + " clean --to DIR [--dry-run] [--system SHORT] [--dat FILE]\n"
            "       " + p + " --import-dat FILE... [--system SHORT]\n"
            "       " + p + " --make-demo DIR\n"
            "       " + p + " --help | --version\n"
@@ -94,6 +109,8 @@ std::string usageText(std::string_view program) {
            "  movebad     move known hacked dumps into SHORTChk without renaming\n"
            "  scan        log every file (scand: with subfolders)\n"
            "  scannew     log the unknown files only (scannewd: with subfolders)\n"
+           "  clean       move every file no DAT knows, and every such member of a zip, to the\n"
+           "              folder --to names, under its path here; nothing is deleted\n"
            "Options:\n"
            "  SEPc        put the character c (any one character a file name takes) in place of\n"
            "              blanks in new names\n"
@@ -111,6 +128,8 @@ std::string usageText(std::string_view program) {
            "                       several systems' DATs: those of the tool's system)\n"
            "  --fixdat FILE        also write a DAT (Logiqx XML) of the games still missing to\n"
            "                       FILE (a new file, or a fixdat this tool wrote)\n"
+           "  --to DIR             with clean: the folder the files no DAT knows go to (not\n"
+           "                       inside the ROM folder); a name taken there is never replaced\n"
            "  --no-cache           read every file in full; the digest cache is neither read nor\n"
            "                       written\n"
            "  --clear-cache        empty the digest cache (alone, or before the run of a verb)\n"

@@ -37,6 +37,9 @@ struct AuditOptions {
     bool torrentzip = false;
     /** --fixdat FILE: also write a DAT of the games still missing. */
     std::filesystem::path fixdat;
+    /** The verb "clean": the files no DAT knows go to `cleanTo` (--to DIR). */
+    bool clean = false;
+    std::filesystem::path cleanTo;
 };
 
 /**

@@ -9,6 +9,7 @@
 #include "digest/HashCache.h"
 #include "match/Matcher.h"
 #include "model/SafeName.h"
+#include "plan/Cleaner.h"
 #include "plan/Planner.h"
 #include "report/FixDat.h"
 #include "report/ReportWriter.h"
@@ -38,6 +39,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
+bool endsWithIgnoreCase(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && equalsIgnoreCase(text.substr(text.size() - tail.size()), tail);
+}
+
 class Run {
 public:
     Run(const AuditOptions& options, const AuditSystem& system, const RunContext& context)
@@ -51,6 +56,10 @@ private:
     bool loadDat();
     bool fixdatAllowed(std::string_view consequence);
     std::vector<std::string> skipNames() const;
+    /** For clean: the folder the files no DAT knows go to, whole; a failure (exit 2) when it lies inside the ROM folder. */
+    bool prepareCleanTarget();
+    /** For clean: the tool's own files, which stay where they are. */
+    bool ownFile(const CollectionFile& file) const;
     Plan plan() const;
     std::vector<LogEntry> apply(const Plan& plan);
     void showPlan(const Plan& plan) const;
@@ -87,6 +96,8 @@ private:
     std::optional<CategoryTable> m_categoryTable;
     std::optional<CategoryMatcher> m_categories;
     Audit m_audit;
+    /** clean: where the files no DAT knows go. */
+    fs::path m_cleanTo;
     /** Remarks for standard error, the Log and the Scan report. */
     std::vector<std::string> m_notes;
     /** Steps of the plan carried out, of how many; less when the run was stopped. */
@@ -151,7 +162,46 @@ void Run::note(const std::string& text) {
     m_notes.push_back(text);
 }
 
+bool Run::prepareCleanTarget() {
+    fs::path to = m_options.cleanTo.is_absolute() ? m_options.cleanTo : m_context.workdir / m_options.cleanTo;
+    to = to.lexically_normal();
+    if (!to.has_filename()) to = to.parent_path();
+    std::error_code ec;
+    const fs::path real = fs::weakly_canonical(to, ec), home = fs::weakly_canonical(m_context.workdir, ec);
+    const fs::path inside = real.lexically_relative(home);
+    if (!inside.empty() && *inside.begin() != "..") {
+        fail(to.string() + " lies inside " + m_context.workdir.string() +
+             ": clean moves files out of the ROM folder, into a folder of its own; nothing was changed");
+        return false;
+    }
+    m_cleanTo = std::move(to);
+    return true;
+}
+
+bool Run::ownFile(const CollectionFile& file) const {
+    const std::string name = file.rel.filename().string();
+    const std::string first = file.rel.begin()->string();
+    const std::string shortname(m_system.shortname());
+    if (!file.rel.has_parent_path()) {
+        // The reports and CSV reports of this tool ("NESHave.txt", "NESMiss.csv").
+        const bool report = name.size() > shortname.size() && equalsIgnoreCase(name.substr(0, shortname.size()), shortname) &&
+                            (endsWithIgnoreCase(name, ".txt") || endsWithIgnoreCase(name, ".csv"));
+        if (report) return true;
+    } else if (equalsIgnoreCase(first, shortname + "Patched")) {
+        return true;
+    }
+    // DATs and fixdats, wherever they lie: their header reads as a DAT's.
+    if (endsWithIgnoreCase(name, ".dat") || endsWithIgnoreCase(name, ".xml")) return readDatHeaderFile(file.path()).ok();
+    return false;
+}
+
 Plan Run::plan() const {
+    if (m_options.clean) {
+        CleanRules rules;
+        rules.to = m_cleanTo;
+        rules.ownFile = [this](const CollectionFile& file) { return ownFile(file); };
+        return makeCleanPlan(m_audit, m_disk, rules);
+    }
     const Naming naming(m_options.request, handlesHacks(m_options.request.verb) ? m_names.checked : m_names.renamed,
                         m_categories ? &*m_categories : nullptr);
     SelectRules choosing;
@@ -207,7 +257,7 @@ bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log,
     reports.emplace_back(m_names.miss, missText(*m_dat, m_audit, m_system.listname));
     const bool stayed = std::any_of(log.begin(), log.end(), stayedInPlace) || m_stepFailed;
     // A stopped run always leaves its Log: it is the only account of what was done.
-    if (m_moving && (m_options.request.changes != ChangeLog::none || stayed || m_stepsDone < m_stepsTotal))
+    if (m_moving && (m_options.request.changes != ChangeLog::none || m_options.clean || stayed || m_stepsDone < m_stepsTotal))
         reports.emplace_back(m_names.log,
                              logText(log, m_options.request.changes, m_options.request.reverse) + notesText(m_notes));
     if (scansFiles(m_options.request.verb))
@@ -305,7 +355,8 @@ int Run::run() {
     if (!loadDat()) return 1;
     if (!m_options.fixdat.empty() && !fixdatAllowed("Nothing was changed and no report was written.")) return 1;
 
-    m_moving = movesFiles(m_options.request.verb);
+    if (m_options.clean && !prepareCleanTarget()) return 2;
+    m_moving = movesFiles(m_options.request.verb) || m_options.clean;
     fs::path outdir = m_context.workdir;
     if (m_context.readOnly && m_context.readOnly(m_context.workdir)) {
         if (m_context.env.home.empty()) {
@@ -322,13 +373,24 @@ int Run::run() {
     if (m_moving && m_options.request.dirs && !prepareCategories()) return 1;
 
     ScanRules rules;
-    rules.recursive = m_options.request.recursive;
+    // A clean looks at the whole folder, as files anywhere in it may be unknown.
+    rules.recursive = m_options.request.recursive || m_options.clean;
     rules.ownFolders = {m_names.renamed, m_names.checked};
     rules.skipNames = skipNames();
     CollectionListing listing = listCollection(m_context.workdir, rules);
+    if (m_options.clean && m_moving && !m_options.dryRun) {
+        // A clean's moves to another file system leave their records beside the targets, in its folder.
+        std::error_code ec;
+        if (fs::is_directory(m_cleanTo, ec)) {
+            ScanRules everything;
+            everything.recursive = true;
+            const CollectionListing out = listCollection(m_cleanTo, everything);
+            listing.unfinishedMoves.insert(listing.unfinishedMoves.end(), out.unfinishedMoves.begin(), out.unfinishedMoves.end());
+        }
+    }
     if (m_moving && !m_options.dryRun && !listing.unfinishedMoves.empty()) {
         // A killed run's moves to another file system are finished first, and the folder read again.
-        FinishedMoves finished = finishInterruptedMoves(m_disk, listing.unfinishedMoves);
+        FinishedMoves finished = finishInterruptedMoves(m_disk, listing.unfinishedMoves, m_context.workdir);
         for (std::string& text : finished.notes) m_notes.push_back(std::move(text));
         m_finished = std::move(finished.log);
         listing = listCollection(m_context.workdir, rules);
@@ -424,6 +486,15 @@ int Run::run() {
             fail(written.error().message);
             return moved == 0 ? 1 : kMovedButReportsFailed;
         }
+    }
+    if (m_options.clean) {
+        const auto kept = std::count_if(planned.steps.begin(), planned.steps.end(), [](const Step& s) { return s.action == Step::Action::remark; });
+        said(m_context.out, m_system.exe()) << (stopped ? "stopped on request: " : "") << moved << " files moved to " << m_cleanTo.string()
+                                            << "; " << stayed + static_cast<std::size_t>(kept) << " left (see " << m_names.log << ")\n";
+        if (m_stepFailed)
+            fail("some steps failed and were left as they were; nothing was lost; see " + (outdir / m_names.log).string());
+        if (stopped) return kStoppedOnRequest;
+        return m_stepFailed ? kSomeStepsFailed : 0;
     }
     said(m_context.out, m_system.exe()) << (stopped ? "stopped on request: " : "") << m_audit.haveCount() << " of "
                   << m_dat->titleCount() << " known games found, " << m_dat->titleCount() - m_audit.haveCount() << " missing";

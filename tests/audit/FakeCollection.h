@@ -61,6 +61,14 @@ public:
         files[to] = files[from];
         return MoveResult{MoveOutcome::moved, {}};
     }
+    MoveResult extract(const Location& zip, std::uint64_t index, std::uint64_t /*size*/, std::uint32_t /*crc*/,
+                       const Location& to) override {
+        if (auto failed = call("extract " + zip.shown() + "#" + std::to_string(index) + " -> " + to.shown()))
+            return MoveResult{MoveOutcome::failed, *failed};
+        if (files.contains(to)) return MoveResult{MoveOutcome::clash, {}};
+        files[to] = "member";
+        return MoveResult{MoveOutcome::moved, {}};
+    }
     Status compare(const Location& a, const Location& b) override {
         if (auto failed = call("compare " + a.shown() + " " + b.shown())) return Error{*failed};
         if (files.at(a) != files.at(b)) return Error{b.shown() + " differs"};

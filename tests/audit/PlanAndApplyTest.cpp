@@ -5,6 +5,7 @@
 
 #include "apply/Executor.h"
 #include "apply/InterruptedMoves.h"
+#include "plan/Cleaner.h"
 #include "plan/Planner.h"
 #include "select/Selector.h"
 
@@ -111,6 +112,7 @@ std::string actionWord(Step::Action action) {
         case Step::Action::rewriteArchive: return "rewriteArchive";
         case Step::Action::settleOriginal: return "settleOriginal";
         case Step::Action::copy: return "copy";
+        case Step::Action::extract: return "extract";
     }
     return "?";
 }
@@ -242,6 +244,74 @@ INSTANTIATE_TEST_SUITE_P(
                   "remark part.zip", "settleOriginal part.zip = removed part.zip", "settleOriginal g2.bin = removed g2.bin"}}),
     [](const ::testing::TestParamInfo<PlanCase>& info) { return info.param.name; });
 
+struct CleanCase {
+    std::string name;
+    std::vector<FileSpec> files;
+    /** Names taken in the folder the files go to. */
+    std::vector<std::string> takenThere = {};
+    std::map<std::string, ZipFacts> zips = {};
+    std::vector<std::string> steps;
+    std::vector<std::string> notes = {};
+};
+
+void PrintTo(const CleanCase& c, std::ostream* os) { *os << c.name; }
+
+class Cleaning : public ::testing::TestWithParam<CleanCase> {};
+
+TEST_P(Cleaning, MovesOutWhatNoDatKnows) {
+    const CleanCase& c = GetParam();
+    const Dat dat = fourGames();
+    const Audit audit = auditOf(dat, c.files);
+    test::FakeCollection disk;
+    for (const AuditedFile& f : audit.files) disk.files[f.file.location()] = "file";
+    for (const std::string& name : c.takenThere) disk.files[Location{"/out", name}] = "other";
+    for (const auto& [zip, facts] : c.zips) disk.zips[Location{kRoot, zip}] = facts;
+    CleanRules rules;
+    rules.to = "/out";
+    rules.ownFile = [](const CollectionFile& f) { return f.rel == "NESHave.txt"; };
+    const Plan plan = makeCleanPlan(audit, disk, rules);
+    std::vector<std::string> steps, notes;
+    for (const Step& step : plan.steps) {
+        steps.push_back(stepText(step));
+        notes.insert(notes.end(), step.notes.begin(), step.notes.end());
+    }
+    EXPECT_THAT(steps, ElementsAreArray(c.steps));
+    EXPECT_THAT(notes, ElementsAreArray(c.notes));
+    EXPECT_TRUE(disk.calls.empty()) << "the planner changed the collection";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Collections, Cleaning,
+    ::testing::Values(
+        // Known dumps, duplicates among them, stay; so do the tool's own files and links.
+        CleanCase{"AnUnknownFileMovesUnderItsPathTheRestStays",
+                  {{"a.nes", {{"", "Alpha (U).nes"}}}, {"b.nes", {{"", "Alpha (U).nes"}}}, {"NESHave.txt", {{"", kUnknown}}},
+                   {"link.bin", {{"", kUnknown}}, true}, {"sub/junk.bin", {{"", kUnknown}}}},
+                  {},
+                  {},
+                  {"move sub/junk.bin -> /out/sub/junk.bin = moved sub/junk.bin -> /out/sub/junk.bin"}},
+        CleanCase{"ANameTakenThereIsAClash", {{"junk.bin", {{"", kUnknown}}}}, {"junk.bin"}, {},
+                  {"move junk.bin -> /out/junk.bin = clash junk.bin -> /out/junk.bin"}},
+        CleanCase{"AZipOfNothingKnownMovesWhole", {{"junk.zip", {{"x.txt", kUnknown}, {"y.txt", kUnknown}}}}, {}, {},
+                  {"move junk.zip -> /out/junk.zip = moved junk.zip -> /out/junk.zip"}},
+        CleanCase{"AnUnknownMemberIsWrittenOutAndTheZipRewritten",
+                  {{"set/two.zip", {{"a.nes", "Alpha (U).nes"}, {"docs/readme.txt", kUnknown}, {"../../escape.txt", kUnknown}}}},
+                  {},
+                  {},
+                  {"extract set/two.zip -> /out/set/two/docs/readme.txt [docs/readme.txt<-set/two.zip#1] = moved set/two.zip/docs/readme.txt "
+                   "-> /out/set/two/docs/readme.txt",
+                   "refuse set/two.zip = unsafe set/two.zip/../../escape.txt (the member name \"../../escape.txt\" cannot be a path of files)",
+                   "settleOriginal set/two.zip = rewritten set/two.zip"}},
+        CleanCase{"AZipWithACommentOfItsOwnStaysWhole", {{"two.zip", {{"a.nes", "Alpha (U).nes"}, {"readme.txt", kUnknown}}}}, {},
+                  {{"two.zip", ZipFacts{{}, true, false}}},
+                  {"remark two.zip"},
+                  {"two.zip: stays as it is: it has a self-extractor's prefix or a comment of its own, which a rewrite would lose; it "
+                   "still holds 1 file(s) no DAT knows"}},
+        CleanCase{"A7zWithAnUnknownMemberStaysWhole", {{"two.7z", {{"a.nes", "Alpha (U).nes"}, {"readme.txt", kUnknown}}}}, {}, {},
+                  {"remark two.7z"},
+                  {"two.7z: stays as it is: a 7z or RAR archive is never rewritten; it still holds 1 file(s) no DAT knows"}}),
+    [](const ::testing::TestParamInfo<CleanCase>& info) { return info.param.name; });
+
 /** A step of a plan made by hand, its paths below the root given. */
 Step stepOf(Step::Action action, Location from, Location to = {}) {
     Step step;
@@ -285,6 +355,7 @@ Plan zipWrittenOut() {
     return plan;
 }
 
+// An incoming file, which the Log names by its path below its folder in these tables.
 const Location kIncoming{"/in", "a.nes"};
 
 void PrintTo(const ExecuteCase& c, std::ostream* os) { *os << c.name; }
@@ -299,6 +370,8 @@ TEST_P(Executing, AsksTheCollectionForThese) {
     disk.fileSystemOf["/in"] = 1;
     for (const std::string& folder : c.linkedFolders) disk.linkedFolders.insert(inCollection(folder));
     disk.zips[inCollection("two.zip")] = ZipFacts{{ZipMember{"a.nes", 100, 1, 0}}, false, true};
+    if (c.plan.archives.contains(inCollection("two.zip")) && c.plan.archives.at(inCollection("two.zip")).size() == 2)
+        disk.zips[inCollection("two.zip")].members.push_back(ZipMember{"readme.txt", 10, 7, 1});
     std::vector<std::string> notes;
     ExecutionHooks hooks;
     hooks.note = [&](const std::string& text) { notes.push_back(text); };
@@ -371,6 +444,27 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {"sweep NESRen", "place temp of NESRen/Alpha (U).zip -> NESRen/Alpha (U).zip", "sync /c", "remove two.zip"},
                     {"moved two.zip -> NESRen/Alpha (U).zip", "removed two.zip"}},
+        // The member is durable before its zip gives it up: written out, synced, then the zip rewritten with the rest.
+        ExecuteCase{"AMemberWrittenOutBeforeItsZipIsRewritten",
+                    [] {
+                        Plan plan;
+                        const MemberSource known{inCollection("two.zip"), "a.nes", 0, 100, 1};
+                        const MemberSource unknown{inCollection("two.zip"), "readme.txt", 1, 10, 7};
+                        plan.archives[inCollection("two.zip")] = {known, unknown};
+                        Step out = stepOf(Step::Action::extract, inCollection("two.zip"), Location{"/out", "two/readme.txt", true});
+                        out.members = {PlannedMember{"readme.txt", unknown, false}};
+                        plan.steps.push_back(std::move(out));
+                        Step settle = stepOf(Step::Action::settleOriginal, inCollection("two.zip"));
+                        settle.writes = {0};
+                        settle.keepsRest = true;
+                        plan.steps.push_back(std::move(settle));
+                        return plan;
+                    }(),
+                    {{inCollection("two.zip"), "zip"}},
+                    {},
+                    {},
+                    {"extract two.zip#1 -> /out/two/readme.txt", "sync /out", "rewrite two.zip: a.nes"},
+                    {"moved two.zip/readme.txt -> /out/two/readme.txt", "rewritten two.zip"}},
         ExecuteCase{"AFailedSyncKeepsTheOriginalWhole",
                     zipWrittenOut(),
                     {{inCollection("two.zip"), "zip"}},
@@ -402,6 +496,7 @@ void PrintTo(const FinishCase& c, std::ostream* os) { *os << c.name; }
 
 class FinishingMoves : public ::testing::TestWithParam<FinishCase> {};
 
+// The incoming file lies outside the collection the run is about: it is named by its whole path.
 TEST_P(FinishingMoves, RemovesTheSourceOnlyForTheSameBytes) {
     const FinishCase& c = GetParam();
     test::FakeCollection disk;
@@ -409,7 +504,7 @@ TEST_P(FinishingMoves, RemovesTheSourceOnlyForTheSameBytes) {
     const Location record = disk.leaveRecord(kIncoming, target);
     if (c.source) disk.files[kIncoming] = *c.source;
     if (c.target) disk.files[target] = *c.target;
-    const FinishedMoves finished = finishInterruptedMoves(disk, {record, inCollection(".unreadable.swmove-1")});
+    const FinishedMoves finished = finishInterruptedMoves(disk, {record, inCollection(".unreadable.swmove-1")}, kRoot);
     std::vector<std::string> log;
     for (const LogEntry& e : finished.log) log.push_back(entryText(e));
     EXPECT_THAT(disk.calls, ElementsAreArray(c.calls));
@@ -423,13 +518,13 @@ TEST_P(FinishingMoves, RemovesTheSourceOnlyForTheSameBytes) {
 INSTANTIATE_TEST_SUITE_P(
     Records, FinishingMoves,
     ::testing::Values(FinishCase{"TheSameBytesAtBothEnds", "A", "A",
-                                 {"compare a.nes NESRen/A.nes", "remove a.nes", "remove NESRen/.A.nes.swmove-1"},
-                                 {"moved a.nes -> NESRen/A.nes"},
+                                 {"compare /in/a.nes NESRen/A.nes", "remove /in/a.nes", "remove NESRen/.A.nes.swmove-1"},
+                                 {"moved /in/a.nes -> NESRen/A.nes"},
                                  {}},
                       FinishCase{"BytesThatDiffer", "A", "B",
-                                 {"compare a.nes NESRen/A.nes", "remove NESRen/.A.nes.swmove-1"},
+                                 {"compare /in/a.nes NESRen/A.nes", "remove NESRen/.A.nes.swmove-1"},
                                  {},
-                                 {"a.nes and NESRen/A.nes: a move between them was cut short and they differ; both stay as they are"}},
+                                 {"/in/a.nes and NESRen/A.nes: a move between them was cut short and they differ; both stay as they are"}},
                       FinishCase{"ACopyThatNeverTookItsName", "A", std::nullopt, {"remove NESRen/.A.nes.swmove-1"}, {}, {}},
                       FinishCase{"ASourceGoneAlready", std::nullopt, "A", {"remove NESRen/.A.nes.swmove-1"}, {}, {}}),
     [](const ::testing::TestParamInfo<FinishCase>& info) { return info.param.name; });

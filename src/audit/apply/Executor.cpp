@@ -37,7 +37,7 @@ private:
     std::optional<LogEntry> throughLink(const Step& step) const;
     static bool changes(Step::Action action) {
         return action == Step::Action::move || action == Step::Action::writeArchive || action == Step::Action::rewriteArchive ||
-               action == Step::Action::settleOriginal || action == Step::Action::copy;
+               action == Step::Action::settleOriginal || action == Step::Action::copy || action == Step::Action::extract;
     }
     LogEntry move(const Step& step);
     /**
@@ -74,6 +74,8 @@ private:
     std::optional<LogEntry> rewriteArchive(const Step& step);
     std::optional<LogEntry> settle(const Step& step);
     LogEntry copy(const Step& step);
+    /** A zip's member written out as a loose file; made durable with the batch, before the zip gives it up. */
+    LogEntry extract(const Step& step);
     /** The members of an archive the plan takes from, read now and checked against what the audit found; null when they differ. */
     const std::vector<ZipWriterMember>* sources(const Location& archive, bool& first);
     /** The members to write, each from its archive (read and checked) or loose file; an error names what changed. */
@@ -192,6 +194,31 @@ LogEntry Executor::copy(const Step& step) {
     if (result.outcome == MoveOutcome::failed || result.outcome == MoveOutcome::otherFileSystem) {
         entry.kind = LogEntry::Kind::failed;
         entry.reason = result.reason;
+    }
+    return entry;
+}
+
+LogEntry Executor::extract(const Step& step) {
+    const PlannedMember& planned = step.members.front();
+    LogEntry entry{LogEntry::Kind::moved, step.from.shown() + "/" + planned.source.member, step.to.shown(), {}};
+    bool first = false;
+    const auto* from = sources(step.from, first);
+    if (!from) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = "the archive changed while the tool was reading it";
+        return entry;
+    }
+    const ZipWriterMember& member = (*from)[planned.source.position];
+    const MoveResult result = m_collection.extract(step.from, member.sourceIndex, member.size, member.crc, step.to);
+    if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
+    if (result.outcome == MoveOutcome::failed || result.outcome == MoveOutcome::otherFileSystem) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = result.reason;
+    }
+    if (result.outcome == MoveOutcome::moved) {
+        ++m_unsyncedArchives;
+        m_unsyncedBytes += member.size;
+        m_unsyncedRoots.insert(step.to.root);
     }
     return entry;
 }
@@ -350,6 +377,7 @@ void Executor::prepareAhead(std::size_t current) {
                 break;
             case Step::Action::writeArchive:
             case Step::Action::copy:
+            case Step::Action::extract:
                 touched.insert(&step.to);
                 break;
             case Step::Action::rewriteArchive:
@@ -497,7 +525,7 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
     }
     std::string names;
     for (const ZipWriterMember& m : kept) names += (names.empty() ? "" : ", ") + m.name;
-    note(from + ": keeps " + std::to_string(kept.size()) + " file(s) that are no whole game of the DAT: " + names);
+    if (!step.keepsRest) note(from + ": keeps " + std::to_string(kept.size()) + " file(s) that are no whole game of the DAT: " + names);
     return LogEntry{LogEntry::Kind::rewritten, from, {}, {}};
 }
 
@@ -532,6 +560,8 @@ std::optional<LogEntry> Executor::carryOut(const Step& step) {
             return settle(step);
         case Step::Action::copy:
             return copy(step);
+        case Step::Action::extract:
+            return extract(step);
     }
     return std::nullopt;
 }

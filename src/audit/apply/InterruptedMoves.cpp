@@ -3,7 +3,7 @@
 
 namespace sw::audit {
 
-FinishedMoves finishInterruptedMoves(Collection& collection, const std::vector<Location>& records) {
+FinishedMoves finishInterruptedMoves(Collection& collection, const std::vector<Location>& records, const std::filesystem::path& home) {
     FinishedMoves finished;
     for (const Location& record : records) {
         const auto ends = collection.readMoveRecord(record);
@@ -11,7 +11,9 @@ FinishedMoves finishInterruptedMoves(Collection& collection, const std::vector<L
             finished.notes.push_back(record.shown() + ": the record of an unfinished move cannot be read; it is left as it is");
             continue;
         }
-        const auto& [from, to] = *ends;
+        auto [from, to] = *ends;
+        from.shownWhole = from.root != home;
+        to.shownWhole = to.root != home;
         if (collection.taken(from) && collection.taken(to)) {
             if (const Status same = collection.compare(from, to); !same) {
                 finished.notes.push_back(from.shown() + " and " + to.shown() +

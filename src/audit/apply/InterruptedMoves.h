@@ -5,6 +5,7 @@
 #include "model/Location.h"
 #include "model/LogEntry.h"
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,10 @@ struct FinishedMoves {
  * Finishes the moves to another file system that a killed run left between the copy and the
  * removal of the source, from their records: the source is removed only when the target holds
  * the same bytes, read back now; when they differ both stay and a note says so. A record
- * whose copy never took its name, or whose source is gone already, only goes itself.
+ * whose copy never took its name, or whose source is gone already, only goes itself. Files
+ * below `home` (the folder the run is about) are named by their path below it, others whole.
  */
-FinishedMoves finishInterruptedMoves(Collection& collection, const std::vector<Location>& records);
+FinishedMoves finishInterruptedMoves(Collection& collection, const std::vector<Location>& records,
+                                     const std::filesystem::path& home);
 
 }  // namespace sw::audit

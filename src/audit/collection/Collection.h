@@ -8,6 +8,7 @@
 #include "core/NoReplaceRename.h"
 #include "core/Result.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -55,6 +56,13 @@ public:
     virtual MoveResult move(const Location& from, const Location& to) = 0;
     /** Copies a file without ever replacing another, synced before it takes its name (core copyNoReplace). */
     virtual MoveResult copy(const Location& from, const Location& to) = 0;
+    /**
+     * Writes the member of the zip at `index` as the file `to`, without replacing anything:
+     * under a temporary name beside it, its size and CRC32 checked against what is given,
+     * synced, then moved in (a taken name is a clash).
+     */
+    virtual MoveResult extract(const Location& zip, std::uint64_t index, std::uint64_t size, std::uint32_t crc,
+                               const Location& to) = 0;
     /** Reads both files back in full; an error when they differ or one cannot be read. */
     virtual Status compare(const Location& a, const Location& b) = 0;
     virtual Status remove(const Location& file) = 0;

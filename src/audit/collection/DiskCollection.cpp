@@ -6,6 +6,9 @@
 #include "core/FileHandle.h"
 #include "core/TemporaryName.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -82,6 +85,43 @@ bool DiskCollection::sameFileSystem(const Location& a, const Location& b) const 
 MoveResult DiskCollection::move(const Location& from, const Location& to) { return moveNoReplace(from.path(), to.path()); }
 
 MoveResult DiskCollection::copy(const Location& from, const Location& to) { return copyNoReplace(from.path(), to.path()); }
+
+MoveResult DiskCollection::extract(const Location& zip, std::uint64_t index, std::uint64_t size, std::uint32_t crc,
+                                   const Location& to) {
+    const auto failed = [](std::string why) { return MoveResult{MoveOutcome::failed, std::move(why)}; };
+    auto archive = ZipArchive::open(zip.path());
+    if (!archive) return failed(archive.error().message);
+    const auto& members = archive->members();
+    const auto member = std::find_if(members.begin(), members.end(), [&](const ZipMember& m) { return m.index == index; });
+    if (member == members.end() || member->size != size || member->crc != crc)
+        return failed(zip.path().string() + " changed while the tool was reading it");
+    if (taken(to)) return MoveResult{MoveOutcome::clash, {}};
+    std::error_code ec;
+    fs::create_directories(to.path().parent_path(), ec);
+    if (ec) return failed("cannot create " + to.path().parent_path().string() + ": " + ec.message());
+    const fs::path temp = temporaryFor(to.path(), ".swtmp-");
+    Status written = success();
+    {
+        FileHandle fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!fd.valid()) return failed(temp.string() + ": cannot be created: " + std::strerror(errno));
+        std::uint64_t got = 0;
+        uLong sum = ::crc32(0, nullptr, 0);
+        Status sunk = success();
+        const Status read = archive->read(*member, [&](std::span<const std::uint8_t> bytes) {
+            if (!sunk) return;
+            got += bytes.size();
+            sum = ::crc32_z(sum, bytes.data(), bytes.size());
+            sunk = writeAll(fd.get(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), temp);
+        });
+        written = !read ? read : sunk;
+        if (written && (got != size || sum != crc)) written = Error{temp.string() + ": holds other bytes than " + member->name};
+        if (written && ::fsync(fd.get()) != 0) written = Error{temp.string() + ": cannot be made durable: " + std::strerror(errno)};
+        if (written && ::close(fd.release()) != 0) written = Error{temp.string() + ": cannot be written: " + std::strerror(errno)};
+    }
+    MoveResult result = written ? moveNoReplace(temp, to.path()) : failed(written.error().message);
+    if (result.outcome != MoveOutcome::moved) fs::remove(temp, ec);
+    return result;
+}
 
 Status DiskCollection::compare(const Location& a, const Location& b) {
     const FileHandle fa(::open(a.path().c_str(), O_RDONLY | O_CLOEXEC));

@@ -15,16 +15,19 @@ namespace sw::audit {
 struct Location {
     std::filesystem::path root;
     std::filesystem::path rel;
+    /** Reports and the Log name it by its whole path: it lies outside the folder they are about. */
+    bool shownWhole = false;
 
     /** The whole path; the root itself for an empty relative path. */
     std::filesystem::path path() const { return rel.empty() ? root : root / rel; }
-    /** How reports and the Log name it: the path below its root. */
-    std::string shown() const { return rel.generic_string(); }
+    /** How reports and the Log name it: the path below its root, or the whole path when shownWhole. */
+    std::string shown() const { return shownWhole ? path().generic_string() : rel.generic_string(); }
     bool empty() const { return rel.empty(); }
     /** The same place below the same root, under another relative path. */
-    Location at(std::filesystem::path other) const { return Location{root, std::move(other)}; }
+    Location at(std::filesystem::path other) const { return Location{root, std::move(other), shownWhole}; }
 
-    friend bool operator==(const Location&, const Location&) = default;
+    /** The same place, whatever the way it is shown. */
+    friend bool operator==(const Location& a, const Location& b) { return a.root == b.root && a.rel == b.rel; }
     friend std::strong_ordering operator<=>(const Location& a, const Location& b) {
         if (const int c = a.root.compare(b.root); c != 0) return c <=> 0;
         return a.rel.compare(b.rel) <=> 0;

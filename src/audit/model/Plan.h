@@ -38,8 +38,8 @@ struct PlannedMember {
 
 /**
  * One step of a plan: what becomes of a file or an archive of the collection, with the Log
- * entry it is expected to give. Only the steps `move`, `copy`, `writeArchive`, `rewriteArchive`
- * and `settleOriginal` change the collection, and only the executor carries them out. Each
+ * entry it is expected to give. Only the steps `move`, `copy`, `extract`, `writeArchive`,
+ * `rewriteArchive` and `settleOriginal` change the collection, and only the executor carries them out. Each
  * path is a Location: its own root and its path below it.
  */
 struct Step {
@@ -67,6 +67,11 @@ struct Step {
         settleOriginal,
         /** The loose file `from` copied to `to`, for a second game its bytes belong to. */
         copy,
+        /**
+         * The member `members` names of the zip `from` written out as the loose file `to`; the
+         * zip's settleOriginal step then takes it out.
+         */
+        extract,
     };
     Action action = Action::remark;
     Location from;
@@ -78,6 +83,11 @@ struct Step {
     std::vector<std::size_t> writes;
     /** refuse: why the file stays. */
     std::string reason;
+    /**
+     * settleOriginal: what stays in the archive is what belongs there (the known dumps a clean
+     * leaves), not leftovers of games written out: no note names it.
+     */
+    bool keepsRest = false;
     /** A remark on the name chosen, told as the step is carried out ("note: ..."). */
     std::string nameNote;
     /** Notes for standard error and the reports, told before the step. */
