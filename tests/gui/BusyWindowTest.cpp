@@ -125,7 +125,9 @@ private slots:
             }
         });
         QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
-        QTest::qWait(200);
+        // The stand-in notes its call before it sleeps: once the note is there the tool runs, and
+        // it has shown no progress.
+        QTRY_VERIFY_WITH_TIMEOUT(fs::exists(root() / "roms" / "standin-calls.txt"), 10000);
         QVERIFY(!busy->progressBar()->isVisible());
         answer.start(20);
         QTest::mouseClick(busy->cancelButton(), Qt::LeftButton);
