@@ -3,9 +3,9 @@
 
 #include "ControlBinder.h"
 
-#include "AboutBoxLogic.h"
-#include "CategoryLoader.h"
-#include "MainFormLogic.h"
+#include "logic/AboutBoxLogic.h"
+#include "logic/CategoryLoader.h"
+#include "logic/MainFormLogic.h"
 
 #include <QMainWindow>
 

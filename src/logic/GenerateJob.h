@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Result.h"
-#include "TagFilter.h"
+#include "core/Result.h"
+#include "core/TagFilter.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LineOrder.h"
+#include "core/LineOrder.h"
 
 #include "MixedLines.h"
 

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A real tool run through the Qt desktop: the busy window is up while the stand-in tool runs,
 // shows the command line centred, closes when the tool ends, and the views follow the reports.
-#include "QtDesktop.h"
-#include "TMainForm.h"
-#include "Tanimation.h"
+#include "gui/QtDesktop.h"
+#include "gui/TMainForm.h"
+#include "gui/Tanimation.h"
+
 #include "TestSupport.h"
 
-#include "SettingsFile.h"
+#include "core/SettingsFile.h"
 
 #include <QLabel>
 #include <QProgressBar>
