@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The comparison's parts (sort keys, the whole set comparison) and the category lookup, on
 // made-up names shaped like ROM names.
-#include "Categories.h"
-#include "Collation.h"
-#include "MissCompare.h"
+#include "core/Categories.h"
+#include "core/Collation.h"
+#include "core/MissCompare.h"
 
 #include <benchmark/benchmark.h>
 

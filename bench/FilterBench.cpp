@@ -2,10 +2,10 @@
 // The wildcard matchers on a many-star pattern, and the three filter passes over a generated
 // report of a million ROM-like lines, in process (bench/filter_vs_grep.sh times the whole
 // command against grep and sort).
-#include "Collation.h"
-#include "TagFilter.h"
-#include "WildcardMatch.h"
-#include "WildcardPattern.h"
+#include "core/Collation.h"
+#include "core/TagFilter.h"
+#include "core/WildcardMatch.h"
+#include "core/WildcardPattern.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a large report: the line reader against a plain std::getline loop.
-#include "LineReader.h"
+#include "core/LineReader.h"
 
 #include <benchmark/benchmark.h>
 

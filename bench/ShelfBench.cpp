@@ -3,9 +3,9 @@
 // headers and file times only, against reading every report whole.
 #include "dat/ToolDats.h"
 
-#include "Catalogue.h"
-#include "LineReader.h"
-#include "Shelf.h"
+#include "core/Catalogue.h"
+#include "core/LineReader.h"
+#include "core/Shelf.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,7 +4,7 @@
 // Plain, slow definitions that the fast code is checked against, by the fuzz targets and the
 // unit tests alike.
 
-#include "Collation.h"
+#include "core/Collation.h"
 
 #include <algorithm>
 #include <string>

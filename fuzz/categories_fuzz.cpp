@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes as a category file: the fast lookup must give what the plain one
 // gives for every name, and every folder must stay inside the collection once mapped.
-#include "Categories.h"
-#include "FileNames.h"
+#include "core/Categories.h"
+#include "core/FileNames.h"
 
 #include "FuzzFile.h"
 

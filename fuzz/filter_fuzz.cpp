@@ -2,9 +2,9 @@
 // Checks both wildcard matchers and the hide and show-only passes against plain references.
 // The first input line is the pattern (and the custom filter text), the rest the pane's lines;
 // the first byte picks the hidden tags and the tag shown alone.
-#include "TagFilter.h"
-#include "WildcardMatch.h"
-#include "WildcardPattern.h"
+#include "core/TagFilter.h"
+#include "core/WildcardMatch.h"
+#include "core/WildcardPattern.h"
 
 #include "FuzzFile.h"
 #include "Reference.h"

@@ -2,8 +2,8 @@
 // Puts the input's lines in collation order with LineOrder (keys of ranks for ASCII and Latin
 // lines, the collator's keys for the others) and checks the order and equal() against the
 // collator itself, pair by pair.
-#include "Collation.h"
-#include "LineOrder.h"
+#include "core/Collation.h"
+#include "core/LineOrder.h"
 
 #include "FuzzFile.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Compares two lists cut from the input (at the first NUL byte) with comparenames and with the
 // definition written naively (referenceDifference).
-#include "Collation.h"
-#include "MissCompare.h"
+#include "core/Collation.h"
+#include "core/MissCompare.h"
 
 #include "FuzzFile.h"
 #include "Reference.h"

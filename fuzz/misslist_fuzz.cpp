@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the Miss list reader and the line reader.
-#include "LineReader.h"
-#include "MissList.h"
+#include "core/LineReader.h"
+#include "core/MissList.h"
 
 #include "FuzzFile.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to the settings loaders as settings.ini and sw.dat.
-#include "Curator.h"
-#include "SettingsFile.h"
+#include "core/Curator.h"
+#include "core/SettingsFile.h"
 
 #include "FuzzFile.h"
 

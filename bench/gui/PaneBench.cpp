@@ -5,10 +5,11 @@
 // notes the largest gap between its runs). Runs on the offscreen platform; prints times.
 //
 //   pane_bench [LINES | REPORT]   a made-up report of LINES lines (1000000), or the file REPORT
-#include "TMainForm.h"
+#include "gui/TMainForm.h"
 
-#include "QtWorkRunner.h"
-#include "ReportView.h"
+#include "gui/QtWorkRunner.h"
+#include "gui/ReportView.h"
+
 #include "FakeDesktop.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 #include "Command.h"
 #include "OptionParser.h"
 
-#include "Categories.h"
+#include "core/Categories.h"
 
 namespace sw::cli {
 

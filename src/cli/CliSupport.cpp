@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "CliSupport.h"
 
-#include "Curator.h"
-#include "LineReader.h"
-#include "MissList.h"
+#include "core/Curator.h"
+#include "core/LineReader.h"
+#include "core/MissList.h"
 
 
 namespace sw::cli {

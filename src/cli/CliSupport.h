@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Result.h"
-#include "SettingsFile.h"
-#include "TerminalText.h"
-#include "Totals.h"
+#include "core/Result.h"
+#include "core/SettingsFile.h"
+#include "core/TerminalText.h"
+#include "core/Totals.h"
 
 #include <filesystem>
 #include <optional>

@@ -2,8 +2,8 @@
 #include "Command.h"
 #include "OptionParser.h"
 
-#include "Collation.h"
-#include "MissCompare.h"
+#include "core/Collation.h"
+#include "core/MissCompare.h"
 
 namespace sw::cli {
 

@@ -3,9 +3,9 @@
 #include "Command.h"
 #include "OptionParser.h"
 
-#include "Categories.h"
-#include "CopyNeeded.h"
-#include "SeparatorRule.h"
+#include "core/Categories.h"
+#include "core/CopyNeeded.h"
+#include "core/SeparatorRule.h"
 
 namespace sw::cli {
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Command.h"
 
-#include "Collation.h"
-#include "LineReader.h"
-#include "TagFilter.h"
-#include "TextPass.h"
+#include "core/Collation.h"
+#include "core/LineReader.h"
+#include "core/TagFilter.h"
+#include "core/TextPass.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Command.h"
 
-#include "MissList.h"
+#include "core/MissList.h"
 
 namespace sw::cli {
 

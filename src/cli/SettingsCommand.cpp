@@ -2,8 +2,8 @@
 #include "CliSupport.h"
 #include "Command.h"
 
-#include "Curator.h"
-#include "SettingsFile.h"
+#include "core/Curator.h"
+#include "core/SettingsFile.h"
 
 namespace sw::cli {
 

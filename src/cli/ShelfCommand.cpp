@@ -5,8 +5,8 @@
 #include "dat/DataFolders.h"
 #include "dat/ToolDats.h"
 
-#include "Shelf.h"
-#include "ToolRequest.h"
+#include "core/Shelf.h"
+#include "core/ToolRequest.h"
 
 #include <algorithm>
 #include <array>

@@ -502,17 +502,6 @@ std::size_t Collation::appendAsciiKey(std::string_view line, std::string& out) c
     return length;
 }
 
-void Collation::asciiKeyPrefix(std::string_view line, std::span<std::uint8_t> out) const {
-    const AsciiRanks& ranks = *m_impl->asciiRanks;
-    std::size_t w = 0;
-    for (std::size_t i = 0; i < line.size() && w < out.size(); ++i) {
-        const std::uint8_t r = ranks[static_cast<unsigned char>(line[i]) & 0x7F];
-        out[w] = r;
-        w += r != 0;
-    }
-    std::fill(out.begin() + static_cast<std::ptrdiff_t>(w), out.end(), std::uint8_t{0});
-}
-
 int Collation::compareAscii(std::string_view a, std::string_view b) const {
     const AsciiRanks& ranks = *m_impl->asciiRanks;
     std::size_t i = 0, j = 0;

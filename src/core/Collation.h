@@ -67,11 +67,6 @@ public:
      */
     std::size_t appendAsciiKey(std::string_view line, std::string& out) const;
     /**
-     * The first out.size() bytes of appendAsciiKey()'s key of an ASCII line, zero-filled when
-     * the key is shorter (a key holds no zero byte). Only when hasAsciiKeys().
-     */
-    void asciiKeyPrefix(std::string_view line, std::span<std::uint8_t> out) const;
-    /**
      * compare() of two ASCII lines, worked out as the byte order of their appendAsciiKey()
      * keys without making them. Only when hasAsciiKeys().
      */

@@ -9,7 +9,6 @@
 #include <bit>
 #include <cstring>
 #include <limits>
-#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -211,57 +210,37 @@ std::size_t gallop(const std::vector<std::uint32_t>& v, std::size_t from, Predic
 }  // namespace
 
 LineOrder::LineOrder(std::span<const std::string_view> lines, const Collation& collation)
-    : m_lines(lines), m_collation(&collation) {
+    : m_lines(lines), m_keying(collation) {
     const std::size_t n = lines.size();
     if (n >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("too many lines to sort");
     m_kinds.resize(n);
     m_at.resize(n);
     m_length.resize(n);
-    // ASCII lines, and lines of ASCII and the accented Latin letters the collation can key
-    // so, get keys of ranks (one kind); the others the collator's keys. Whether the collation
-    // has Latin keys is only worked out when a line needs it.
-    const bool asciiKeys = collation.hasAsciiKeys();
-    std::optional<bool> latinKeys;
+    // Ranked lines get keys of ranks (one sort), the others the collator's keys.
     std::vector<std::uint32_t> others;
-    std::size_t bytes = 0, otherBytes = 0;
+    std::size_t bytes = 0;
     for (const std::string_view line : lines) bytes += line.size();
-    if (asciiKeys) m_keys.reserve(bytes + bytes / 4);
+    if (m_keying.ranks()) m_keys.reserve(bytes + bytes / 4);
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view line = lines[i];
         if (line.size() >= std::numeric_limits<std::uint32_t>::max() / 4) throw std::length_error("line too long to sort");
-        if (asciiKeys && isAsciiLine(line)) {
-            m_kinds[i] = kAscii;
-            continue;
-        }
-        if (asciiKeys && !latinKeys) latinKeys = collation.hasLatinKeys();
-        if (latinKeys.value_or(false) && collation.latinKeyable(line)) {
-            m_kinds[i] = kLatin;
-            continue;
-        }
-        m_kinds[i] = isUtf8Line(line) ? kUtf8 : kWindows1252;
-        others.push_back(static_cast<std::uint32_t>(i));
-        otherBytes += line.size();
+        m_kinds[i] = m_keying.kindOf(line);
+        if (!LineKeying::ranked(m_kinds[i])) others.push_back(static_cast<std::uint32_t>(i));
     }
-    // The two kinds are keyed and sorted apart, each into a buffer of its own. The collator's
+    // The two sorts are keyed and sorted apart, each into a buffer of its own. The collator's
     // keys, the costly part, are made chunk by chunk by whichever thread is free: with many
     // of them, a second thread (with a collator of its own) starts on them at once, and the
-    // first joins it once the others are sorted.
-    std::vector<Entry> ascii, collated;
-    const auto sortAscii = [&] {
-        ascii.reserve(n - others.size());
+    // first joins it once the ranked ones are sorted.
+    std::vector<Entry> rankedLines, collated;
+    const auto sortRanked = [&] {
+        rankedLines.reserve(n - others.size());
         for (std::size_t i = 0; i < n; ++i) {
-            if (m_kinds[i] == kAscii) {
-                m_at[i] = m_keys.size();
-                m_length[i] = static_cast<std::uint32_t>(collation.appendAsciiKey(lines[i], m_keys));
-            } else if (m_kinds[i] == kLatin) {
-                m_at[i] = m_keys.size();
-                m_length[i] = static_cast<std::uint32_t>(*collation.appendLatinKey(lines[i], m_keys));
-            } else {
-                continue;
-            }
-            ascii.push_back({0, 0, 0, m_at[i], m_length[i], static_cast<std::uint32_t>(i)});
+            if (!LineKeying::ranked(m_kinds[i])) continue;
+            m_at[i] = m_keys.size();
+            m_length[i] = static_cast<std::uint32_t>(m_keying.appendRankedKey(lines[i], m_kinds[i], m_keys));
+            rankedLines.push_back({0, 0, 0, m_at[i], m_length[i], static_cast<std::uint32_t>(i)});
         }
-        sortByKeys(ascii, m_keys.data());
+        sortByKeys(rankedLines, m_keys.data());
     };
     constexpr std::size_t kChunk = 4096;
     const std::size_t many = others.size();
@@ -281,11 +260,11 @@ LineOrder::LineOrder(std::span<const std::string_view> lines, const Collation& c
         const Collation other = collation.clone();
         runBeside([&] { makeKeys(other); },
                   [&] {
-                      sortAscii();
+                      sortRanked();
                       makeKeys(collation);
                   });
     } else {
-        sortAscii();
+        sortRanked();
         makeKeys(collation);
     }
     std::size_t otherKeyBytes = 0;
@@ -306,14 +285,14 @@ LineOrder::LineOrder(std::span<const std::string_view> lines, const Collation& c
     std::vector<std::uint32_t>().swap(others);
 
     std::vector<std::uint32_t> a, b;
-    a.reserve(ascii.size());
-    for (const Entry& e : ascii) a.push_back(e.index);
-    std::vector<Entry>().swap(ascii);
+    a.reserve(rankedLines.size());
+    for (const Entry& e : rankedLines) a.push_back(e.index);
+    std::vector<Entry>().swap(rankedLines);
     b.reserve(collated.size());
     for (const Entry& e : collated) b.push_back(e.index);
     std::vector<Entry>().swap(collated);
 
-    // The two kinds are merged by the collator. Lines of one kind often stand together (names
+    // The two sorts are merged by the collator. Lines of one sort often stand together (names
     // that begin with an accented letter), so each step looks ahead in growing strides.
     if (b.empty()) {
         m_order = std::move(a);
@@ -343,12 +322,12 @@ LineOrder::LineOrder(std::span<const std::string_view> lines, const Collation& c
 }
 
 int LineOrder::compareAcross(std::uint32_t a, std::uint32_t b) const {
-    return m_collation->compare(m_lines[a], m_kinds[a] != kWindows1252, m_lines[b], m_kinds[b] != kWindows1252);
+    return m_keying.compare(m_lines[a], m_kinds[a], m_lines[b], m_kinds[b]);
 }
 
 bool LineOrder::equal(std::uint32_t a, std::uint32_t b) const {
-    if (ranked(m_kinds[a]) != ranked(m_kinds[b])) return compareAcross(a, b) == 0;
-    const char* keys = ranked(m_kinds[a]) ? m_keys.data() : m_otherKeys.data();
+    if (LineKeying::ranked(m_kinds[a]) != LineKeying::ranked(m_kinds[b])) return compareAcross(a, b) == 0;
+    const char* keys = LineKeying::ranked(m_kinds[a]) ? m_keys.data() : m_otherKeys.data();
     return m_length[a] == m_length[b] && std::memcmp(keys + m_at[a], keys + m_at[b], m_length[a]) == 0;
 }
 

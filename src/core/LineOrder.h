@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Collation.h"
+#include "LineKeying.h"
 
 #include <cstdint>
 #include <span>
@@ -13,11 +14,11 @@ namespace sw {
 
 /**
  * Lines put in collation order once, for passes that sort a whole pane and then walk it: every
- * line is keyed once (lines of ASCII and common accented Latin letters by the collation's cheap
- * exact keys of ranks, any other line by the collator's whole sort key), the two kinds are
- * sorted apart by their key bytes and merged by the collator, which is only asked where the
- * two kinds meet. Runs already in order (or in
- * reverse order), as a pane's lines often are, are merged rather than sorted again.
+ * line is keyed once as LineKeying says (lines of ASCII and common accented Latin letters by
+ * the collation's cheap exact keys of ranks, any other line by the collator's whole sort key),
+ * the two sorts are sorted apart by their key bytes and merged by the collator, which is only
+ * asked where the two meet. Runs already in order (or in reverse order), as a pane's lines
+ * often are, are merged rather than sorted again.
  *
  * Equal lines keep their order. The lines must outlive the object.
  */
@@ -37,13 +38,11 @@ public:
     std::vector<std::uint32_t> withoutRepeatsFrom(std::size_t from) const;
 
 private:
-    /** How a line is keyed: by ranks (ASCII, or ASCII and Latin letters), or by the collator (as UTF-8 or Windows-1252). */
-    enum Kind : std::uint8_t { kAscii, kLatin, kUtf8, kWindows1252 };
-    static bool ranked(Kind k) { return k == kAscii || k == kLatin; }
+    using Kind = LineKeying::Kind;
     int compareAcross(std::uint32_t a, std::uint32_t b) const;
 
     std::span<const std::string_view> m_lines;
-    const Collation* m_collation;
+    LineKeying m_keying;
     std::vector<Kind> m_kinds;
     std::string m_keys;               // the keys of ranks
     std::string m_otherKeys;          // the collator's keys of the other lines

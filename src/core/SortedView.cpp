@@ -13,18 +13,18 @@ namespace sw {
 
 template <class Line>
 BasicSortedView<Line>::BasicSortedView(std::vector<Line> lines, const Collation& collation)
-    : m_collation(&collation), m_lines(std::move(lines)) {
+    : m_keying(collation), m_lines(std::move(lines)) {
     const std::size_t n = m_lines.size();
     if (n >= std::numeric_limits<std::uint32_t>::max()) throw std::length_error("view too large to sort");
     m_entries.resize(n);
     std::vector<Kind> kinds(n);
-    // ASCII lines get their whole ASCII keys, one after another: cheap to make, and where two
-    // lines' first key bytes agree, the rest of their keys decides without the collator.
-    const bool asciiKeys = collation.hasAsciiKeys();
+    // Ranked lines get their whole keys of ranks, one after another: cheap to make, and where
+    // two lines' first key bytes agree, the rest of their keys decides without the collator.
+    const bool ranks = m_keying.ranks();
     std::string keys;
     std::vector<std::size_t> keyAt;  // the key of line i: keys[keyAt[i], keyAt[i + 1])
     std::vector<std::uint32_t> collated;  // the lines keyed by the collator
-    if (asciiKeys) {
+    if (ranks) {
         std::size_t total = 0;
         for (const Line& line : m_lines) total += line.size();
         keys.reserve(total);
@@ -32,25 +32,24 @@ BasicSortedView<Line>::BasicSortedView(std::vector<Line> lines, const Collation&
     }
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view line = m_lines[i];
-        if (asciiKeys && isAsciiLine(line)) {
-            kinds[i] = kAscii;
+        kinds[i] = m_keying.kindOf(line);
+        if (LineKeying::ranked(kinds[i])) {
             keyAt[i] = keys.size();
-            const std::size_t length = collation.appendAsciiKey(line, keys);
+            const std::size_t length = m_keying.appendRankedKey(line, kinds[i], keys);
             m_entries[i] = entryOfKey(std::string_view(keys).substr(keyAt[i], length));
         } else {
-            kinds[i] = isUtf8Line(line) ? kUtf8 : kWindows1252;
             collated.push_back(static_cast<std::uint32_t>(i));
-            if (asciiKeys) keyAt[i] = keys.size();
+            if (ranks) keyAt[i] = keys.size();
         }
         m_entries[i].index = static_cast<std::uint32_t>(i);
     }
-    if (asciiKeys) keyAt[n] = keys.size();
+    if (ranks) keyAt[n] = keys.size();
     // The collator's key prefixes are the costly part: a second thread, with a collator of its
     // own, does the second half of many.
-    auto fill = [this, &kinds, &collated](const Collation& c, std::size_t from, std::size_t to) {
+    auto fill = [this, &collated](const Collation& c, std::size_t from, std::size_t to) {
         for (std::size_t k = from; k < to; ++k) {
             const std::uint32_t i = collated[k];
-            m_entries[i] = entryOf(c, m_lines[i], kinds[i]);
+            m_entries[i] = entryOf(c, m_lines[i]);
             m_entries[i].index = i;
         }
     };
@@ -63,14 +62,14 @@ BasicSortedView<Line>::BasicSortedView(std::vector<Line> lines, const Collation&
     } else {
         fill(collation, 0, many);
     }
-    // The ASCII-keyed lines and the others are sorted apart, each by its own keys, then merged
-    // by the collator. The ASCII ones stay in front, in their order, the others are moved out.
+    // The ranked lines and the others are sorted apart, each by its own keys, then merged by
+    // the collator. The ranked ones stay in front, in their order, the others are moved out.
     std::vector<Entry> others;
     others.reserve(collated.size());
     {
         std::size_t w = 0;
         for (std::size_t i = 0; i < n; ++i) {
-            if (kinds[i] == kAscii)
+            if (LineKeying::ranked(kinds[i]))
                 m_entries[w++] = m_entries[i];
             else
                 others.push_back(m_entries[i]);
@@ -82,7 +81,7 @@ BasicSortedView<Line>::BasicSortedView(std::vector<Line> lines, const Collation&
     sortByKeys(m_entries, keys, keyAt);
     sortRun(others.begin(), others.end(), [this, &kinds](const Entry& a, const Entry& b) {
         if (!a.samePrefix(b)) return a < b;
-        const int c = compareLines(m_lines[a.index], kinds[a.index], m_lines[b.index], kinds[b.index]);
+        const int c = m_keying.compare(m_lines[a.index], kinds[a.index], m_lines[b.index], kinds[b.index]);
         return c != 0 ? c < 0 : a.index < b.index;
     });
     if (m_entries.empty()) {
@@ -91,7 +90,7 @@ BasicSortedView<Line>::BasicSortedView(std::vector<Line> lines, const Collation&
         std::vector<Entry> merged(n);
         std::merge(m_entries.begin(), m_entries.end(), others.begin(), others.end(), merged.begin(),
                    [this, &kinds](const Entry& a, const Entry& b) {
-                       const int c = compareLines(m_lines[a.index], kinds[a.index], m_lines[b.index], kinds[b.index]);
+                       const int c = m_keying.compare(m_lines[a.index], kinds[a.index], m_lines[b.index], kinds[b.index]);
                        return c != 0 ? c < 0 : a.index < b.index;
                    });
         std::vector<Entry>().swap(others);
@@ -99,8 +98,8 @@ BasicSortedView<Line>::BasicSortedView(std::vector<Line> lines, const Collation&
     }
     m_kinds.resize(n);
     for (std::size_t i = 0; i < n; ++i) m_kinds[i] = kinds[m_entries[i].index];
-    // The ASCII keys stay, in the lines' new order, for looking lines up.
-    if (asciiKeys) {
+    // The keys of ranks stay, in the lines' new order, for looking lines up.
+    if (ranks) {
         m_keys.reserve(keys.size());
         m_keyAt.resize(n + 1);
         for (std::size_t i = 0; i < n; ++i) {
@@ -147,7 +146,7 @@ std::uint64_t bigEndian(const std::uint8_t* bytes, std::size_t count) {
 namespace {
 constexpr std::size_t kPrefix = 28;
 
-/** The order of two whole ASCII keys whose first kPrefix bytes (zero-filled) agree. */
+/** The order of two whole keys of ranks whose first kPrefix bytes (zero-filled) agree. */
 int compareTails(std::string_view a, std::string_view b) {
     int c = 0;
     if (a.size() > kPrefix && b.size() > kPrefix)
@@ -210,18 +209,6 @@ void BasicSortedView<Line>::sortByKeys(std::vector<Entry>& entries, std::string_
 }
 
 template <class Line>
-typename BasicSortedView<Line>::Kind BasicSortedView<Line>::kindOf(const Collation& collation, std::string_view line) {
-    if (isAsciiLine(line)) return collation.hasAsciiKeys() ? kAscii : kUtf8;
-    return isUtf8Line(line) ? kUtf8 : kWindows1252;
-}
-
-template <class Line>
-int BasicSortedView<Line>::compareLines(std::string_view a, Kind ka, std::string_view b, Kind kb) const {
-    if (ka == kAscii && kb == kAscii) return m_collation->compareAscii(a, b);
-    return m_collation->compare(a, ka != kWindows1252, b, kb != kWindows1252);
-}
-
-template <class Line>
 template <class Iterator, class Less>
 void BasicSortedView<Line>::sortRun(Iterator first, Iterator last, Less less) {
     // A view often comes in order already, or in reverse order: one look tells.
@@ -234,13 +221,9 @@ void BasicSortedView<Line>::sortRun(Iterator first, Iterator last, Less less) {
 }
 
 template <class Line>
-typename BasicSortedView<Line>::Entry BasicSortedView<Line>::entryOf(const Collation& collation, std::string_view line,
-                                                                     Kind kind) {
+typename BasicSortedView<Line>::Entry BasicSortedView<Line>::entryOf(const Collation& collation, std::string_view line) {
     std::array<std::uint8_t, 28> prefix;
-    if (kind == kAscii)
-        collation.asciiKeyPrefix(line, prefix);
-    else
-        collation.sortKeyPrefix(line, prefix);
+    collation.sortKeyPrefix(line, prefix);
     return entryOfPrefix(prefix);
 }
 
@@ -296,12 +279,12 @@ bool BasicSortedView<Line>::containsExactly(std::string_view line) const {
 template <class Line>
 typename BasicSortedView<Line>::Probe BasicSortedView<Line>::probeOf(std::string_view line) const {
     Probe probe;
-    probe.kind = kindOf(*m_collation, line);
-    if (probe.kind == kAscii) {
-        m_collation->appendAsciiKey(line, probe.key);
+    probe.kind = m_keying.kindOf(line);
+    if (LineKeying::ranked(probe.kind)) {
+        m_keying.appendRankedKey(line, probe.kind, probe.key);
         probe.entry = entryOfKey(probe.key);
     } else {
-        probe.entry = entryOf(*m_collation, line, probe.kind);
+        probe.entry = entryOf(m_keying.collation(), line);
     }
     return probe;
 }
@@ -309,11 +292,11 @@ typename BasicSortedView<Line>::Probe BasicSortedView<Line>::probeOf(std::string
 template <class Line>
 int BasicSortedView<Line>::compareAt(std::size_t at, const Probe& probe, std::string_view line) const {
     const Entry& e = m_entries[at];
-    if (!sameKeys(m_kinds[at], probe.kind)) return compareLines(m_lines[at], m_kinds[at], line, probe.kind);
+    if (!sameKeys(m_kinds[at], probe.kind)) return m_keying.compare(m_lines[at], m_kinds[at], line, probe.kind);
     if (!e.samePrefix(probe.entry)) return e < probe.entry ? -1 : 1;
-    if (probe.kind == kAscii)
+    if (LineKeying::ranked(probe.kind))
         return compareTails(std::string_view(m_keys).substr(m_keyAt[at], m_keyAt[at + 1] - m_keyAt[at]), probe.key);
-    return compareLines(m_lines[at], m_kinds[at], line, probe.kind);
+    return m_keying.compare(m_lines[at], m_kinds[at], line, probe.kind);
 }
 
 template <class Line>
@@ -341,7 +324,7 @@ std::optional<std::size_t> BasicSortedView<Line>::placeOf(std::string_view line)
 template <class Line>
 bool BasicSortedView<Line>::contains(std::string_view line) const {
     const auto place = placeOf(line);
-    return !place || (!m_added.empty() && m_added.find(Added{Line(line), *place, kindOf(*m_collation, line)}) != m_added.end());
+    return !place || (!m_added.empty() && m_added.find(Added{Line(line), *place, m_keying.kindOf(line)}) != m_added.end());
 }
 
 template <class Line>
@@ -352,7 +335,7 @@ bool BasicSortedView<Line>::insert(Line line) {
 
 template <class Line>
 bool BasicSortedView<Line>::insertAt(Line line, std::size_t place) {
-    const Kind kind = kindOf(*m_collation, line);
+    const Kind kind = m_keying.kindOf(line);
     return m_added.insert(Added{std::move(line), place, kind}).second;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "Collation.h"
+#include "LineKeying.h"
 
 #include <array>
 #include <cstdint>
@@ -22,11 +23,12 @@ namespace sw {
  * Built for views of a million lines: the starting lines are sorted once, by the first bytes
  * of their sort keys and by the collator where those agree; a line is looked up by binary
  * search over them, and the inserted lines are merged in, in place, when the view is taken.
- * ASCII lines are keyed by the collation's cheap exact ASCII keys when it has them, sorted
- * apart from the others and merged with them by the collator; a run of lines already in
- * order (or in reverse order) is not sorted again. Equal starting lines keep their order.
- * About 48 bytes per starting line, and the ASCII lines' keys (a byte per character), are kept
- * beside the lines.
+ * Lines are keyed as LineKeying says: the ranked ones (ASCII, and ASCII with common accented
+ * Latin letters) by the collation's cheap exact keys of ranks when it has them, sorted apart
+ * from the others and merged with them by the collator; a run of lines already in order (or in
+ * reverse order) is not sorted again. Equal starting lines keep their order. About 48 bytes per
+ * starting line, and the ranked lines' keys (a byte per character of an ASCII line, about twice
+ * its length for a line with accented letters), are kept beside the lines.
  *
  * `Line` is std::string, or std::string_view for lines held elsewhere (a whole file in one
  * buffer) that must outlive the view.
@@ -74,27 +76,24 @@ private:
             return high == other.high && middle == other.middle && next == other.next && low == other.low;
         }
     };
-    /** How a line is keyed and compared: as Windows-1252, as UTF-8, or by its ASCII key. */
-    enum Kind : std::uint8_t { kWindows1252 = 0, kUtf8 = 1, kAscii = 2 };
-    static Kind kindOf(const Collation& collation, std::string_view line);
-    static Entry entryOf(const Collation& collation, std::string_view line, Kind kind);
-    /** The entry of a whole ASCII key (appendAsciiKey). */
+    using Kind = LineKeying::Kind;
+    /** The entry of a line keyed by the collator. */
+    static Entry entryOf(const Collation& collation, std::string_view line);
+    /** The entry of a whole key of ranks (LineKeying::appendRankedKey). */
     static Entry entryOfKey(std::string_view key);
     static Entry entryOfPrefix(const std::array<std::uint8_t, 28>& prefix);
-    /** compare() of two lines of known kinds. */
-    int compareLines(std::string_view a, Kind ka, std::string_view b, Kind kb) const;
-    /** Whether two entries' prefixes may be compared: both ASCII keys, or both sort keys. */
-    static bool sameKeys(Kind a, Kind b) { return (a == kAscii) == (b == kAscii); }
+    /** Whether two entries' prefixes may be compared: both keys of ranks, or both sort keys. */
+    static bool sameKeys(Kind a, Kind b) { return LineKeying::ranked(a) == LineKeying::ranked(b); }
     /** Sorts entries by `less`, looking first whether they are in order or reversed. */
     template <class Iterator, class Less>
     static void sortRun(Iterator first, Iterator last, Less less);
-    /** Sorts the ASCII-keyed entries by their whole keys (`keyAt` as below, by index); ties in index order. */
+    /** Sorts the ranked entries by their whole keys (`keyAt` as below, by index); ties in index order. */
     static void sortByKeys(std::vector<Entry>& entries, std::string_view keys, const std::vector<std::size_t>& keyAt);
     /** A line to look up, keyed once. */
     struct Probe {
-        Kind kind = kUtf8;
+        Kind kind = LineKeying::kUtf8;
         Entry entry;
-        std::string key;  // the whole ASCII key, for kAscii
+        std::string key;  // the whole key of ranks, for a ranked kind
     };
     Probe probeOf(std::string_view line) const;
     /** compare() of the starting line at `at` with the probe's line. */
@@ -106,11 +105,11 @@ private:
     bool containsExactly(std::string_view line) const;
     std::size_t slotOf(std::string_view line) const;
 
-    const Collation* m_collation;
+    LineKeying m_keying;
     std::vector<Line> m_lines;  // the starting lines, sorted
     std::vector<Entry> m_entries;      // m_entries[i]: the key prefix of m_lines[i]
     std::vector<Kind> m_kinds;         // m_kinds[i]: the kind of m_lines[i]
-    std::string m_keys;                // the ASCII keys of the lines, in order (none for other lines)
+    std::string m_keys;                // the keys of ranks of the lines, in order (none for other lines)
     std::vector<std::size_t> m_keyAt;  // the key of m_lines[i]: m_keys[m_keyAt[i], m_keyAt[i + 1])
     void buildExact() const;
     mutable std::vector<std::uint32_t> m_exact;  // hash table of the starting lines: 1 + index, 0 when free
@@ -119,14 +118,14 @@ private:
     struct Added {
         Line line;
         std::size_t place = 0;
-        Kind kind = kUtf8;
+        Kind kind = LineKeying::kUtf8;
     };
     /** The inserted lines' order: by place, then by the collation (equal lines have the same place). */
     struct AddedOrder {
         const BasicSortedView* view;
         bool operator()(const Added& a, const Added& b) const {
             if (a.place != b.place) return a.place < b.place;
-            return view->compareLines(a.line, a.kind, b.line, b.kind) < 0;
+            return view->m_keying.compare(a.line, a.kind, b.line, b.kind) < 0;
         }
     };
     std::set<Added, AddedOrder> m_added{AddedOrder{this}};

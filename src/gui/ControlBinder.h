@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Control.h"
+#include "logic/Control.h"
 
 #include <string>
 #include <vector>

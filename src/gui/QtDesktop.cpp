@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "QtDesktop.h"
 
-#include "ToolProgress.h"
-#include "ToolRequest.h"
+#include "core/ToolProgress.h"
+#include "core/ToolRequest.h"
 
 #include "GuiText.h"
 #include "Tanimation.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "WorkRunner.h"
+#include "logic/WorkRunner.h"
 
 #include <QFutureWatcher>
 #include <QObject>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "AboutBoxLogic.h"
+#include "logic/AboutBoxLogic.h"
 
 #include <QDialog>
 

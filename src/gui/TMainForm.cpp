@@ -14,7 +14,7 @@
 #include "Tlegend.h"
 #include "TShelf.h"
 
-#include "Catalogue.h"
+#include "core/Catalogue.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

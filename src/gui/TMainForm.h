@@ -3,9 +3,9 @@
 
 #include "ControlBinder.h"
 
-#include "AboutBoxLogic.h"
-#include "CategoryLoader.h"
-#include "MainFormLogic.h"
+#include "logic/AboutBoxLogic.h"
+#include "logic/CategoryLoader.h"
+#include "logic/MainFormLogic.h"
 
 #include <QMainWindow>
 
@@ -49,10 +49,7 @@ public:
     Tlegend* legendWindow() const { return m_legend; }
     TAboutBox* aboutBox() const { return m_about; }
     Tanimation* busyWindow() const { return m_animation; }
-    Tmisscompare* compareWindow() const { return m_compare; }
-    Texpbpftp* exportWindow() const { return m_export; }
     TShelf* shelfWindow() const { return m_shelf; }
-    QMenu* popupMenu() const { return m_popup; }
     ReportView* pane(int tag) const { return m_panes.at(static_cast<std::size_t>(tag - 1)); }
     /** Runs report loads and filter passes off the window's thread; the window takes no input meanwhile. */
     QtWorkRunner* panesRunner() const { return m_panesRunner; }

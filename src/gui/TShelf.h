@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ShelfLogic.h"
+#include "logic/ShelfLogic.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ToolProgress.h"
+#include "core/ToolProgress.h"
 
 #include <QDialog>
 #include <QTimer>

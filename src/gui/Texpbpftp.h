@@ -3,7 +3,7 @@
 
 #include "ControlBinder.h"
 
-#include "ExpBpftpLogic.h"
+#include "logic/ExpBpftpLogic.h"
 
 #include <QDialog>
 

@@ -5,7 +5,7 @@
 
 #include <optional>
 
-#include "HeNeedCopyOptionLogic.h"
+#include "logic/HeNeedCopyOptionLogic.h"
 
 #include <QDialog>
 

@@ -2,7 +2,8 @@
 #include "Tlegend.h"
 
 #include "GuiText.h"
-#include "Legend.h"
+
+#include "core/Legend.h"
 
 #include <QCloseEvent>
 #include <QFontDatabase>

@@ -3,7 +3,7 @@
 
 #include "ControlBinder.h"
 
-#include "MissCompareLogic.h"
+#include "logic/MissCompareLogic.h"
 
 #include <QDialog>
 

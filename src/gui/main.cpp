@@ -3,7 +3,7 @@
 #include "Tanimation.h"
 #include "TMainForm.h"
 
-#include "Curator.h"
+#include "core/Curator.h"
 
 #include <QApplication>
 #include <QIcon>

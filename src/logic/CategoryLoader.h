@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Categories.h"
-#include "Curator.h"
-#include "Result.h"
+#include "core/Categories.h"
+#include "core/Curator.h"
+#include "core/Result.h"
 
 #include <memory>
 #include <string_view>

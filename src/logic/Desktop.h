@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "ToolCommand.h"
+#include "core/ToolCommand.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ExpBpftpLogic.h"
 
-#include "Categories.h"
-#include "FtpExport.h"
-#include "SeparatorRule.h"
+#include "core/Categories.h"
+#include "core/FtpExport.h"
+#include "core/SeparatorRule.h"
 
 #include <memory>
 #include <optional>

@@ -6,8 +6,9 @@
 #include "WorkRunner.h"
 
 #include "CategoryLoader.h"
-#include "Curator.h"
-#include "FtpExport.h"
+
+#include "core/Curator.h"
+#include "core/FtpExport.h"
 
 #include <array>
 #include <filesystem>

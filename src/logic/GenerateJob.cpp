@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "GenerateJob.h"
 
-#include "LineReader.h"
-#include "MissList.h"
-#include "NoReplaceRename.h"
-#include "TextUtil.h"
+#include "core/LineReader.h"
+#include "core/MissList.h"
+#include "core/NoReplaceRename.h"
+#include "core/TextUtil.h"
 
 #include <cerrno>
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Result.h"
-#include "TagFilter.h"
+#include "core/Result.h"
+#include "core/TagFilter.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -46,9 +46,6 @@ public:
     std::vector<std::string> restore();
 
     const GeneratePaths& paths() const { return m_paths; }
-    /** Where each report was backed up; empty when there was nothing to back up. */
-    const std::filesystem::path& missBackup() const { return m_missbak; }
-    const std::filesystem::path& haveBackup() const { return m_havebak; }
 
 private:
     Result<std::filesystem::path> backup(const std::filesystem::path& report, const std::string& name);
@@ -56,6 +53,7 @@ private:
     std::filesystem::path m_bindir, m_home, m_toolpath;
     std::string m_exe, m_shortname;
     GeneratePaths m_paths;
+    /** Where each report was backed up, for restore(); empty when there was nothing to back up. */
     std::filesystem::path m_missbak, m_havebak;
     /** The tool's database that was copied into bin beside the copy. */
     std::filesystem::path m_copieddb;

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "HeNeedCopyOptionLogic.h"
 
-#include "SeparatorRule.h"
+#include "core/SeparatorRule.h"
 
 #include <system_error>
 

@@ -4,7 +4,7 @@
 
 #include "dat/DatImport.h"
 #include "dat/ToolDats.h"
-#include "TextUtil.h"
+#include "core/TextUtil.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // The Delete menu: the current system's reports in the output directory.
 #include "MainFormLogic.h"
 
-#include "LineReader.h"
+#include "core/LineReader.h"
 
 namespace sw {
 

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MainFormLogic.h"
 
-#include "Catalogue.h"
-#include "LineReader.h"
-#include "MissList.h"
 #include "MissingTotals.h"
-#include "SettingsFile.h"
-#include "TextUtil.h"
-#include "ToolCommand.h"
-#include "ToolRequest.h"
+
+#include "core/Catalogue.h"
+#include "core/LineReader.h"
+#include "core/MissList.h"
+#include "core/SettingsFile.h"
+#include "core/TextUtil.h"
+#include "core/ToolCommand.h"
+#include "core/ToolRequest.h"
 
 #include <cstdio>
 

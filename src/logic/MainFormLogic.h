@@ -4,14 +4,15 @@
 #include "Control.h"
 #include "Desktop.h"
 #include "ReportPanes.h"
-#include "dat/DataFolders.h"
 #include "ToolsFolder.h"
+
+#include "dat/DataFolders.h"
 
 #include "GenerateJob.h"
 
-#include "Curator.h"
-#include "SeparatorRule.h"
-#include "ToolRequest.h"
+#include "core/Curator.h"
+#include "core/SeparatorRule.h"
+#include "core/ToolRequest.h"
 
 #include <array>
 #include <cstdint>

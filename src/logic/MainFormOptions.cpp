@@ -3,10 +3,10 @@
 // field, and the tool request they compose.
 #include "MainFormLogic.h"
 
-#include "Catalogue.h"
-#include "SeparatorRule.h"
-#include "TextUtil.h"
-#include "ToolCommand.h"
+#include "core/Catalogue.h"
+#include "core/SeparatorRule.h"
+#include "core/TextUtil.h"
+#include "core/ToolCommand.h"
 
 namespace sw {
 

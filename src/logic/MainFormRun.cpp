@@ -3,8 +3,8 @@
 // of the tool in bin (its file steps are GenerateJob's).
 #include "MainFormLogic.h"
 
-#include "SeparatorRule.h"
-#include "ToolCommand.h"
+#include "core/SeparatorRule.h"
+#include "core/ToolCommand.h"
 
 #include <vector>
 

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MissCompareLogic.h"
 
-#include "Categories.h"
-#include "Collation.h"
-#include "CopyNeeded.h"
-#include "MissCompare.h"
+#include "core/Categories.h"
+#include "core/Collation.h"
+#include "core/CopyNeeded.h"
+#include "core/MissCompare.h"
 
 #include <memory>
 #include <optional>

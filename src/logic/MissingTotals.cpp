@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "MissingTotals.h"
 
-#include "Totals.h"
+#include "core/Totals.h"
 
 #include <optional>
 

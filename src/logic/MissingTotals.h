@@ -3,7 +3,7 @@
 
 #include "Desktop.h"
 
-#include "Curator.h"
+#include "core/Curator.h"
 
 #include <string_view>
 

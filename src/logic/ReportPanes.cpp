@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ReportPanes.h"
 
-#include "LineReader.h"
+#include "core/LineReader.h"
 
 #include <memory>
 #include <stdexcept>

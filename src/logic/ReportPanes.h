@@ -4,10 +4,11 @@
 #include "Control.h"
 #include "Desktop.h"
 
-#include "Collation.h"
-#include "Curator.h"
-#include "TagFilter.h"
 #include "WorkRunner.h"
+
+#include "core/Collation.h"
+#include "core/Curator.h"
+#include "core/TagFilter.h"
 
 #include <array>
 #include <deque>

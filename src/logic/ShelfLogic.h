@@ -5,8 +5,8 @@
 
 #include "dat/DataFolders.h"
 
-#include "Curator.h"
-#include "Shelf.h"
+#include "core/Curator.h"
+#include "core/Shelf.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "Progress.h"
+#include "core/Progress.h"
 
 #include <cstddef>
 #include <functional>

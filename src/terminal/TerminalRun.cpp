@@ -3,7 +3,7 @@
 // the desktop program and leaves its exit status in STATUSFILE, which the program waits for (a
 // terminal passes no child's status back). After a failure the terminal stays open until the
 // user presses Enter, so what the tool said can be read.
-#include "ToolCommand.h"
+#include "core/ToolCommand.h"
 
 #include <cerrno>
 #include <csignal>

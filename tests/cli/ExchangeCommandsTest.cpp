@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TestSupport.h"
 
-#include "Curator.h"
-#include "SettingsFile.h"
+#include "core/Curator.h"
+#include "core/SettingsFile.h"
 
 #include <gtest/gtest.h>
 

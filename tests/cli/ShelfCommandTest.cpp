@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Curator.h"
-#include "SettingsFile.h"
+#include "core/Curator.h"
+#include "core/SettingsFile.h"
 
 #include "TestSupport.h"
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // --version and --help on the three programs: each answers on standard output and exits at
 // once, without opening a window or writing a file in the current directory.
-#include "Curator.h"
-#include "SettingsFile.h"
+#include "core/Curator.h"
+#include "core/SettingsFile.h"
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AtomicFile.h"
-#include "CopyNeeded.h"
-#include "TemporaryName.h"
+#include "core/AtomicFile.h"
+#include "core/CopyNeeded.h"
+#include "core/TemporaryName.h"
 
 #include "TestSupport.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Catalogue.h"
-#include "Curator.h"
-#include "SystemRecord.h"
-#include "TextUtil.h"
+#include "core/Catalogue.h"
+#include "core/Curator.h"
+#include "core/SystemRecord.h"
+#include "core/TextUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Categories.h"
+#include "core/Categories.h"
 
 #include "TestSupport.h"
 

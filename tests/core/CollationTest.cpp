@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Collation.h"
+#include "core/Collation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "CopyNeeded.h"
+#include "core/CopyNeeded.h"
 
 #include "TestSupport.h"
 

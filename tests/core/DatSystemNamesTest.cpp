@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Catalogue.h"
-#include "DatSystemNames.h"
+#include "core/Catalogue.h"
+#include "core/DatSystemNames.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FileLines.h"
+#include "core/FileLines.h"
 
-#include "LineReader.h"
+#include "core/LineReader.h"
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

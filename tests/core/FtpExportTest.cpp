@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FtpExport.h"
+#include "core/FtpExport.h"
 
 #include "TestSupport.h"
 

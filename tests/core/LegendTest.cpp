@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Legend.h"
+#include "core/Legend.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LineOrder.h"
+#include "core/LineOrder.h"
+
+#include "MixedLines.h"
 
 #include <gtest/gtest.h>
 
@@ -10,22 +12,9 @@
 #include <vector>
 
 using namespace sw;
+using test::mixedLines;
 
 namespace {
-
-/** Made-up lines of mixed scripts: ASCII, accented Latin, Greek, Japanese, Windows-1252 bytes. */
-std::vector<std::string> mixedLines(std::size_t count, unsigned seed) {
-    std::mt19937 gen(seed);
-    const std::vector<std::string> pieces = {
-        "Super Mario Bros. Championship Edition - ", "super mario bros. championship edition - ", "Quest", "quest",
-        "Caf\xC3\xA9", "CAFE", "cafe", "\xC3\x9C" "ber", "Uber", "Stra\xC3\x9F" "e", "strasse", "\xC3\x86r\xC3\xB8",
-        "\xCE\xA9mega", "\xE3\x83\x89\xE3\x83\xA9\xE3\x82\xB4\xE3\x83\xB3", "\xE9" "clair", "\xC9" "CLAIR", "Eclair",
-        " ", "-", "(U)", "[b1]", "[!]", "0", "9", "10", "\x01", "\t", "A", "a", "z", "\xC3\xA0", "\xE0"};
-    std::vector<std::string> lines(count);
-    for (std::string& line : lines)
-        for (std::size_t n = gen() % 7; n > 0; --n) line += pieces[gen() % pieces.size()];
-    return lines;
-}
 
 /** Checks the order against the collator itself: sorted, equal lines in their order, equal() exact. */
 void expectCollatorOrder(const std::vector<std::string>& lines, const Collation& c) {

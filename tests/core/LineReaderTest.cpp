@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "LineReader.h"
+#include "core/LineReader.h"
 
 #include "TestSupport.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MissCompare.h"
+#include "core/MissCompare.h"
 
 #include "Reference.h"
 #include "TestSupport.h"

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MissList.h"
+#include "core/MissList.h"
 
 #include "TestSupport.h"
 

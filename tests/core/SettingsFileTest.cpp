@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AtomicFile.h"
-#include "Curator.h"
-#include "SettingsFile.h"
+#include "core/AtomicFile.h"
+#include "core/Curator.h"
+#include "core/SettingsFile.h"
 
 #include "TestSupport.h"
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shelf: every system's state from its settings record and its Miss list's first line.
-#include "Catalogue.h"
-#include "Shelf.h"
+#include "core/Catalogue.h"
+#include "core/Shelf.h"
 
 #include "TestSupport.h"
 

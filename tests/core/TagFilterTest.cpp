@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TagFilter.h"
+#include "core/TagFilter.h"
 
-#include "LineReader.h"
-#include "SortedView.h"
-#include "WildcardMatch.h"
-#include "WildcardPattern.h"
+#include "core/LineReader.h"
+#include "core/SortedView.h"
+#include "core/WildcardMatch.h"
+#include "core/WildcardPattern.h"
 
 #include "TestSupport.h"
 

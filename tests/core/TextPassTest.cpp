@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "TextPass.h"
+#include "core/TextPass.h"
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ToolCommand.h"
+#include "core/ToolCommand.h"
 
 #include "TestSupport.h"
 

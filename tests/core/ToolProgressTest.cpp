@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The progress stream the audit tool writes and the busy window reads: one line format, read
 // back to the same figures, anything else refused.
-#include "ToolProgress.h"
+#include "core/ToolProgress.h"
 
 #include <gtest/gtest.h>
 

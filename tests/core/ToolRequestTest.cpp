@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "NoReplaceRename.h"
-#include "SeparatorRule.h"
+#include "core/NoReplaceRename.h"
+#include "core/SeparatorRule.h"
+#include "core/ToolCommand.h"
+#include "core/ToolRequest.h"
+
 #include "TestSupport.h"
-#include "ToolCommand.h"
-#include "ToolRequest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "Totals.h"
+#include "core/Totals.h"
 
-#include "Curator.h"
+#include "core/Curator.h"
+
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "WildcardMatch.h"
+#include "core/WildcardMatch.h"
 
 #include <gtest/gtest.h>
 

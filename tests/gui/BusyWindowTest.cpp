@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A real tool run through the Qt desktop: the busy window is up while the stand-in tool runs,
 // shows the command line centred, closes when the tool ends, and the views follow the reports.
-#include "QtDesktop.h"
-#include "TMainForm.h"
-#include "Tanimation.h"
+#include "gui/QtDesktop.h"
+#include "gui/TMainForm.h"
+#include "gui/Tanimation.h"
+
 #include "TestSupport.h"
 
-#include "SettingsFile.h"
+#include "core/SettingsFile.h"
 
 #include <QLabel>
 #include <QProgressBar>
@@ -125,7 +126,9 @@ private slots:
             }
         });
         QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
-        QTest::qWait(200);
+        // The stand-in notes its call before it sleeps: once the note is there the tool runs, and
+        // it has shown no progress.
+        QTRY_VERIFY_WITH_TIMEOUT(fs::exists(root() / "roms" / "standin-calls.txt"), 10000);
         QVERIFY(!busy->progressBar()->isVisible());
         answer.start(20);
         QTest::mouseClick(busy->cancelButton(), Qt::LeftButton);

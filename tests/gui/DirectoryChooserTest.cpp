@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The directory tree as a user drives it: it follows a new choice, then stays where the user
 // leaves it while folders load; it never reads a file to show it.
-#include "DirectoryChooser.h"
+#include "gui/DirectoryChooser.h"
+
 #include "TestSupport.h"
 
 #include <QAbstractFileIconProvider>

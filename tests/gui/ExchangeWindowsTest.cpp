@@ -3,14 +3,15 @@
 // action reaches its handler, long work runs off the user-interface thread with the window
 // alive but deaf to input, and the widgets show the logic's state. The rules themselves are
 // tested in the window logic's tests.
+#include "gui/QtWorkRunner.h"
+#include "gui/ReportView.h"
+#include "gui/Texpbpftp.h"
+#include "gui/Theneedcopyoption.h"
+#include "gui/Tmisscompare.h"
+
 #include "FakeDesktop.h"
 #include "GuiTestSupport.h"
-#include "QtWorkRunner.h"
-#include "ReportView.h"
 #include "TestSupport.h"
-#include "Texpbpftp.h"
-#include "Theneedcopyoption.h"
-#include "Tmisscompare.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -2,19 +2,20 @@
 // Wiring of the main window, the legend and the about box: a user's action reaches its
 // handler and the widgets show the logic's state. The rules themselves are tested in the
 // window logic's tests.
+#include "gui/QtWorkRunner.h"
+#include "gui/ReportView.h"
+#include "gui/TAboutBox.h"
+#include "gui/TMainForm.h"
+#include "gui/Tlegend.h"
+
 #include "AccessKeys.h"
 #include "FakeDesktop.h"
 #include "GuiTestSupport.h"
-#include "QtWorkRunner.h"
-#include "ReportView.h"
-#include "TAboutBox.h"
-#include "TMainForm.h"
 #include "TestSupport.h"
-#include "Tlegend.h"
 
-#include "Collation.h"
-#include "LineReader.h"
-#include "TagFilter.h"
+#include "core/Collation.h"
+#include "core/LineReader.h"
+#include "core/TagFilter.h"
 
 #include <QAction>
 #include <QFileSystemModel>

@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Wiring of the shelf window: View > Shelf shows one line per system and the totals, a
 // double-click chooses the system in the main window, and a report written on disk shows up.
+#include "gui/TMainForm.h"
+#include "gui/TShelf.h"
+
 #include "FakeDesktop.h"
 #include "GuiTestSupport.h"
-#include "TMainForm.h"
-#include "TShelf.h"
 #include "TestSupport.h"
 
-#include "Catalogue.h"
-#include "SettingsFile.h"
+#include "core/Catalogue.h"
+#include "core/SettingsFile.h"
 
 #include <QAction>
 #include <QComboBox>

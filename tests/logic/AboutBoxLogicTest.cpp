@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "AboutBoxLogic.h"
+#include "logic/AboutBoxLogic.h"
 
 #include "FakeDesktop.h"
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ExpBpftpLogic.h"
+#include "logic/ExpBpftpLogic.h"
 
 #include "FakeDesktop.h"
 #include "TestSupport.h"

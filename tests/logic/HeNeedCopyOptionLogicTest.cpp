@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "HeNeedCopyOptionLogic.h"
+#include "logic/HeNeedCopyOptionLogic.h"
 
 #include "FakeDesktop.h"
 #include "TestSupport.h"

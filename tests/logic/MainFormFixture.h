@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "MainFormLogic.h"
+#include "logic/MainFormLogic.h"
 
 #include "FakeDesktop.h"
 #include "TestSupport.h"

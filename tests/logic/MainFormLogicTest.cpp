@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MainFormLogic.h"
+#include "logic/MainFormLogic.h"
+
+#include "core/ToolCommand.h"
+#include "core/ToolRequest.h"
 
 #include "MainFormFixture.h"
-#include "ToolCommand.h"
-#include "ToolRequest.h"
 
-#include "SettingsFile.h"
+#include "core/SettingsFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MissCompareLogic.h"
+#include "logic/MissCompareLogic.h"
 
-#include "ExpBpftpLogic.h"
+#include "logic/ExpBpftpLogic.h"
+#include "logic/HeNeedCopyOptionLogic.h"
+
 #include "FakeDesktop.h"
-#include "HeNeedCopyOptionLogic.h"
 #include "TestSupport.h"
 
-#include "MissCompare.h"
+#include "core/MissCompare.h"
 
 #include <gtest/gtest.h>
 

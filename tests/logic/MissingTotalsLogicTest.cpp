@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "MissingTotals.h"
+#include "logic/MissingTotals.h"
 
 #include "FakeDesktop.h"
 #include "TestSupport.h"
 
-#include "Totals.h"
+#include "core/Totals.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "ReportPanes.h"
+#include "logic/ReportPanes.h"
+
+#include "core/LineReader.h"
 
 #include "FakeDesktop.h"
-#include "LineReader.h"
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>

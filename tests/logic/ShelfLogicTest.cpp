@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The shelf window's logic: the records in memory, the reports where the tool wrote them, and the
 // main window's count of the changes the shelf follows.
+#include "logic/ShelfLogic.h"
+
 #include "MainFormFixture.h"
-#include "ShelfLogic.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Running the audit tool and Generate, end to end with the stand-in tool.
-#include "MainFormLogic.h"
+#include "logic/MainFormLogic.h"
 
 #include "MainFormFixture.h"
 
-#include "LineReader.h"
+#include "core/LineReader.h"
 
 #include <gtest/gtest.h>
 

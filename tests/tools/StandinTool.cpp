@@ -12,8 +12,8 @@
 // descriptor SHELFWARDEN_PROGRESS_FD names, 100 ms apart; SIGTERM then ends it with status 5
 // after the step under way, as the program's own tool does. Its last line of standard output is a
 // summary, as the program's own tool gives.
-#include "Catalogue.h"
-#include "TextUtil.h"
+#include "core/Catalogue.h"
+#include "core/TextUtil.h"
 
 #include <atomic>
 #include <chrono>

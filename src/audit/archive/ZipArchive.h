@@ -48,8 +48,6 @@ public:
 
     /** The files of the archive in directory order: every entry but folder entries without data. */
     const std::vector<ZipMember>& members() const { return m_members; }
-    /** True when bytes stand before the first entry: a self-extractor's program, say. */
-    bool hasPrefix() const { return m_prefixed; }
     /** The archive's comment. */
     const std::string& comment() const { return m_comment; }
     /** True when its comment is the TorrentZip mark of its central directory, with nothing in front. */
