@@ -259,7 +259,9 @@ bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log,
     // A stopped run always leaves its Log: it is the only account of what was done.
     if (m_moving && (m_options.request.changes != ChangeLog::none || m_options.clean || stayed || m_stepsDone < m_stepsTotal))
         reports.emplace_back(m_names.log,
-                             logText(log, m_options.request.changes, m_options.request.reverse) + notesText(m_notes));
+                             logText(log, m_options.clean ? ChangeLog::changedOnly : m_options.request.changes,
+                                     m_options.request.reverse) +
+                                 notesText(m_notes));
     if (scansFiles(m_options.request.verb))
         reports.emplace_back(m_names.scan, scanText(*m_dat, m_audit, m_options.request.verb == ToolVerb::scannew,
                                                     m_options.request.deep) +

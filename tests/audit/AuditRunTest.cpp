@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AuditFixture.h"
-#include "MissList.h"
+#include "core/MissList.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

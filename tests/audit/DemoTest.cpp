@@ -2,11 +2,11 @@
 // The demo folder "--make-demo" makes: the program starts in it with the tools located, and the
 // tools, the category file and the other collector's list all work on it.
 #include "AuditFixture.h"
-#include "Categories.h"
+#include "core/Categories.h"
 #include "FakeDesktop.h"
-#include "MainFormLogic.h"
-#include "MissCompare.h"
-#include "SettingsFile.h"
+#include "logic/MainFormLogic.h"
+#include "core/MissCompare.h"
+#include "core/SettingsFile.h"
 
 #include "dat/Dat.h"
 

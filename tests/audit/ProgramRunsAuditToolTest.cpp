@@ -3,12 +3,12 @@
 // locates DaviNES.exe, starts "rename changes" on a collection, reads the Have and Miss lists
 // in the panes, and hands the Miss list the tool wrote to the comparison and the export.
 #include "AuditFixture.h"
-#include "Categories.h"
-#include "ExpBpftpLogic.h"
-#include "FtpExport.h"
+#include "core/Categories.h"
+#include "logic/ExpBpftpLogic.h"
+#include "core/FtpExport.h"
 #include "MainFormFixture.h"
-#include "MissCompare.h"
-#include "MissList.h"
+#include "core/MissCompare.h"
+#include "core/MissList.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

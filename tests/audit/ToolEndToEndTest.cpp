@@ -3,8 +3,8 @@
 // the ROM folder with the parameter words, and the Miss list it leaves fed to the comparison
 // and the download list export.
 #include "AuditFixture.h"
-#include "FtpExport.h"
-#include "MissCompare.h"
+#include "core/FtpExport.h"
+#include "core/MissCompare.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
-#include "TemporaryName.h"
+#include "core/TemporaryName.h"
 #include "archive/ZipArchive.h"
 #include "archive/ZipWriter.h"
 
