@@ -230,7 +230,8 @@ typename BasicSortedView<Line>::Entry BasicSortedView<Line>::entryOf(const Colla
 template <class Line>
 typename BasicSortedView<Line>::Entry BasicSortedView<Line>::entryOfKey(std::string_view key) {
     std::array<std::uint8_t, 28> prefix{};
-    std::memcpy(prefix.data(), key.data(), std::min(key.size(), prefix.size()));
+    // An empty key may have no bytes behind it at all.
+    if (!key.empty()) std::memcpy(prefix.data(), key.data(), std::min(key.size(), prefix.size()));
     return entryOfPrefix(prefix);
 }
 

@@ -312,15 +312,6 @@ INSTANTIATE_TEST_SUITE_P(
                   {"two.7z: stays as it is: a 7z or RAR archive is never rewritten; it still holds 1 file(s) no DAT knows"}}),
     [](const ::testing::TestParamInfo<CleanCase>& info) { return info.param.name; });
 
-/** A step of a plan made by hand, its paths below the root given. */
-Step stepOf(Step::Action action, Location from, Location to = {}) {
-    Step step;
-    step.action = action;
-    step.from = std::move(from);
-    step.to = std::move(to);
-    return step;
-}
-
 Location inCollection(const std::string& rel) { return Location{kRoot, rel}; }
 
 struct ExecuteCase {

@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sw::audit {
@@ -98,6 +99,15 @@ struct Step {
      */
     std::optional<LogEntry> expected;
 };
+
+/** A step with its action and paths; the rest is filled in by its planner. */
+inline Step stepOf(Step::Action action, Location from, Location to = {}) {
+    Step step;
+    step.action = action;
+    step.from = std::move(from);
+    step.to = std::move(to);
+    return step;
+}
 
 /**
  * What a run of "rename" or "move" is to do with the collection, decided from the DAT, the

@@ -64,18 +64,13 @@ private:
     }
 
     void move(const Location& from) {
-        Step step;
-        step.action = Step::Action::move;
-        step.from = from;
-        step.to = outside(from.rel);
+        Step step = stepOf(Step::Action::move, from, outside(from.rel));
         step.expected = outcome(from.shown(), step.to);
         m_plan.steps.push_back(std::move(step));
     }
 
     void remark(const Location& file, std::string text) {
-        Step step;
-        step.action = Step::Action::remark;
-        step.from = file;
+        Step step = stepOf(Step::Action::remark, file);
         step.notes.push_back(std::move(text));
         m_plan.steps.push_back(std::move(step));
     }
@@ -94,9 +89,7 @@ private:
             const Dump& dump = m_audit.dumps[file.dumps[k]];
             members.push_back(MemberSource{zip, dump.member, k, dump.size, dump.crc});
         }
-        Step settle;
-        settle.action = Step::Action::settleOriginal;
-        settle.from = zip;
+        Step settle = stepOf(Step::Action::settleOriginal, zip);
         settle.keepsRest = true;
         // The zip's own name without ".zip" is the folder its members go to.
         const fs::path folder = zip.rel.parent_path() / zip.rel.stem();
@@ -107,18 +100,13 @@ private:
             const std::string shown = zip.shown() + "/" + dump.member;
             const auto rel = memberPath(dump.member);
             if (!rel) {
-                Step refused;
-                refused.action = Step::Action::refuse;
-                refused.from = zip;
+                Step refused = stepOf(Step::Action::refuse, zip);
                 refused.reason = "the member name \"" + dump.member + "\" cannot be a path of files";
                 refused.expected = LogEntry{LogEntry::Kind::unsafe, shown, {}, refused.reason};
                 m_plan.steps.push_back(std::move(refused));
                 continue;
             }
-            Step step;
-            step.action = Step::Action::extract;
-            step.from = zip;
-            step.to = outside(folder / *rel);
+            Step step = stepOf(Step::Action::extract, zip, outside(folder / *rel));
             step.members.push_back(PlannedMember{dump.member, members[k], false});
             step.expected = outcome(shown, step.to);
             written = written || step.expected->kind == LogEntry::Kind::moved;

@@ -55,14 +55,6 @@ private:
     std::set<Location> m_added, m_gone;
 };
 
-Step stepOf(Step::Action action, Location from, Location to = {}) {
-    Step step;
-    step.action = action;
-    step.from = std::move(from);
-    step.to = std::move(to);
-    return step;
-}
-
 Step refusal(const Location& file, std::string reason) {
     Step step = stepOf(Step::Action::refuse, file);
     step.reason = reason;
