@@ -21,9 +21,56 @@ Error wrongWord(std::string_view word, std::string_view why) {
     return Error{"'" + std::string(word) + "': " + std::string(why)};
 }
 
+/**
+ * The arguments of "add": its folders are taken whole (a folder may hold blanks), and only its
+ * own options and --dry-run, --no-cache go with it.
+ */
+Result<AuditOptions> parseAdd(const std::vector<std::string>& args, std::size_t verb) {
+    AuditOptions options;
+    options.add = true;
+    options.request.verb = ToolVerb::rename;
+    bool move = false, link = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (i == verb) continue;
+        if (arg == "--shelf") {
+            if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
+            options.shelf = args[++i];
+        } else if (arg == "--dry-run") {
+            options.dryRun = true;
+        } else if (arg == "--no-cache") {
+            options.noCache = true;
+        } else if (arg == "--zip") {
+            options.zipAll = true;
+        } else if (arg == "--move") {
+            move = true;
+        } else if (arg == "--link") {
+            link = true;
+        } else if (arg.starts_with("--")) {
+            return wrongWord(arg, "is not an option of add");
+        } else {
+            options.addFolders.emplace_back(arg);
+        }
+    }
+    if (move || link)
+        return Error{std::string(move ? "--move" : "--link") + ": not built yet; add copies, and the folders are only read"};
+    if (options.shelf.empty()) return Error{"add needs --shelf DIR: the desktop program's folder, which holds settings.ini"};
+    if (options.addFolders.empty()) return Error{"add needs at least one FOLDER to bring dumps in from"};
+    return options;
+}
+
 }  // namespace
 
 Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "add") return parseAdd(args, i);
+        // An option's value is not the verb.
+        if (args[i] == "--system" || args[i] == "--dat" || args[i] == "--make-demo" || args[i] == "--fixdat" || args[i] == "--to") {
+            ++i;
+            continue;
+        }
+        if (!args[i].starts_with("--")) break;
+    }
     AuditOptions options;
     // Options with a value take the next argument whole (a path may hold blanks); the words
     // of the parameter string are gathered apart.

@@ -37,6 +37,12 @@ struct AuditOptions {
     bool torrentzip = false;
     /** --fixdat FILE: also write a DAT of the games still missing. */
     std::filesystem::path fixdat;
+    /** The verb "add": the known dumps of `addFolders` brought into the systems of the shelf `shelf` (--shelf DIR). */
+    bool add = false;
+    std::filesystem::path shelf;
+    std::vector<std::filesystem::path> addFolders;
+    /** add --zip: every game brought in as a zip, loose dumps too. */
+    bool zipAll = false;
     /** The verb "clean": the files no DAT knows go to `cleanTo` (--to DIR). */
     bool clean = false;
     std::filesystem::path cleanTo;

@@ -5,6 +5,7 @@
 #include "AuditRun.h"
 #include "AuditSystem.h"
 #include "Messages.h"
+#include "ShelfAdd.h"
 #include "StopRequest.h"
 #include "demo/Demo.h"
 #include "digest/HashCache.h"
@@ -132,6 +133,20 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (!options->importDats.empty()) return importDats(*options, program);
+    if (options->add) {
+        std::error_code ec;
+        const std::filesystem::path binary = std::filesystem::canonical("/proc/self/exe", ec);
+        if (ec) {
+            said(std::cerr, program) << "cannot tell where this program lies: " << ec.message() << "\n";
+            return 1;
+        }
+        AddContext context{dataEnvironment(), std::cout, std::cerr, program, binary};
+        context.stop = &stopRequest();
+        ProgressChannel channel = ProgressChannel::fromEnvironment();
+        if (channel.enabled()) context.progressChannel = &channel;
+        if (!options->noCache) context.cacheFile = HashCache::defaultFile();
+        return runAdd(*options, context);
+    }
     const auto system = options->system.empty() ? systemOfProgramName(program) : systemOfShortname(options->system);
     if (!system) {
         said(std::cerr, program)

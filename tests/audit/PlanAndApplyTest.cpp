@@ -113,6 +113,7 @@ std::string actionWord(Step::Action action) {
         case Step::Action::settleOriginal: return "settleOriginal";
         case Step::Action::copy: return "copy";
         case Step::Action::extract: return "extract";
+        case Step::Action::bring: return "bring";
     }
     return "?";
 }

@@ -37,7 +37,8 @@ private:
     std::optional<LogEntry> throughLink(const Step& step) const;
     static bool changes(Step::Action action) {
         return action == Step::Action::move || action == Step::Action::writeArchive || action == Step::Action::rewriteArchive ||
-               action == Step::Action::settleOriginal || action == Step::Action::copy || action == Step::Action::extract;
+               action == Step::Action::settleOriginal || action == Step::Action::copy || action == Step::Action::extract ||
+               action == Step::Action::bring;
     }
     LogEntry move(const Step& step);
     /**
@@ -378,6 +379,7 @@ void Executor::prepareAhead(std::size_t current) {
             case Step::Action::writeArchive:
             case Step::Action::copy:
             case Step::Action::extract:
+            case Step::Action::bring:
                 touched.insert(&step.to);
                 break;
             case Step::Action::rewriteArchive:
@@ -562,6 +564,11 @@ std::optional<LogEntry> Executor::carryOut(const Step& step) {
             return copy(step);
         case Step::Action::extract:
             return extract(step);
+        case Step::Action::bring: {
+            LogEntry entry = copy(step);
+            if (entry.kind == LogEntry::Kind::copied) entry.kind = LogEntry::Kind::moved;
+            return entry;
+        }
     }
     return std::nullopt;
 }

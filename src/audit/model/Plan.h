@@ -39,8 +39,8 @@ struct PlannedMember {
 
 /**
  * One step of a plan: what becomes of a file or an archive of the collection, with the Log
- * entry it is expected to give. Only the steps `move`, `copy`, `extract`, `writeArchive`,
- * `rewriteArchive` and `settleOriginal` change the collection, and only the executor carries them out. Each
+ * entry it is expected to give. Only the steps `move`, `copy`, `extract`, `bring`,
+ * `writeArchive`, `rewriteArchive` and `settleOriginal` change the collection, and only the executor carries them out. Each
  * path is a Location: its own root and its path below it.
  */
 struct Step {
@@ -73,6 +73,11 @@ struct Step {
          * zip's settleOriginal step then takes it out.
          */
         extract,
+        /**
+         * The file `from`, from outside the collection (a folder of new downloads), copied into
+         * it as `to`; its Log line is that of any file that came in, "from -> to".
+         */
+        bring,
     };
     Action action = Action::remark;
     Location from;

@@ -50,7 +50,10 @@ void walk(const fs::path& root, const fs::path& rel, bool recursive, const ScanR
             continue;
         }
         if (entry.is_directory(sec)) {
-            if (entry.is_symlink(sec)) continue;
+            if (entry.is_symlink(sec)) {
+                if (rules.incoming) out.problems.push_back(entry.path().string() + ": a symbolic link to a folder; not followed");
+                continue;
+            }
             if (recursive) walk(root, entryRel, true, rules, out);
             else if (top && inList(rules.ownFolders, name)) walk(root, entryRel, true, rules, out);
             continue;
@@ -60,7 +63,7 @@ void walk(const fs::path& root, const fs::path& rel, bool recursive, const ScanR
         if (entry.is_symlink(sec)) {
             // A link may name any file on the system: only one that stays in the collection counts.
             const fs::path target = fs::canonical(entry.path(), sec);
-            if (sec || !isInside(target, root)) {
+            if (sec || (!rules.incoming && !isInside(target, root))) {
                 out.problems.push_back(entry.path().string() + ": a symbolic link to a file outside the folder (" +
                                        (sec ? sec.message() : target.string()) + "); left out");
                 continue;

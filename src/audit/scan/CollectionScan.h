@@ -21,6 +21,12 @@ struct ScanRules {
     std::vector<std::string> ownFolders;
     /** Names at the top that are not part of the collection (the reports, the DAT), case ignored. */
     std::vector<std::string> skipNames;
+    /**
+     * A folder of new downloads rather than a collection: a symbolic link to a file anywhere is
+     * listed (read as the file it names, never moved), and each link to a folder, not followed,
+     * is named in `problems`.
+     */
+    bool incoming = false;
 };
 
 /**
