@@ -1,0 +1,166 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// add --shelf DIR FOLDER...: a folder of new downloads for two systems brought into the demo's
+// shelf, run as the real program over the demo's settings and DATs.
+#include "AuditFixture.h"
+#include "SevenZipFixture.h"
+
+#include "core/Curator.h"
+#include "core/SettingsFile.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace sw::audit {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+/** Every entry below the folder with its bytes, a link as where it leads. */
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+        const std::string rel = entry.path().lexically_relative(dir).generic_string();
+        if (entry.is_symlink()) found[rel] = "-> " + fs::read_symlink(entry.path()).string();
+        else if (entry.is_regular_file()) found[rel] = sw::test::readBytes(entry.path());
+    }
+    return found;
+}
+
+/** The lines a dry run shows for one system: those after its "[SHORT]" heading up to the next heading or the summary. */
+std::vector<std::string> dryLines(const std::string& out, const std::string& shortname) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    bool inside = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("[")) inside = line == "[" + shortname + "]";
+        else if (line.find(": ") != std::string::npos && line.find(" added, ") != std::string::npos) inside = false;
+        else if (inside) lines.push_back(line);
+    }
+    return lines;
+}
+
+/** A Log's lines of what came in: after its count line and the empty line, up to its notes. */
+std::vector<std::string> logLinesOf(const fs::path& log) {
+    std::vector<std::string> lines;
+    std::istringstream in(sw::test::readBytes(log));
+    std::string line;
+    std::getline(in, line);
+    std::getline(in, line);
+    while (std::getline(in, line) && line != "\r") lines.push_back(line.substr(0, line.size() - 1));
+    return lines;
+}
+
+/**
+ * The demo's shelf with empty ROM folders, and a folder of downloads holding what they held:
+ * loose, zipped and headered dumps of both systems, hacks, doubles and unknown files, plus a zip
+ * holding a game of each system, a 7z, and a link to a dump outside the folder.
+ */
+class ShelfAdd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto made = test::runProgram(SW_AUDIT, {"--make-demo", demo().string()}, root.path(), root.path());
+        ASSERT_EQ(made.status, 0) << made.err;
+        for (const char* system : {"NES", "SNES"}) {
+            fs::create_directories(in() / system);
+            for (const auto& entry : fs::directory_iterator(demo() / "roms" / system))
+                fs::rename(entry.path(), in() / system / entry.path().filename());
+        }
+        const std::string sky = sw::test::readBytes(in() / "NES/sky.nes"), aurora = sw::test::readBytes(in() / "SNES/aurora.sfc");
+        test::writeZip(in() / "both.zip", {{"s.nes", sky}, {"a.sfc", aurora}});
+        for (const char* gone : {"NES/sky.nes", "SNES/aurora.sfc", "SNES/copy of aurora.sfc"}) fs::remove(in() / gone);
+        test::write7z(in() / "NES/comet.7z", {{"comet.nes", sw::test::readBytes(in() / "NES/comet.nes")}});
+        fs::remove(in() / "NES/comet.nes");
+        fs::rename(in() / "NES/echo trainer.nes", root / "echo elsewhere.nes");
+        fs::create_symlink(root / "echo elsewhere.nes", in() / "NES/echo link.nes");
+        // What the collection has already, and a name taken there by a file of the collector's.
+        fs::copy_file(in() / "NES/brick orbit.nes", nes() / "brick orbit.nes");
+        fs::create_directories(nes() / "NESRen");
+        sw::test::writeBytes(nes() / "NESRen/Alpha Quest (U) [!].nes", "the collector's own file");
+    }
+    fs::path demo() const { return root / "demo"; }
+    fs::path in() const { return root / "new downloads"; }
+    fs::path nes() const { return demo() / "roms/NES"; }
+    fs::path snes() const { return demo() / "roms/SNES"; }
+    test::RunOutput add(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"add", "--shelf", demo().string()});
+        args.push_back(in().string());
+        return test::runProgram(SW_AUDIT, args, root.path(), root.path());
+    }
+
+    sw::test::TempDir root;
+};
+
+TEST_F(ShelfAdd, BringsEachSystemsGamesInUnderTheirNamesAndOnlyReadsTheDownloads) {
+    const auto before = snapshot(in());
+    const auto dry = add({"--dry-run"});
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_EQ(snapshot(in()), before);
+    EXPECT_THAT(test::filesBelow(nes()), ElementsAre("NESRen/Alpha Quest (U) [!].nes", "brick orbit.nes"));
+    EXPECT_THAT(dry.out, HasSubstr("dry run: nothing was changed\n"));
+
+    const auto run = add({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The steps a dry run shows are the Log's lines, system by system.
+    EXPECT_EQ(dryLines(dry.out, "NES"), logLinesOf(nes() / "NESLog.txt"));
+    EXPECT_EQ(dryLines(dry.out, "SNES"), logLinesOf(snes() / "SNESLog.txt"));
+    const std::string nesLog = sw::test::readBytes(nes() / "NESLog.txt");
+    // A zip holding a game of each system gives each its own zip; a 7z game becomes a zip; a link is read as its file.
+    EXPECT_THAT(nesLog, HasSubstr(in().string() + "/both.zip -> NESRen/Sky Ferret (U) [!].zip"));
+    EXPECT_THAT(sw::test::readBytes(snes() / "SNESLog.txt"), HasSubstr(in().string() + "/both.zip -> SNESRen/Aurora Dungeon (U) [!].zip"));
+    EXPECT_THAT(nesLog, HasSubstr(in().string() + "/NES/comet.7z -> NESRen/Comet Kitchen (PD).zip"));
+    EXPECT_EQ(sw::test::readBytes(nes() / "NESRen/Echo Harbor (U) [t1].nes"), sw::test::readBytes(root / "echo elsewhere.nes"));
+    EXPECT_TRUE(fs::exists(nes() / "NESChk/Castle Lumen (J) [h1C].nes"));
+    // Never replaced; what the collection has is not brought again.
+    EXPECT_EQ(sw::test::readBytes(nes() / "NESRen/Alpha Quest (U) [!].nes"), "the collector's own file");
+    EXPECT_THAT(nesLog, HasSubstr("Name taken, not moved: " + in().string() + "/NES/Alpha Quest (U) [!].nes -> NESRen/Alpha Quest (U) [!].nes"));
+    EXPECT_FALSE(fs::exists(nes() / "NESRen/Brick Orbit (U) [!].nes"));
+    EXPECT_THAT(run.out, HasSubstr("NES: 9 added, 1 already had, 1 refused\nSNES: 7 added, 0 already had, 0 refused\n"
+                                   "Total: 16 added, 1 already had, 1 refused; 4 files no DAT knows (ShelfUnknown.txt)\n"));
+    EXPECT_THAT(sw::test::readBytes(nes() / "NESHave.txt"), HasSubstr("Sky Ferret (U) [!]"));
+    EXPECT_THAT(sw::test::readBytes(in() / "ShelfUnknown.txt"), HasSubstr(in().string() + "/NES/unknown.zip\r\n"));
+
+    // The downloads are as they were, the unknown list beside them.
+    auto after = snapshot(in());
+    after.erase("ShelfUnknown.txt");
+    EXPECT_EQ(after, before);
+
+    const auto again = add({});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_THAT(again.out, HasSubstr("Total: 0 added, 17 already had, 1 refused"));
+}
+
+TEST_F(ShelfAdd, SkipsASystemThatCannotTakeDumpsAndSaysWhy) {
+    const curator defaults;
+    auto settings = readsettings(demo() / "settings.ini", defaults.systems);
+    ASSERT_TRUE(settings.ok());
+    SystemRecords records = settings->systems;
+    for (SystemRecord& r : records) {
+        if (r.shortnameText() == "SNES") {
+            ASSERT_TRUE(r.setRomdir((in() / "SNES").string()));
+        }
+    }
+    sw::test::writeBytes(demo() / "settings.ini", settingsBytes(records));
+    const auto run = add({});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("SNES: skipped: its ROM folder " + (in() / "SNES").string() + " and " + in().string() +
+                                   " lie one inside the other"));
+    EXPECT_THAT(run.out, Not(HasSubstr("SNES:")));
+    EXPECT_TRUE(fs::exists(nes() / "NESRen/Sky Ferret (U) [!].zip"));
+}
+
+TEST_F(ShelfAdd, EndsWhenTheSettingsCannotBeRead) {
+    const fs::path empty = root / "no shelf";
+    fs::create_directories(empty);
+    const auto run = test::runProgram(SW_AUDIT, {"add", "--shelf", empty.string(), in().string()}, root.path(), root.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, HasSubstr((empty / "settings.ini").string() + ": no such file; nothing was changed"));
+    EXPECT_EQ(test::runProgram(SW_AUDIT, {"add", in().string()}, root.path(), root.path()).status, 2);
+}
+
+}  // namespace
+}  // namespace sw::audit
