@@ -107,6 +107,25 @@ TEST_F(Clean, NeverReplacesAFileThere) {
     EXPECT_THAT(run.out, HasSubstr(": 2 files moved to " + out().string() + "; 1 left (see NESLog.txt)\n"));
 }
 
+TEST_F(Clean, AMemberAStoppedRunWroteOutIsNotWrittenAgainAndItsZipIsRewritten) {
+    fs::create_directories(out() / "two/docs");
+    sw::test::writeBytes(out() / "two/docs/readme.txt", readme);
+    const auto dry = bench.run({"clean", "--to", out().string(), "--dry-run"});
+    EXPECT_THAT(dry.out, HasSubstr("two.zip/docs/readme.txt -> " + outPath("two/docs/readme.txt") + "\n"));
+    const auto run = bench.run({"clean", "--to", out().string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(memberNames(bench.rom("two.zip")), ElementsAre("b.nes"));
+    EXPECT_EQ(sw::test::readBytes(out() / "two/docs/readme.txt"), readme);
+    EXPECT_THAT(bench.report("Log.txt"), HasSubstr("\r\ntwo.zip -> two.zip (rewritten)\r\n"));
+    // Other bytes under that name are the collector's: a clash, and the zip keeps its member.
+    sw::test::writeBytes(bench.rom("three.zip"), "");
+    test::writeZip(bench.rom("three.zip"), {{"b.nes", beta}, {"docs/readme.txt", "other words\n"}});
+    fs::create_directories(out() / "three/docs");
+    sw::test::writeBytes(out() / "three/docs/readme.txt", "other words!\n");
+    ASSERT_EQ(bench.run({"clean", "--to", out().string()}).status, 0);
+    EXPECT_THAT(memberNames(bench.rom("three.zip")), ElementsAre("b.nes", "docs/readme.txt"));
+}
+
 TEST_F(Clean, RefusesAFolderInsideTheRomFolder) {
     const auto before = test::filesBelow(bench.roms());
     for (const fs::path& inside : {bench.rom("unknown"), bench.roms(), fs::path("sub")}) {

@@ -46,6 +46,11 @@ public:
         if (it == zips.end()) return std::nullopt;
         return it->second;
     }
+    bool holdsMember(const Location& file, const Location& /*zip*/, std::uint64_t /*index*/, std::uint64_t /*size*/,
+                     std::uint32_t /*crc*/) const override {
+        const auto it = files.find(file);
+        return it != files.end() && it->second == "member";
+    }
     bool sameFileSystem(const Location& a, const Location& b) const override { return device(a.root) == device(b.root); }
 
     MoveResult move(const Location& from, const Location& to) override {

@@ -210,7 +210,10 @@ LogEntry Executor::extract(const Step& step) {
         return entry;
     }
     const ZipWriterMember& member = (*from)[planned.source.position];
-    const MoveResult result = m_collection.extract(step.from, member.sourceIndex, member.size, member.crc, step.to);
+    MoveResult result = m_collection.extract(step.from, member.sourceIndex, member.size, member.crc, step.to);
+    // Written out already by a run stopped before it rewrote the zip: the zip goes on without it.
+    if (result.outcome == MoveOutcome::clash && m_collection.holdsMember(step.to, step.from, member.sourceIndex, member.size, member.crc))
+        return entry;
     if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
     if (result.outcome == MoveOutcome::failed || result.outcome == MoveOutcome::otherFileSystem) {
         entry.kind = LogEntry::Kind::failed;

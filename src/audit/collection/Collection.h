@@ -47,6 +47,12 @@ public:
     virtual std::optional<std::string> linkOnTheWay(const Location& where) const = 0;
     /** The directory of a zip, or nothing when it cannot be read as one. */
     virtual std::optional<ZipFacts> zipFacts(const Location& zip) const = 0;
+    /**
+     * True when the file `file` holds the bytes of the zip's member at `index` (of that size
+     * and CRC32): a member an earlier run wrote out before it was stopped.
+     */
+    virtual bool holdsMember(const Location& file, const Location& zip, std::uint64_t index, std::uint64_t size,
+                             std::uint32_t crc) const = 0;
     /** True when a file at `a` can be renamed to `b`: both lie on one file system. */
     virtual bool sameFileSystem(const Location& a, const Location& b) const = 0;
 

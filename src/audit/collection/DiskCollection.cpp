@@ -76,6 +76,34 @@ std::optional<ZipFacts> DiskCollection::zipFacts(const Location& zip) const {
     return ZipFacts{opened->members(), opened->keptWhole(), opened->torrentZipped()};
 }
 
+bool DiskCollection::holdsMember(const Location& file, const Location& zip, std::uint64_t index, std::uint64_t size,
+                                 std::uint32_t crc) const {
+    std::error_code ec;
+    if (!fs::is_regular_file(fs::symlink_status(file.path(), ec)) || fs::file_size(file.path(), ec) != size || ec) return false;
+    auto archive = ZipArchive::open(zip.path());
+    if (!archive) return false;
+    const auto& members = archive->members();
+    const auto member = std::find_if(members.begin(), members.end(), [&](const ZipMember& m) { return m.index == index; });
+    if (member == members.end() || member->size != size || member->crc != crc) return false;
+    const FileHandle fd(::open(file.path().c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd.valid()) return false;
+    bool same = true;
+    std::vector<char> buffer;
+    const Status read = archive->read(*member, [&](std::span<const std::uint8_t> bytes) {
+        if (!same) return;
+        buffer.resize(bytes.size());
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n = ::read(fd.get(), buffer.data() + got, bytes.size() - got);
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            got += static_cast<std::size_t>(n);
+        }
+        same = got == bytes.size() && std::memcmp(buffer.data(), bytes.data(), got) == 0;
+    });
+    return read.ok() && same;
+}
+
 bool DiskCollection::sameFileSystem(const Location& a, const Location& b) const {
     const auto da = deviceOf(a.path()), db = deviceOf(b.path());
     // Unknown: the rename is tried, and tells itself when it cannot reach.

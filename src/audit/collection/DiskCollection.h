@@ -14,6 +14,8 @@ public:
     bool taken(const Location& where) const override;
     std::optional<std::string> linkOnTheWay(const Location& where) const override;
     std::optional<ZipFacts> zipFacts(const Location& zip) const override;
+    bool holdsMember(const Location& file, const Location& zip, std::uint64_t index, std::uint64_t size,
+                     std::uint32_t crc) const override;
     bool sameFileSystem(const Location& a, const Location& b) const override;
 
     MoveResult move(const Location& from, const Location& to) override;

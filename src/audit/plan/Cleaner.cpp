@@ -82,7 +82,8 @@ private:
             std::count_if(file.dumps.begin(), file.dumps.end(), [&](std::uint32_t d) { return !known(m_audit.dumps[d]); });
         const std::string holds = "; it still holds " + std::to_string(unknown) + " file(s) no DAT knows";
         if (!isZipName(zip.rel)) return remark(zip, zip.shown() + ": stays as it is: a 7z or RAR archive is never rewritten" + holds);
-        if (const auto facts = m_collection.zipFacts(zip); facts && facts->keptWhole)
+        const auto facts = m_collection.zipFacts(zip);
+        if (facts && facts->keptWhole)
             return remark(zip, zip.shown() + ": stays as it is: it has a self-extractor's prefix or a comment of its own, which a rewrite would lose" + holds);
         std::vector<MemberSource>& members = m_plan.archives[zip];
         for (std::size_t k = 0; k < file.dumps.size(); ++k) {
@@ -108,7 +109,10 @@ private:
             }
             Step step = stepOf(Step::Action::extract, zip, outside(folder / *rel));
             step.members.push_back(PlannedMember{dump.member, members[k], false});
-            step.expected = outcome(shown, step.to);
+            // A member a stopped run wrote out already is out: the zip is rewritten without it.
+            const bool out = facts && k < facts->members.size() && m_collection.taken(step.to) &&
+                             m_collection.holdsMember(step.to, zip, facts->members[k].index, dump.size, dump.crc);
+            step.expected = out ? LogEntry{LogEntry::Kind::moved, shown, step.to.shown(), {}} : outcome(shown, step.to);
             written = written || step.expected->kind == LogEntry::Kind::moved;
             settle.writes.push_back(m_plan.steps.size());
             m_plan.steps.push_back(std::move(step));
