@@ -52,8 +52,9 @@ Result<AuditOptions> parseAdd(const std::vector<std::string>& args, std::size_t 
             options.addFolders.emplace_back(arg);
         }
     }
-    if (move || link)
-        return Error{std::string(move ? "--move" : "--link") + ": not built yet; add copies, and the folders are only read"};
+    if (move && link) return Error{"--move and --link: a dump is either moved or linked in, not both"};
+    if (move) return Error{"--move: not built yet; add copies or links, and the folders are only read"};
+    options.linkIn = link;
     if (options.shelf.empty()) return Error{"add needs --shelf DIR: the desktop program's folder, which holds settings.ini"};
     if (options.addFolders.empty()) return Error{"add needs at least one FOLDER to bring dumps in from"};
     return options;
@@ -143,7 +144,7 @@ std::string usageText(std::string_view program) {
     return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--torrentzip] [--system SHORT] [--dat FILE] [--fixdat FILE]\n"
            "       " + p + " [--no-cache | --clear-cache] VERB ...\n"
            "       " + p + " clean --to DIR [--dry-run] [--system SHORT] [--dat FILE]\n"
-           "       " + p + " add --shelf DIR [--zip] [--dry-run] FOLDER...\n"
+           "       " + p + " add --shelf DIR [--link] [--zip] [--dry-run] FOLDER...\n"
            "       " + p + " --import-dat FILE... [--system SHORT]\n"
            "       " + p + " --make-demo DIR\n"
            "       " + p + " --help | --version\n"
@@ -182,6 +183,8 @@ std::string usageText(std::string_view program) {
            "  --shelf DIR          with add: the desktop program's folder, which holds settings.ini;\n"
            "                       its systems whose tool is this program take the dumps\n"
            "  --zip                with add: every game comes in as a zip, loose dumps too\n"
+           "  --link               with add: a loose dump that stays loose is hard-linked in\n"
+           "                       (else cloned where the file system can, else copied)\n"
            "  --to DIR             with clean: the folder the files no DAT knows go to (not\n"
            "                       inside the ROM folder); a name taken there is never replaced\n"
            "  --no-cache           read every file in full; the digest cache is neither read nor\n"

@@ -320,6 +320,7 @@ int Add::run() {
         rules.renamed = &renamed;
         rules.checked = &checked;
         rules.zipAll = m_options.zipAll;
+        rules.link = m_options.linkIn;
         receiver.plan = makeAddPlan(*receiver.dat, receiver.incoming, receiver.collection, m_disk, rules);
     }
     tell(ToolPhase::planning, 1, 1);

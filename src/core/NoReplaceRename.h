@@ -15,6 +15,8 @@ enum class MoveOutcome {
     failed,
     /** The new name is on another file system, which a rename cannot reach: nothing was done. */
     otherFileSystem,
+    /** The file system cannot do it (a hard link on FAT, a clone where blocks cannot be shared): nothing was done. */
+    unsupported,
 };
 
 struct MoveResult {

@@ -26,6 +26,8 @@ public:
     std::map<Location, ZipFacts> zips;
     /** The file system of each root; roots not listed are on file system 0. */
     std::map<std::filesystem::path, int> fileSystemOf;
+    /** The roots on a file system that can share blocks between files (a clone). */
+    std::set<std::filesystem::path> clones;
     /** Calls that fail, by their line, with the reason given. */
     std::map<std::string, std::string> failing;
 
@@ -72,6 +74,20 @@ public:
             return MoveResult{MoveOutcome::failed, *failed};
         if (files.contains(to)) return MoveResult{MoveOutcome::clash, {}};
         files[to] = "member";
+        return MoveResult{MoveOutcome::moved, {}};
+    }
+    MoveResult hardLink(const Location& from, const Location& to) override {
+        if (auto failed = call("link " + from.shown() + " -> " + to.shown())) return MoveResult{MoveOutcome::failed, *failed};
+        if (device(from.root) != device(to.root)) return MoveResult{MoveOutcome::otherFileSystem, "Invalid cross-device link"};
+        if (files.contains(to)) return MoveResult{MoveOutcome::clash, {}};
+        files[to] = files[from];
+        return MoveResult{MoveOutcome::moved, {}};
+    }
+    MoveResult clone(const Location& from, const Location& to) override {
+        if (auto failed = call("clone " + from.shown() + " -> " + to.shown())) return MoveResult{MoveOutcome::failed, *failed};
+        if (!clones.contains(to.root)) return MoveResult{MoveOutcome::unsupported, "Operation not supported"};
+        if (files.contains(to)) return MoveResult{MoveOutcome::clash, {}};
+        files[to] = files[from];
         return MoveResult{MoveOutcome::moved, {}};
     }
     Status compare(const Location& a, const Location& b) override {

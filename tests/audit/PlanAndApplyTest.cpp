@@ -352,6 +352,17 @@ const Location kIncoming{"/in", "a.nes"};
 
 void PrintTo(const ExecuteCase& c, std::ostream* os) { *os << c.name; }
 
+const Location kIncomingWhole{"/in", "a.nes", true};
+
+/** A download brought in as a link. */
+Plan linked(const Location& from) {
+    Plan plan;
+    Step step = stepOf(Step::Action::bring, from, inCollection("NESRen/A.nes"));
+    step.link = true;
+    plan.steps.push_back(std::move(step));
+    return plan;
+}
+
 class Executing : public ::testing::TestWithParam<ExecuteCase> {};
 
 TEST_P(Executing, AsksTheCollectionForThese) {
@@ -360,6 +371,8 @@ TEST_P(Executing, AsksTheCollectionForThese) {
     disk.files = c.files;
     disk.failing = c.failing;
     disk.fileSystemOf["/in"] = 1;
+    // Only the collection of the clone case can share blocks with the downloads.
+    if (c.name == "ACloneOnAnotherThatSharesBlocks") disk.clones.insert(kRoot);
     for (const std::string& folder : c.linkedFolders) disk.linkedFolders.insert(inCollection(folder));
     disk.zips[inCollection("two.zip")] = ZipFacts{{ZipMember{"a.nes", 100, 1, 0}}, false, true};
     if (c.plan.archives.contains(inCollection("two.zip")) && c.plan.archives.at(inCollection("two.zip")).size() == 2)
@@ -457,6 +470,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {},
                     {"extract two.zip#1 -> /out/two/readme.txt", "sync /out", "rewrite two.zip: a.nes"},
                     {"moved two.zip/readme.txt -> /out/two/readme.txt", "rewritten two.zip"}},
+        // A download linked in: a hard link on one file system, else a clone where blocks can be shared, else a copy.
+        ExecuteCase{"ALinkOnOneFileSystem", linked(Location{"/c2", "a.nes", true}), {{Location{"/c2", "a.nes", true}, "A"}}, {}, {},
+                    {"link /c2/a.nes -> NESRen/A.nes"}, {"moved /c2/a.nes -> NESRen/A.nes"}},
+        ExecuteCase{"ACloneOnAnotherThatSharesBlocks", linked(kIncomingWhole), {{kIncomingWhole, "A"}}, {}, {},
+                    {"link /in/a.nes -> NESRen/A.nes", "clone /in/a.nes -> NESRen/A.nes"}, {"moved /in/a.nes -> NESRen/A.nes"}},
+        ExecuteCase{"ACopyWhereNeitherCan", linked(kIncomingWhole), {{kIncomingWhole, "A"}}, {}, {},
+                    {"link /in/a.nes -> NESRen/A.nes", "clone /in/a.nes -> NESRen/A.nes", "copy /in/a.nes -> NESRen/A.nes"},
+                    {"moved /in/a.nes -> NESRen/A.nes"}},
         ExecuteCase{"AFailedSyncKeepsTheOriginalWhole",
                     zipWrittenOut(),
                     {{inCollection("two.zip"), "zip"}},

@@ -134,6 +134,16 @@ TEST_F(ShelfAdd, BringsEachSystemsGamesInUnderTheirNamesAndOnlyReadsTheDownloads
     EXPECT_THAT(again.out, HasSubstr("Total: 0 added, 17 already had, 1 refused"));
 }
 
+TEST_F(ShelfAdd, LinksLooseDumpsInWhereAsked) {
+    const auto run = add({"--link"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Both on one file system here: the collection's name is a second name of the download.
+    EXPECT_TRUE(fs::equivalent(nes() / "NESRen/Quiet Tower (U) [!].nes", in() / "NES/Quiet Tower (U) [!].nes"));
+    // A zip is written, never linked.
+    EXPECT_FALSE(fs::equivalent(snes() / "SNESRen/Bumper Kart (E) [!].zip", in() / "SNES/kart.zip"));
+    EXPECT_EQ(add({"--link", "--move"}).status, 2);
+}
+
 TEST_F(ShelfAdd, SkipsASystemThatCannotTakeDumpsAndSaysWhy) {
     const curator defaults;
     auto settings = readsettings(demo() / "settings.ini", defaults.systems);

@@ -75,6 +75,8 @@ private:
     std::optional<LogEntry> rewriteArchive(const Step& step);
     std::optional<LogEntry> settle(const Step& step);
     LogEntry copy(const Step& step);
+    /** A file from outside brought in: copied, or linked as `link` asks; logged as any file that came in. */
+    LogEntry bring(const Step& step);
     /** A zip's member written out as a loose file; made durable with the batch, before the zip gives it up. */
     LogEntry extract(const Step& step);
     /** The members of an archive the plan takes from, read now and checked against what the audit found; null when they differ. */
@@ -193,6 +195,26 @@ LogEntry Executor::copy(const Step& step) {
     const MoveResult result = m_collection.copy(step.from, step.to);
     if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
     if (result.outcome == MoveOutcome::failed || result.outcome == MoveOutcome::otherFileSystem) {
+        entry.kind = LogEntry::Kind::failed;
+        entry.reason = result.reason;
+    }
+    return entry;
+}
+
+LogEntry Executor::bring(const Step& step) {
+    if (!step.link) {
+        LogEntry entry = copy(step);
+        if (entry.kind == LogEntry::Kind::copied) entry.kind = LogEntry::Kind::moved;
+        return entry;
+    }
+    if (!step.nameNote.empty() && m_hooks.nameNote) m_hooks.nameNote(step.nameNote);
+    LogEntry entry{LogEntry::Kind::moved, step.from.shown(), step.to.shown(), {}};
+    const auto cannot = [](const MoveResult& r) { return r.outcome == MoveOutcome::otherFileSystem || r.outcome == MoveOutcome::unsupported; };
+    MoveResult result = m_collection.hardLink(step.from, step.to);
+    if (cannot(result)) result = m_collection.clone(step.from, step.to);
+    if (cannot(result)) result = m_collection.copy(step.from, step.to);
+    if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
+    if (result.outcome != MoveOutcome::moved && result.outcome != MoveOutcome::clash) {
         entry.kind = LogEntry::Kind::failed;
         entry.reason = result.reason;
     }
@@ -567,11 +589,8 @@ std::optional<LogEntry> Executor::carryOut(const Step& step) {
             return copy(step);
         case Step::Action::extract:
             return extract(step);
-        case Step::Action::bring: {
-            LogEntry entry = copy(step);
-            if (entry.kind == LogEntry::Kind::copied) entry.kind = LogEntry::Kind::moved;
-            return entry;
-        }
+        case Step::Action::bring:
+            return bring(step);
     }
     return std::nullopt;
 }

@@ -69,6 +69,13 @@ public:
      */
     virtual MoveResult extract(const Location& zip, std::uint64_t index, std::uint64_t size, std::uint32_t crc,
                                const Location& to) = 0;
+    /** A second name for the file, without replacing anything; unsupported where the file system has no hard links. */
+    virtual MoveResult hardLink(const Location& from, const Location& to) = 0;
+    /**
+     * A copy that shares the file's blocks (a reflink), under a temporary name first, then moved
+     * in without replacing; unsupported where the file system cannot share blocks.
+     */
+    virtual MoveResult clone(const Location& from, const Location& to) = 0;
     /** Reads both files back in full; an error when they differ or one cannot be read. */
     virtual Status compare(const Location& a, const Location& b) = 0;
     virtual Status remove(const Location& file) = 0;

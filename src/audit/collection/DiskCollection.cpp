@@ -14,6 +14,8 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -113,6 +115,48 @@ bool DiskCollection::sameFileSystem(const Location& a, const Location& b) const 
 MoveResult DiskCollection::move(const Location& from, const Location& to) { return moveNoReplace(from.path(), to.path()); }
 
 MoveResult DiskCollection::copy(const Location& from, const Location& to) { return copyNoReplace(from.path(), to.path()); }
+
+namespace {
+
+/** The outcome of a failed link or clone, by its error. */
+MoveResult linkFailure(int err) {
+    if (err == EEXIST) return MoveResult{MoveOutcome::clash, {}};
+    if (err == EXDEV) return MoveResult{MoveOutcome::otherFileSystem, std::strerror(err)};
+    if (err == EPERM || err == EOPNOTSUPP || err == ENOTSUP || err == EINVAL || err == ENOTTY || err == ENOSYS)
+        return MoveResult{MoveOutcome::unsupported, std::strerror(err)};
+    return MoveResult{MoveOutcome::failed, std::strerror(err)};
+}
+
+}  // namespace
+
+MoveResult DiskCollection::hardLink(const Location& from, const Location& to) {
+    std::error_code ec;
+    fs::create_directories(to.path().parent_path(), ec);
+    if (ec) return MoveResult{MoveOutcome::failed, "cannot create " + to.path().parent_path().string() + ": " + ec.message()};
+    // link() never replaces a file: a taken name fails with EEXIST.
+    if (::link(from.path().c_str(), to.path().c_str()) == 0) return MoveResult{MoveOutcome::moved, {}};
+    return linkFailure(errno);
+}
+
+MoveResult DiskCollection::clone(const Location& from, const Location& to) {
+    if (taken(to)) return MoveResult{MoveOutcome::clash, {}};
+    std::error_code ec;
+    fs::create_directories(to.path().parent_path(), ec);
+    if (ec) return MoveResult{MoveOutcome::failed, "cannot create " + to.path().parent_path().string() + ": " + ec.message()};
+    const FileHandle in(::open(from.path().c_str(), O_RDONLY | O_CLOEXEC));
+    if (!in.valid()) return MoveResult{MoveOutcome::failed, std::strerror(errno)};
+    const fs::path temp = temporaryFor(to.path(), ".swtmp-");
+    MoveResult result{MoveOutcome::moved, {}};
+    {
+        FileHandle out(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (!out.valid()) return MoveResult{MoveOutcome::failed, temp.string() + ": cannot be created: " + std::strerror(errno)};
+        if (::ioctl(out.get(), FICLONE, in.get()) != 0) result = linkFailure(errno);
+        else if (::fsync(out.get()) != 0) result = MoveResult{MoveOutcome::failed, std::strerror(errno)};
+    }
+    if (result.outcome == MoveOutcome::moved) result = moveNoReplace(temp, to.path());
+    if (result.outcome != MoveOutcome::moved) fs::remove(temp, ec);
+    return result;
+}
 
 MoveResult DiskCollection::extract(const Location& zip, std::uint64_t index, std::uint64_t size, std::uint32_t crc,
                                    const Location& to) {

@@ -20,6 +20,8 @@ public:
 
     MoveResult move(const Location& from, const Location& to) override;
     MoveResult copy(const Location& from, const Location& to) override;
+    MoveResult hardLink(const Location& from, const Location& to) override;
+    MoveResult clone(const Location& from, const Location& to) override;
     MoveResult extract(const Location& zip, std::uint64_t index, std::uint64_t size, std::uint32_t crc, const Location& to) override;
     Status compare(const Location& a, const Location& b) override;
     Status remove(const Location& file) override;

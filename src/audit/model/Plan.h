@@ -94,6 +94,11 @@ struct Step {
      * leaves), not leftovers of games written out: no note names it.
      */
     bool keepsRest = false;
+    /**
+     * bring: a hard link to the file where both lie on one file system, else a clone of its
+     * blocks where the file system can, else a copy.
+     */
+    bool link = false;
     /** A remark on the name chosen, told as the step is carried out ("note: ..."). */
     std::string nameNote;
     /** Notes for standard error and the reports, told before the step. */

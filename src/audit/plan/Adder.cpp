@@ -94,6 +94,7 @@ private:
                 }
                 Step step = stepOf(Step::Action::bring, incoming(file), Location{m_rules.root, to.rel});
                 step.nameNote = to.note;
+                step.link = m_rules.link;
                 step.expected = outcome(step.from.shown(), step.to);
                 m_out.plan.steps.push_back(std::move(step));
             }

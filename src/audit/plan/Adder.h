@@ -22,6 +22,8 @@ struct AddRules {
     const Naming* checked = nullptr;
     /** Every game as a zip, loose dumps too. */
     bool zipAll = false;
+    /** Loose dumps that stay loose are linked in (a hard link, else a clone, else a copy). */
+    bool link = false;
 };
 
 struct AddPlan {
