@@ -6,6 +6,7 @@
 #include "archive/ZipArchive.h"
 #include "digest/CachedFile.h"
 #include "digest/DumpDigest.h"
+#include "match/SharedDigest.h"
 #include "model/SafeName.h"
 
 #include "core/TextUtil.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
 
 namespace sw::audit {
@@ -139,47 +141,90 @@ void matchWithHeaders(const Dat& dat, const DumpDigest& digest, const std::vecto
     }
 }
 
-/** The digest of a file for the request, from the cache when it has it, else read and kept there. */
-Result<DumpDigest> cachedDigestFile(const fs::path& path, const DigestRequest& request, CachedFile& cached) {
-    if (auto kept = cached.find({}, request)) return std::move(*kept);
-    auto digest = digestFile(path, request);
-    if (digest) cached.keep({}, request, *digest);
-    return digest;
+/** Each target's request for a dump of that size, as it decides it alone. */
+std::vector<std::optional<DigestRequest>> requestsForSize(std::span<const MatchTarget> targets, std::uint64_t size) {
+    std::vector<std::optional<DigestRequest>> requests;
+    for (const MatchTarget& t : targets)
+        requests.emplace_back(requestForSize(*t.dat, t.options, requestFor(*t.dat, t.options), size));
+    return requests;
 }
 
-void matchLoose(const Dat& dat, const fs::path& path, const std::string& shown, const MatchOptions& options,
-                CachedFile& cached, FileMatch& match) {
-    const DigestRequest base = requestFor(dat, options);
-    std::uint64_t size = match.file.file.size;
-    DigestRequest request = requestForSize(dat, options, base, size);
-    auto digest = cachedDigestFile(path, request, cached);
-    if (digest && digest->whole.size != size) {
-        // Changed since it was listed: read again for the size it has now.
-        size = digest->whole.size;
-        request = requestForSize(dat, options, base, size);
-        digest = cachedDigestFile(path, request, cached);
+/** What every target asks of any dump, whatever its size: all that a 7z or RAR member is hashed for. */
+SharedRequest baseRequest(std::span<const MatchTarget> targets) {
+    std::vector<std::optional<DigestRequest>> requests;
+    for (const MatchTarget& t : targets) requests.emplace_back(requestFor(*t.dat, t.options));
+    return SharedRequest(std::move(requests));
+}
+
+/** The digests of a stream for each request, when the cache has every one of them. */
+std::optional<std::vector<DumpDigest>> findAll(const CachedFile& cached, const std::string& member,
+                                               std::span<const DigestRequest> requests) {
+    std::vector<DumpDigest> digests;
+    for (const DigestRequest& request : requests) {
+        auto kept = cached.find(member, request);
+        if (!kept) return std::nullopt;
+        digests.push_back(std::move(*kept));
     }
-    if (!digest) {
-        match.file.problem = digest.error().message;
+    return digests;
+}
+
+void keepAll(CachedFile& cached, const std::string& member, std::span<const DigestRequest> requests,
+             std::span<const DumpDigest> digests) {
+    for (std::size_t i = 0; i < requests.size() && i < digests.size(); ++i) cached.keep(member, requests[i], digests[i]);
+}
+
+/** The digests of a file for the requests, from the cache when it has them, else read once and kept there. */
+Result<std::vector<DumpDigest>> cachedDigestFile(const fs::path& path, std::span<const DigestRequest> requests,
+                                                 CachedFile& cached) {
+    if (auto kept = findAll(cached, {}, requests)) return std::move(*kept);
+    auto digests = digestFileOnce(path, requests);
+    if (digests) keepAll(cached, {}, requests, *digests);
+    return digests;
+}
+
+void matchLoose(std::span<const MatchTarget> targets, const fs::path& path, const std::string& shown, CachedFile& cached,
+                std::vector<FileMatch>& matches) {
+    std::uint64_t size = matches.front().file.file.size;
+    SharedRequest request(requestsForSize(targets, size));
+    auto digests = cachedDigestFile(path, request.passes(), cached);
+    if (digests && digests->front().whole.size != size) {
+        // Changed since it was listed: read again for the size it has now.
+        size = digests->front().whole.size;
+        request = SharedRequest(requestsForSize(targets, size));
+        digests = cachedDigestFile(path, request.passes(), cached);
+    }
+    if (!digests) {
+        for (FileMatch& match : matches) match.file.problem = digests.error().message;
         return;
     }
-    Dump dump;
-    matchDigest(dat, *digest, shown, dump, match.notes);
-    if (dump.candidates.empty()) {
+    std::vector<Dump> dumps(targets.size());
+    std::vector<std::optional<DigestRequest>> withHeaders(targets.size());
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        const Dat& dat = *targets[t].dat;
+        const DumpDigest digest = *request.shareOf(t, *digests);
+        matchDigest(dat, digest, shown, dumps[t], matches[t].notes);
+        if (!dumps[t].candidates.empty()) continue;
         // The header bytes to put in front are known only now: a second read, for the dumps
-        // that may be a headered ROM without its header.
-        const std::vector<std::string> headers = headersFor(dat, digest->whole.crc, digest->whole.size);
-        if (!headers.empty()) {
-            DigestRequest withHeaders{request.md5, request.sha1, {}, false, headers, false};
-            auto prefixed = cachedDigestFile(path, withHeaders, cached);
+        // that may be a headered ROM without its header, once for every target.
+        std::vector<std::string> headers = headersFor(dat, digest.whole.crc, digest.whole.size);
+        const DigestRequest& own = *request.own(t);
+        if (!headers.empty()) withHeaders[t] = DigestRequest{own.md5, own.sha1, {}, false, std::move(headers), false};
+    }
+    const SharedRequest second(std::move(withHeaders));
+    if (second.any()) {
+        auto prefixed = cachedDigestFile(path, second.passes(), cached);
+        for (std::size_t t = 0; t < targets.size(); ++t) {
+            if (!second.own(t)) continue;
             if (!prefixed) {
-                match.file.problem = prefixed.error().message;
-                return;
+                matches[t].file.problem = prefixed.error().message;
+                continue;
             }
-            matchWithHeaders(dat, *prefixed, headers, shown, dump, match.notes);
+            matchWithHeaders(*targets[t].dat, *second.shareOf(t, *prefixed), second.own(t)->prefixes, shown, dumps[t],
+                             matches[t].notes);
         }
     }
-    match.dumps.push_back(std::move(dump));
+    for (std::size_t t = 0; t < targets.size(); ++t)
+        if (matches[t].file.problem.empty()) matches[t].dumps.push_back(std::move(dumps[t]));
 }
 
 /** Whether a member, by the size and CRC32 of its directory entry, could be some ROM's dump in any form. */
@@ -191,23 +236,51 @@ bool worthInflating(const Dat& dat, std::uint32_t crc, std::uint64_t size, const
     });
 }
 
+/** Each target's request for a member whose size and CRC32 a zip's directory gives, with the header bytes that CRC calls for. */
+std::vector<DigestRequest> zipMemberRequests(std::span<const MatchTarget> targets, std::uint32_t crc, std::uint64_t size) {
+    std::vector<DigestRequest> requests;
+    for (const MatchTarget& t : targets) {
+        requests.push_back(requestForSize(*t.dat, t.options, requestFor(*t.dat, t.options), size));
+        requests.back().prefixes = headersFor(*t.dat, crc, size);
+    }
+    return requests;
+}
+
+/** The requests of the targets for which some of the members naming one data is worth inflating. */
+SharedRequest worthRequests(std::span<const MatchTarget> targets, const std::vector<DigestRequest>& requests,
+                            const std::function<bool(const MatchTarget&)>& worth) {
+    std::vector<std::optional<DigestRequest>> own(targets.size());
+    for (std::size_t t = 0; t < targets.size(); ++t)
+        if (worth(targets[t])) own[t] = requests[t];
+    return SharedRequest(std::move(own));
+}
+
+/** Matches a member's digest as a target's DAT alone would: as it is and in its forms, else with header bytes in front. */
+void matchMember(const MatchTarget& target, const DumpDigest& digest, const std::vector<std::string>& prefixes,
+                 const std::string& name, Dump& dump, std::vector<std::string>& notes) {
+    matchDigest(*target.dat, digest, name, dump, notes);
+    if (dump.candidates.empty()) matchWithHeaders(*target.dat, digest, prefixes, name, dump, notes);
+}
+
 /**
- * An archive of any kind, read at most once, front to back. A member is hashed unless the
- * cache has its digest; a zip member only when its directory entry could be some ROM's dump,
- * with the header bytes its CRC32 calls for hashed in front (a member whose bytes do not give
- * that CRC fails to read), and data that several entries name once. A 7z or RAR archive whose
- * members the cache knows in full is not read at all. An error leaves `match` as it was.
+ * An archive of any kind, read at most once, front to back, for every target. A member is
+ * hashed unless the cache has its digest; a zip member only when its directory entry could be
+ * some target's ROM's dump, with the header bytes its CRC32 calls for hashed in front (a
+ * member whose bytes do not give that CRC fails to read), and data that several entries name
+ * once. A 7z or RAR archive whose members the cache knows in full is not read at all. The
+ * first target counts the members inflated. An error leaves `matches` as they were.
  */
-Status matchArchive(const Dat& dat, ArchiveReader& archive, const std::string& shown, const MatchOptions& options,
-                    CachedFile& cached, FileMatch& match) {
+Status matchArchive(std::span<const MatchTarget> targets, ArchiveReader& archive, const std::string& shown,
+                    CachedFile& cached, std::vector<FileMatch>& matches) {
     struct Member {
         ArchiveEntry entry;
-        DigestRequest request;
-        std::optional<DumpDigest> digest;
+        SharedRequest request;
+        /** The digests of its data, one for each of the request's passes; none when it was not read. */
+        std::vector<DumpDigest> digests;
         /** The member whose data it names. */
         std::size_t source = 0;
     };
-    const DigestRequest base = requestFor(dat, options);
+    const SharedRequest base = baseRequest(targets);
     std::vector<Member> members;
     for (const ArchiveEntry& entry : archive.listing()) members.push_back(Member{entry, base, {}, entry.index});
     if (archive.listsAhead()) {
@@ -220,22 +293,33 @@ Status matchArchive(const Dat& dat, ArchiveReader& archive, const std::string& s
     std::vector<std::size_t> order;
     bool fromCache = false;
     if (!archive.listsAhead()) {
-        const auto count = cached.memberCount(base);
+        const auto count = cached.memberCount(base.passes().front());
         std::vector<std::pair<std::string, DumpDigest>> kept;
-        if (count) kept = cached.members(base);
+        if (count) kept = cached.members(base.passes().front());
         if (count && kept.size() == *count) {
             fromCache = true;
             for (auto& [key, digest] : kept) {
+                std::vector<DumpDigest> digests{std::move(digest)};
+                const auto further = findAll(cached, key, std::span(base.passes()).subspan(1));
+                if (!further) {
+                    fromCache = false;
+                    break;
+                }
+                digests.insert(digests.end(), further->begin(), further->end());
                 const std::size_t i = members.size();
-                members.push_back(Member{ArchiveEntry{memberNameOf(key).value_or(key), digest.whole.size, {}, i, {i}}, base,
-                                         std::move(digest), i});
+                members.push_back(Member{ArchiveEntry{memberNameOf(key).value_or(key), digests.front().whole.size, {}, i, {i}},
+                                         base, std::move(digests), i});
                 order.push_back(i);
+            }
+            if (!fromCache) {
+                members.clear();
+                order.clear();
             }
         }
     }
     if (!fromCache) {
-        std::optional<DumpHasher> hasher;
-        DigestRequest request;
+        std::vector<std::unique_ptr<DumpHasher>> hashers;
+        SharedRequest request;
         std::string key;
         const Status read = archive.read(
             [&](const ArchiveEntry& entry) -> ChunkSink {
@@ -243,12 +327,12 @@ Status matchArchive(const Dat& dat, ArchiveReader& archive, const std::string& s
                 request = base;
                 if (entry.crc) {
                     // A zip's directory gives the size exactly before anything is read.
-                    request = requestForSize(dat, options, base, entry.size);
-                    if (!std::any_of(entry.sharing.begin(), entry.sharing.end(), [&](std::size_t i) {
-                            return worthInflating(dat, *members[i].entry.crc, members[i].entry.size, options);
-                        }))
-                        return {};
-                    request.prefixes = headersFor(dat, *entry.crc, entry.size);
+                    request = worthRequests(targets, zipMemberRequests(targets, *entry.crc, entry.size), [&](const MatchTarget& t) {
+                        return std::any_of(entry.sharing.begin(), entry.sharing.end(), [&](std::size_t i) {
+                            return worthInflating(*t.dat, *members[i].entry.crc, members[i].entry.size, t.options);
+                        });
+                    });
+                    if (!request.any()) return {};
                 }
                 order.push_back(entry.index);
                 for (std::size_t i : entry.sharing) {
@@ -256,44 +340,49 @@ Status matchArchive(const Dat& dat, ArchiveReader& archive, const std::string& s
                     members[i].request = request;
                 }
                 key = memberKey(entry.index, entry.name);
-                if (auto found = cached.find(key, request)) {
-                    for (std::size_t i : entry.sharing) members[i].digest = *found;
+                if (auto found = findAll(cached, key, request.passes())) {
+                    for (std::size_t i : entry.sharing) members[i].digests = *found;
                     return {};
                 }
-                hasher.emplace(request, entry.size);
-                return [&](std::span<const std::uint8_t> bytes) { hasher->update(bytes); };
+                hashers.clear();
+                for (const DigestRequest& pass : request.passes()) hashers.push_back(std::make_unique<DumpHasher>(pass, entry.size));
+                return [&](std::span<const std::uint8_t> bytes) {
+                    for (auto& hasher : hashers) hasher->update(bytes);
+                };
             },
             [&](const ArchiveEntry& entry) {
-                const DumpDigest digest = hasher->finish();
-                cached.keep(key, request, digest);
-                for (std::size_t i : entry.sharing) members[i].digest = digest;
+                std::vector<DumpDigest> digests;
+                for (auto& hasher : hashers) digests.push_back(hasher->finish());
+                keepAll(cached, key, request.passes(), digests);
+                for (std::size_t i : entry.sharing) members[i].digests = digests;
             });
         if (!read) return read;
     }
 
-    std::vector<Dump> dumps(members.size());
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        dumps[i].member = members[i].entry.name;
-        dumps[i].size = members[i].entry.size;
-        dumps[i].crc = members[i].entry.crc.value_or(0);
-    }
-    for (std::size_t first : order)
-        for (std::size_t i : members[first].entry.sharing) {
-            if (!members[i].digest) continue;
-            const std::string name = shown + "/" + members[i].entry.name;
-            matchDigest(dat, *members[i].digest, name, dumps[i], match.notes);
-            if (dumps[i].candidates.empty())
-                matchWithHeaders(dat, *members[i].digest, members[i].request.prefixes, name, dumps[i], match.notes);
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        std::vector<Dump> dumps(members.size());
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            dumps[i].member = members[i].entry.name;
+            dumps[i].size = members[i].entry.size;
+            dumps[i].crc = members[i].entry.crc.value_or(0);
         }
-    match.file.archive = true;
-    match.dumps = std::move(dumps);
-    match.inflations = archive.inflations();
+        for (std::size_t first : order)
+            for (std::size_t i : members[first].entry.sharing) {
+                const auto digest = members[i].request.shareOf(t, members[i].digests);
+                if (!digest) continue;
+                matchMember(targets[t], *digest, members[i].request.own(t)->prefixes, shown + "/" + members[i].entry.name,
+                            dumps[i], matches[t].notes);
+            }
+        matches[t].file.archive = true;
+        matches[t].dumps = std::move(dumps);
+        matches[t].inflations = t == 0 ? archive.inflations() : 0;
+    }
     if (fromCache) return success();
     // A zip's directory too, so that the next run need not open the archive at all.
     if (archive.listsAhead())
         for (const Member& m : members)
             cached.keepDirectoryEntry({memberKey(m.entry.index, m.entry.name), m.entry.size, *m.entry.crc, m.source});
-    cached.keepMemberList(base, members.size());
+    cached.keepMemberList(base.passes().front(), members.size());
     return success();
 }
 
@@ -301,83 +390,91 @@ Status matchArchive(const Dat& dat, ArchiveReader& archive, const std::string& s
  * A zip the cache knows in full, matched from its kept directory and digests as matchArchive
  * would from the archive; false (nothing done) when something it would read is not kept.
  */
-bool matchZipFromCache(const Dat& dat, const std::string& shown, const MatchOptions& options, const CachedFile& cached,
-                       FileMatch& match) {
-    const DigestRequest base = requestFor(dat, options);
-    const auto count = cached.memberCount(base);
+bool matchZipFromCache(std::span<const MatchTarget> targets, const std::string& shown, const CachedFile& cached,
+                       std::vector<FileMatch>& matches) {
+    const auto count = cached.memberCount(baseRequest(targets).passes().front());
     const std::vector<CachedFile::DirectoryEntry> directory = cached.directory();
     if (!count || directory.size() != *count) return false;
     std::vector<ZipMember> members(directory.size());
-    std::vector<Dump> dumps(directory.size());
+    std::vector<Dump> blank(directory.size());
     for (std::size_t i = 0; i < directory.size(); ++i) {
         auto name = memberNameOf(directory[i].key);
         if (!name || directory[i].source >= directory.size()) return false;
         members[i].name = std::move(*name);
         members[i].size = directory[i].size;
         members[i].crc = directory[i].crc;
-        dumps[i].member = members[i].name;
-        dumps[i].size = members[i].size;
-        dumps[i].crc = members[i].crc;
+        blank[i].member = members[i].name;
+        blank[i].size = members[i].size;
+        blank[i].crc = members[i].crc;
     }
-    std::vector<std::string> notes;
+    std::vector<std::vector<Dump>> dumps(targets.size(), blank);
+    std::vector<std::vector<std::string>> notes(targets.size());
     for (std::size_t i = 0; i < directory.size(); ++i) {
         const std::size_t front = directory[i].source;
-        DigestRequest request = requestForSize(dat, options, base, members[front].size);
-        request.prefixes = headersFor(dat, members[front].crc, members[front].size);
-        const auto digest = cached.find(directory[front].key, request);
-        if (!digest) {
-            // Not read last time: fine when nothing of its data's group was worth reading.
+        const std::vector<DigestRequest> requests = zipMemberRequests(targets, members[front].crc, members[front].size);
+        const SharedRequest request = worthRequests(targets, requests, [&](const MatchTarget& t) {
             for (std::size_t j = 0; j < directory.size(); ++j)
-                if (directory[j].source == front && worthInflating(dat, members[j].crc, members[j].size, options)) return false;
-            continue;
-        }
+                if (directory[j].source == front && worthInflating(*t.dat, members[j].crc, members[j].size, t.options)) return true;
+            return false;
+        });
+        // Not read last time: fine when nothing of its data's group was worth reading.
+        const auto digests = request.any() ? findAll(cached, directory[front].key, request.passes())
+                                           : std::optional<std::vector<DumpDigest>>(std::vector<DumpDigest>{});
+        if (!digests) return false;
         const std::string name = shown + "/" + members[i].name;
-        matchDigest(dat, *digest, name, dumps[i], notes);
-        if (dumps[i].candidates.empty()) matchWithHeaders(dat, *digest, request.prefixes, name, dumps[i], notes);
+        for (std::size_t t = 0; t < targets.size(); ++t) {
+            // A target that would not have read it still takes a digest kept for its own request.
+            const auto digest = request.own(t) ? request.shareOf(t, *digests) : cached.find(directory[front].key, requests[t]);
+            if (digest) matchMember(targets[t], *digest, requests[t].prefixes, name, dumps[t][i], notes[t]);
+        }
     }
-    match.file.archive = true;
-    match.dumps = std::move(dumps);
-    match.notes.insert(match.notes.end(), notes.begin(), notes.end());
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        matches[t].file.archive = true;
+        matches[t].dumps = std::move(dumps[t]);
+        matches[t].notes.insert(matches[t].notes.end(), notes[t].begin(), notes[t].end());
+    }
     return true;
 }
 
-FileMatch matchFile(const Dat& dat, const CollectionFile& file, const MatchOptions& options) {
-    FileMatch match;
-    match.file.file = file;
+std::vector<FileMatch> matchFile(std::span<const MatchTarget> targets, const CollectionFile& file) {
+    std::vector<FileMatch> matches(targets.size());
+    for (FileMatch& match : matches) match.file.file = file;
     const fs::path path = file.path();
     const std::string shown = reportLine(file.rel.generic_string());
     // Stamped before anything is read: a change while it is read leaves a stamp the cache will not know.
-    CachedFile cached(options.cache, path);
-    if (isZipName(file.rel) && matchZipFromCache(dat, shown, options, cached, match)) {
+    CachedFile cached(targets.front().options.cache, path);
+    if (isZipName(file.rel) && matchZipFromCache(targets, shown, cached, matches)) {
         cached.commit();
-        return match;
+        return matches;
     }
     if (isZipName(file.rel)) {
         auto zip = openZipReader(path);
         if (zip) {
-            const Status read = matchArchive(dat, **zip, shown, options, cached, match);
+            const Status read = matchArchive(targets, **zip, shown, cached, matches);
             if (!read) {
-                match.file.archive = true;
-                match.file.problem = read.error().message;
-                match.inflations = (*zip)->inflations();
+                for (FileMatch& match : matches) {
+                    match.file.archive = true;
+                    match.file.problem = read.error().message;
+                }
+                matches.front().inflations = (*zip)->inflations();
             } else {
                 cached.commit();
             }
-            return match;
+            return matches;
         }
         // A file named .zip that is no archive is looked at as it is, and said so.
         std::string why = zip.error().message;
         if (why.rfind(path.string(), 0) == 0) why.erase(0, path.string().size());
-        match.notes.push_back(shown + reportLine(why) + "; looked at as a plain file");
+        for (FileMatch& match : matches) match.notes.push_back(shown + reportLine(why) + "; looked at as a plain file");
     }
     // A 7z or RAR archive that cannot be read is looked at as a file.
-    if (isOtherArchiveName(file.rel) && matchArchive(dat, *openStreamedReader(path), shown, options, cached, match)) {
+    if (isOtherArchiveName(file.rel) && matchArchive(targets, *openStreamedReader(path), shown, cached, matches)) {
         cached.commit();
-        return match;
+        return matches;
     }
-    matchLoose(dat, path, shown, options, cached, match);
-    if (match.file.problem.empty()) cached.commit();
-    return match;
+    matchLoose(targets, path, shown, cached, matches);
+    if (std::all_of(matches.begin(), matches.end(), [](const FileMatch& m) { return m.file.problem.empty(); })) cached.commit();
+    return matches;
 }
 
 std::string joined(const std::vector<std::string>& names) {
@@ -557,16 +654,24 @@ DigestRequest digestRequestFor(const Dat& dat, const MatchOptions& options, std:
 
 Audit matchCollection(const Dat& dat, const std::vector<CollectionFile>& files,
                       const MatchOptions& options, const MatchProgress& progress) {
-    std::vector<FileMatch> matches(files.size());
+    const MatchTarget target{&dat, options};
+    return std::move(matchCollections(std::span(&target, 1), files, progress).front());
+}
+
+std::vector<Audit> matchCollections(std::span<const MatchTarget> targets, const std::vector<CollectionFile>& files,
+                                    const MatchProgress& progress) {
+    if (targets.empty()) return {};
+    const std::atomic<bool>* stop = targets.front().options.stop;
+    std::vector<std::vector<FileMatch>> matches(files.size());
     std::atomic<std::size_t> next{0}, done{0}, abandoned{0};
     std::atomic<std::uint64_t> bytes{0};
     auto work = [&] {
         for (std::size_t i; (i = next.fetch_add(1)) < files.size();) {
-            if (options.stop && options.stop->load()) {
+            if (stop && stop->load()) {
                 ++abandoned;
                 continue;
             }
-            matches[i] = matchFile(dat, files[i], options);
+            matches[i] = matchFile(targets, files[i]);
             bytes += files[i].size;
             ++done;
         }
@@ -588,24 +693,31 @@ Audit matchCollection(const Dat& dat, const std::vector<CollectionFile>& files,
     workers.clear();
     if (progress) progress(done.load(), bytes.load());
 
-    Audit audit;
-    audit.files.reserve(files.size());
-    for (FileMatch& match : matches) {
-        audit.notes.insert(audit.notes.end(), match.notes.begin(), match.notes.end());
-        audit.inflations += match.inflations;
-        const auto fileIndex = static_cast<std::uint32_t>(audit.files.size());
-        for (Dump& dump : match.dumps) {
-            dump.file = fileIndex;
-            match.file.dumps.push_back(static_cast<std::uint32_t>(audit.dumps.size()));
-            audit.dumps.push_back(std::move(dump));
+    std::vector<Audit> audits(targets.size());
+    for (std::size_t t = 0; t < targets.size(); ++t) {
+        const Dat& dat = *targets[t].dat;
+        const MatchOptions& options = targets[t].options;
+        Audit& audit = audits[t];
+        audit.files.reserve(files.size());
+        for (std::vector<FileMatch>& file : matches) {
+            // A file left unread when the run stops has no match for any target.
+            FileMatch match = file.empty() ? FileMatch{} : std::move(file[t]);
+            audit.notes.insert(audit.notes.end(), match.notes.begin(), match.notes.end());
+            audit.inflations += match.inflations;
+            const auto fileIndex = static_cast<std::uint32_t>(audit.files.size());
+            for (Dump& dump : match.dumps) {
+                dump.file = fileIndex;
+                match.file.dumps.push_back(static_cast<std::uint32_t>(audit.dumps.size()));
+                audit.dumps.push_back(std::move(dump));
+            }
+            audit.files.push_back(std::move(match.file));
         }
-        audit.files.push_back(std::move(match.file));
+        assignRoms(dat, options, audit);
+        settleAlternatives(dat, options, audit);
+        decideFileGames(dat, options.rebuildsArchives, audit);
+        noteIncompleteGames(dat, audit, audit.notes);
     }
-    assignRoms(dat, options, audit);
-    settleAlternatives(dat, options, audit);
-    decideFileGames(dat, options.rebuildsArchives, audit);
-    noteIncompleteGames(dat, audit, audit.notes);
-    return audit;
+    return audits;
 }
 
 }  // namespace sw::audit

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,11 @@ struct MatchOptions {
     const std::atomic<bool>* stop = nullptr;
 };
 
-
+/** One DAT to match against, with the options of its system (headers, byte orders, separator...). */
+struct MatchTarget {
+    const dat::Dat* dat = nullptr;
+    MatchOptions options;
+};
 
 /** Called after each file with the bytes of the files done so far. */
 using MatchProgress = std::function<void(std::size_t filesDone, std::uint64_t bytesDone)>;
@@ -52,6 +57,19 @@ using MatchProgress = std::function<void(std::size_t filesDone, std::uint64_t by
  */
 Audit matchCollection(const dat::Dat& dat, const std::vector<CollectionFile>& files,
                       const MatchOptions& options, const MatchProgress& progress = {});
+
+/**
+ * Matches every file against each target's DAT as matchCollection would against that DAT alone,
+ * but reads each file (each archive member) at most once: the digest request of a file or member
+ * is the union of what each target needs of it, and the one digest is then matched against each
+ * DAT. Gives one Audit per target, in the targets' order, each equal to what matchCollection
+ * gives for that target, but for `inflations`: the first audit counts every zip member the one
+ * read inflated and the others none, so that the counts add up to the members inflated.
+ * Progress and stop as matchCollection (the stop and cache of the first target's options are
+ * used). Every target names its DAT; no target gives no audit and reads nothing.
+ */
+std::vector<Audit> matchCollections(std::span<const MatchTarget> targets, const std::vector<CollectionFile>& files,
+                                    const MatchProgress& progress = {});
 
 /**
  * What to hash of a dump of `size` bytes, decided from the size alone before it is read: the
