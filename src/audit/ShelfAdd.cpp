@@ -293,15 +293,16 @@ int Add::run() {
         for (const std::string& problem : listing.problems) say(m_context.err) << problem << "\n";
         for (CollectionFile& file : listing.files) m_files.push_back(std::move(file));
     }
-    std::uint64_t done = 0;
-    const std::uint64_t total = m_files.size() * m_receivers.size();
+    // The downloads are read once, whatever the number of systems: each file's digest serves every DAT.
+    const std::uint64_t total = m_files.size();
     tell(ToolPhase::reading, 0, total);
-    for (Receiver& receiver : m_receivers) {
-        receiver.incoming = matchCollection(*receiver.dat, m_files, matchingFor(receiver), [&](std::size_t files, std::uint64_t) {
-            tell(ToolPhase::reading, done + files, total);
-        });
-        done += m_files.size();
-        if (stopRequested()) break;
+    std::vector<MatchTarget> targets;
+    for (const Receiver& receiver : m_receivers) targets.push_back(MatchTarget{&*receiver.dat, matchingFor(receiver)});
+    std::vector<Audit> audits =
+        matchCollections(targets, m_files, [&](std::size_t files, std::uint64_t) { tell(ToolPhase::reading, files, total); });
+    for (std::size_t i = 0; i < m_receivers.size() && !stopRequested(); ++i) {
+        Receiver& receiver = m_receivers[i];
+        receiver.incoming = std::move(audits[i]);
         auditCollection(receiver);
         for (const std::string& note : receiver.incoming.notes) say(m_context.err) << receiver.system.shortname() << ": " << note << "\n";
     }
