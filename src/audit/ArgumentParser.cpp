@@ -53,7 +53,7 @@ Result<AuditOptions> parseAdd(const std::vector<std::string>& args, std::size_t 
         }
     }
     if (move && link) return Error{"--move and --link: a dump is either moved or linked in, not both"};
-    if (move) return Error{"--move: not built yet; add copies or links, and the folders are only read"};
+    options.moveIn = move;
     options.linkIn = link;
     if (options.shelf.empty()) return Error{"add needs --shelf DIR: the desktop program's folder, which holds settings.ini"};
     if (options.addFolders.empty()) return Error{"add needs at least one FOLDER to bring dumps in from"};
@@ -144,7 +144,7 @@ std::string usageText(std::string_view program) {
     return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--torrentzip] [--system SHORT] [--dat FILE] [--fixdat FILE]\n"
            "       " + p + " [--no-cache | --clear-cache] VERB ...\n"
            "       " + p + " clean --to DIR [--dry-run] [--system SHORT] [--dat FILE]\n"
-           "       " + p + " add --shelf DIR [--link] [--zip] [--dry-run] FOLDER...\n"
+           "       " + p + " add --shelf DIR [--move | --link] [--zip] [--dry-run] FOLDER...\n"
            "       " + p + " --import-dat FILE... [--system SHORT]\n"
            "       " + p + " --make-demo DIR\n"
            "       " + p + " --help | --version\n"
@@ -183,6 +183,8 @@ std::string usageText(std::string_view program) {
            "  --shelf DIR          with add: the desktop program's folder, which holds settings.ini;\n"
            "                       its systems whose tool is this program take the dumps\n"
            "  --zip                with add: every game comes in as a zip, loose dumps too\n"
+           "  --move               with add: a download goes once everything in it is verified in\n"
+           "                       the collections (or had already); one holding anything else stays\n"
            "  --link               with add: a loose dump that stays loose is hard-linked in\n"
            "                       (else cloned where the file system can, else copied)\n"
            "  --to DIR             with clean: the folder the files no DAT knows go to (not\n"

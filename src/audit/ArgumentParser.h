@@ -43,6 +43,8 @@ struct AuditOptions {
     std::vector<std::filesystem::path> addFolders;
     /** add --zip: every game brought in as a zip, loose dumps too. */
     bool zipAll = false;
+    /** add --move: each download removed once all of it is in the collections, read back. */
+    bool moveIn = false;
     /** add --link: loose dumps linked in (hard link, else clone, else copy) rather than copied. */
     bool linkIn = false;
     /** The verb "clean": the files no DAT knows go to `cleanTo` (--to DIR). */

@@ -25,8 +25,12 @@
 #include "dat/ToolDats.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <memory>
 #include <optional>
+#include <set>
 
 namespace sw::audit {
 
@@ -61,6 +65,10 @@ struct Receiver {
     bool stepFailed = false;
     /** Steps carried out, of how many: fewer when the run was stopped. */
     std::size_t stepsDone = 0, stepsTotal = 0;
+    /** Each step's Log entry, once carried out. */
+    std::vector<std::optional<LogEntry>> outcomes;
+    /** The Log, each change appended the moment it is made. */
+    std::unique_ptr<MoveJournal> journal;
 };
 
 /** How a system's games fared: every step of a game moved, or some step did not. */
@@ -85,11 +93,26 @@ private:
     std::optional<std::string> whySkipped(const SystemRecord& record, Receiver& receiver) const;
     MatchOptions matchingFor(const Receiver& receiver) const;
     void auditCollection(Receiver& receiver) const;
-    void apply(Receiver& receiver);
+    void execute(Receiver& receiver);
+    void journal(Receiver& receiver, const LogEntry& entry) const;
+    void note(Receiver& receiver, const std::string& text) const;
+    /** For each download, whether some step that read it was carried out. */
+    std::vector<bool> broughtNow() const;
+    /** Why a download must stay: a file no DAT knows in it, a game of it not in its collection, an unreadable file. */
+    std::optional<std::string> whyStays(std::size_t file) const;
+    /**
+     * --move: removes each download whose every file is now in the collections (read back) and
+     * from which something was brought in now, or by a move that was cut short (`earlier`).
+     */
+    void settleDownloads(const std::set<fs::path>& earlier);
+    void report(Receiver& receiver);
+    fs::path movingRecord() const { return m_options.shelf / ".shelfwarden-add-moving"; }
     Counts counts(const Receiver& receiver, const std::vector<LogEntry>& outcomes) const;
     std::vector<fs::path> unknownFiles() const;
     void writeUnknown(const std::vector<fs::path>& unknown);
     void summary(const std::vector<Counts>& all, std::size_t unknown) const;
+    /** The downloads an add --move cut short was moving. */
+    std::set<fs::path> readMovingRecord() const;
 
     const AuditOptions& m_options;
     const AddContext& m_context;
@@ -155,7 +178,7 @@ bool Add::findReceivers() {
         if (toolpath.empty() || equalsIgnoreCase(toolpath, kUnset)) continue;
         const auto system = systemOfShortname(record.shortnameText());
         if (!system) continue;
-        Receiver receiver{*system, ReportNames(system->shortname()), {}, {}, {}, {}, {}, {}, {}, {}, false, 0, 0};
+        Receiver receiver{*system, ReportNames(system->shortname()), {}, {}, {}, {}, {}, {}, {}, {}, false, 0, 0, {}, {}};
         if (const auto why = whySkipped(record, receiver)) {
             say(m_context.err) << system->shortname() << ": skipped: " << *why << "\n";
             continue;
@@ -208,17 +231,12 @@ Counts Add::counts(const Receiver& receiver, const std::vector<LogEntry>& outcom
     return c;
 }
 
-void Add::apply(Receiver& receiver) {
-    std::optional<MoveJournal> journal;
-    if (!receiver.plan.plan.steps.empty()) journal.emplace(receiver.romdir / receiver.names.log);
+void Add::execute(Receiver& receiver) {
+    receiver.journal = std::make_unique<MoveJournal>(receiver.romdir / receiver.names.log);
+    receiver.outcomes.assign(receiver.plan.plan.steps.size(), std::nullopt);
     ExecutionHooks hooks;
-    hooks.changed = [&](const LogEntry& entry) {
-        if (journal && !journal->append(moveLine(entry, false))) say(m_context.err) << journal->error() << "\n";
-    };
-    hooks.note = [&](const std::string& text) {
-        say(m_context.err) << receiver.system.shortname() << ": " << text << "\n";
-        receiver.notes.push_back(text);
-    };
+    hooks.changed = [&](const LogEntry& entry) { journal(receiver, entry); };
+    hooks.note = [&](const std::string& text) { note(receiver, text); };
     hooks.nameNote = [&](const std::string& text) { say(m_context.err) << "note: " << text << "\n"; };
     hooks.stepFailed = [&] { receiver.stepFailed = true; };
     hooks.stop = [this] { return stopRequested(); };
@@ -227,9 +245,115 @@ void Add::apply(Receiver& receiver) {
         receiver.stepsTotal = total;
         tell(ToolPhase::applying, done, total);
     };
+    hooks.done = [&](std::size_t step, const std::optional<LogEntry>& entry) { receiver.outcomes[step] = entry; };
     receiver.log = executePlan(receiver.plan.plan, m_disk, hooks);
     for (const LogEntry& e : receiver.log) receiver.stepFailed = receiver.stepFailed || e.kind == LogEntry::Kind::failed;
+}
 
+void Add::journal(Receiver& receiver, const LogEntry& entry) const {
+    if (receiver.journal && !receiver.journal->append(moveLine(entry, false))) say(m_context.err) << receiver.journal->error() << "\n";
+}
+
+void Add::note(Receiver& receiver, const std::string& text) const {
+    say(m_context.err) << receiver.system.shortname() << ": " << text << "\n";
+    receiver.notes.push_back(text);
+}
+
+std::vector<bool> Add::broughtNow() const {
+    std::map<Location, std::size_t> index;
+    for (std::size_t i = 0; i < m_files.size(); ++i) index.emplace(m_files[i].location(), i);
+    std::vector<bool> brought(m_files.size(), false);
+    for (const Receiver& receiver : m_receivers)
+        for (std::size_t s = 0; s < receiver.outcomes.size(); ++s) {
+            if (!receiver.outcomes[s] || receiver.outcomes[s]->kind != LogEntry::Kind::moved) continue;
+            const Step& step = receiver.plan.plan.steps[s];
+            std::vector<Location> read = step.sources;
+            read.push_back(step.from);
+            for (const Location& from : read)
+                if (const auto it = index.find(from); it != index.end()) brought[it->second] = true;
+        }
+    return brought;
+}
+
+std::optional<std::string> Add::whyStays(std::size_t file) const {
+    std::size_t members = 0;
+    for (const Receiver& r : m_receivers) members = std::max(members, r.incoming.files[file].dumps.size());
+    for (const Receiver& r : m_receivers)
+        if (!r.incoming.files[file].problem.empty()) return std::string("it cannot be read");
+    for (std::size_t k = 0; k < members; ++k) {
+        bool known = false;
+        for (const Receiver& r : m_receivers) {
+            const auto& dumps = r.incoming.files[file].dumps;
+            if (k >= dumps.size()) continue;
+            const Dump& dump = r.incoming.dumps[dumps[k]];
+            if (dump.candidates.empty()) continue;
+            known = true;
+            const std::uint32_t rom = dump.rom ? *dump.rom : dump.candidates.front();
+            const std::uint32_t game = r.dat->roms()[rom].game;
+            if (!r.collection.have[game])
+                return std::string(r.system.shortname()) + " has not got " + r.dat->games()[game].name + " yet";
+        }
+        if (!known) return std::string("it also holds files no DAT knows");
+    }
+    return std::nullopt;
+}
+
+void Add::settleDownloads(const std::set<fs::path>& earlier) {
+    // What is in the collections now, read back: a game counts only where its files verify.
+    for (Receiver& receiver : m_receivers) auditCollection(receiver);
+    const std::vector<bool> brought = broughtNow();
+    bool synced = false;
+    for (std::size_t i = 0; i < m_files.size(); ++i) {
+        const CollectionFile& file = m_files[i];
+        if (file.link || (!brought[i] && !earlier.contains(file.path()))) continue;
+        Location source = file.location();
+        source.shownWhole = true;
+        // The systems it went to, whose Logs tell what became of it.
+        std::vector<Receiver*> fed;
+        for (Receiver& r : m_receivers) {
+            const auto& dumps = r.incoming.files[i].dumps;
+            if (std::any_of(dumps.begin(), dumps.end(), [&](std::uint32_t d) { return !r.incoming.dumps[d].candidates.empty(); }))
+                fed.push_back(&r);
+        }
+        if (const auto why = whyStays(i)) {
+            for (Receiver* r : fed) note(*r, source.shown() + ": stays where it is: " + *why);
+            continue;
+        }
+        // A copy of a loose file is read back before its original goes.
+        bool same = true;
+        for (Receiver* r : fed)
+            for (std::size_t s = 0; s < r->outcomes.size() && same; ++s) {
+                const Step& step = r->plan.plan.steps[s];
+                if (step.action != Step::Action::bring || step.from != source || !r->outcomes[s] ||
+                    r->outcomes[s]->kind != LogEntry::Kind::moved)
+                    continue;
+                if (const Status checked = m_disk.compare(step.from, step.to); !checked) {
+                    note(*r, source.shown() + ": stays where it is: " + checked.error().message);
+                    same = false;
+                }
+            }
+        if (!same) continue;
+        if (!synced) {
+            for (Receiver& r : m_receivers)
+                if (const Status done = m_disk.sync(Location{r.romdir, {}}); !done) {
+                    note(r, "the downloads stay where they are: " + done.error().message);
+                    return;
+                }
+            synced = true;
+        }
+        if (const Status removed = m_disk.remove(source); !removed) {
+            for (Receiver* r : fed) note(*r, source.shown() + ": brought in, but it cannot be removed: " + removed.error().message);
+            continue;
+        }
+        const LogEntry entry{LogEntry::Kind::removed, source.shown(), {}, {}};
+        for (Receiver* r : fed) {
+            journal(*r, entry);
+            r->log.push_back(entry);
+        }
+    }
+}
+
+void Add::report(Receiver& receiver) {
     // The lists as a "list" run in the ROM folder writes them now.
     auditCollection(receiver);
     const std::vector<std::pair<std::string, std::string>> reports{
@@ -241,6 +365,7 @@ void Add::apply(Receiver& receiver) {
             say(m_context.err) << written.error().message << "\n";
             receiver.stepFailed = true;
         }
+    receiver.journal.reset();
 }
 
 std::vector<fs::path> Add::unknownFiles() const {
@@ -263,6 +388,21 @@ void Add::writeUnknown(const std::vector<fs::path>& unknown) {
     fs::path dir = m_folders.front();
     if ((m_context.readOnly && m_context.readOnly(dir)) || (m_context.writable && !m_context.writable(dir))) dir = m_options.shelf;
     if (const Status written = writeFileAtomic(dir / kUnknownList, text); !written) say(m_context.err) << written.error().message << "\n";
+}
+
+std::set<fs::path> Add::readMovingRecord() const {
+    std::set<fs::path> paths;
+    std::error_code ec;
+    if (!fs::is_regular_file(movingRecord(), ec) || fs::file_size(movingRecord(), ec) > (std::uintmax_t{64} << 20)) return paths;
+    std::ifstream in(movingRecord(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = text.find('\0', start);
+        if (end == std::string::npos) break;
+        if (end > start) paths.insert(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return paths;
 }
 
 void Add::summary(const std::vector<Counts>& all, std::size_t unknown) const {
@@ -339,17 +479,41 @@ int Add::run() {
         m_context.out << "dry run: nothing was changed\n";
         return 0;
     }
+    // A move is recorded before anything is copied, so that a run cut short is finished by the next.
+    std::set<fs::path> earlier;
+    if (m_options.moveIn) {
+        earlier = readMovingRecord();
+        std::set<fs::path> moving = earlier;
+        for (const Receiver& receiver : m_receivers)
+            for (const Step& step : receiver.plan.plan.steps) {
+                moving.insert(step.from.path());
+                for (const Location& from : step.sources) moving.insert(from.path());
+            }
+        std::string text;
+        for (const fs::path& path : moving) text += path.string() + '\0';
+        if (const Status written = writeFileAtomic(movingRecord(), text); !written) {
+            say(m_context.err) << written.error().message << "; nothing was changed\n";
+            return 1;
+        }
+    }
     bool failed = false, stopped = false;
     for (Receiver& receiver : m_receivers) {
         if (stopRequested()) {
             stopped = true;
-            all.push_back(Counts{0, receiver.plan.alreadyHad, 0});
             continue;
         }
-        if (!receiver.plan.plan.steps.empty()) apply(receiver);
-        all.push_back(counts(receiver, receiver.log));
-        failed = failed || receiver.stepFailed;
+        if (!receiver.plan.plan.steps.empty()) execute(receiver);
         stopped = stopped || receiver.stepsDone < receiver.stepsTotal;
+    }
+    if (m_options.moveIn && !stopped) settleDownloads(earlier);
+    for (Receiver& receiver : m_receivers) {
+        all.push_back(counts(receiver, receiver.log));
+        if (!receiver.plan.plan.steps.empty() || !receiver.log.empty()) report(receiver);
+        failed = failed || receiver.stepFailed;
+    }
+    if (m_options.moveIn && !stopped) {
+        std::error_code ec;
+        fs::remove(movingRecord(), ec);
     }
     writeUnknown(unknown);
     summary(all, unknown.size());

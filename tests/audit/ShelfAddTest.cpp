@@ -3,6 +3,7 @@
 // shelf, run as the real program over the demo's settings and DATs.
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
+#include "archive/StreamedArchive.h"
 
 #include "core/Curator.h"
 #include "core/SettingsFile.h"
@@ -10,7 +11,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace sw::audit {
 namespace {
@@ -142,6 +152,77 @@ TEST_F(ShelfAdd, LinksLooseDumpsInWhereAsked) {
     // A zip is written, never linked.
     EXPECT_FALSE(fs::equivalent(snes() / "SNESRen/Bumper Kart (E) [!].zip", in() / "SNES/kart.zip"));
     EXPECT_EQ(add({"--link", "--move"}).status, 2);
+}
+
+TEST_F(ShelfAdd, MovesADownloadOnceAllOfItIsInTheCollections) {
+    const std::string quiet = sw::test::readBytes(in() / "NES/Quiet Tower (U) [!].nes");
+    const auto run = add({"--move"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    // Gone once all of it came in, read back: a zip of both systems' games, a 7z, a loose dump.
+    for (const char* gone : {"both.zip", "NES/comet.7z", "NES/Quiet Tower (U) [!].nes", "SNES/kart.zip"})
+        EXPECT_FALSE(fs::exists(in() / gone)) << gone;
+    EXPECT_EQ(sw::test::readBytes(nes() / "NESRen/Quiet Tower (U) [!].nes"), quiet);
+    // Stays: what no DAT knows, what was refused, what the collection had, a second copy, a link and what it names.
+    for (const char* stays : {"NES/unknown.zip", "NES/Alpha Quest (U) [!].nes", "NES/brick orbit.nes", "NES/copy of Quiet Tower (U) [!].nes",
+                              "NES/echo link.nes"})
+        EXPECT_TRUE(fs::exists(fs::symlink_status(in() / stays))) << stays;
+    EXPECT_TRUE(fs::exists(root / "echo elsewhere.nes"));
+    const std::string nesLog = sw::test::readBytes(nes() / "NESLog.txt");
+    EXPECT_THAT(nesLog, HasSubstr("\r\n" + in().string() + "/NES/Quiet Tower (U) [!].nes -> (removed)\r\n"));
+    EXPECT_THAT(nesLog, HasSubstr("\r\n" + in().string() + "/both.zip -> (removed)\r\n"));
+    EXPECT_THAT(sw::test::readBytes(snes() / "SNESLog.txt"), HasSubstr("\r\n" + in().string() + "/both.zip -> (removed)\r\n"));
+    EXPECT_FALSE(fs::exists(demo() / ".shelfwarden-add-moving"));
+}
+
+/** Kills an add --move at random moments: every dump stays readable somewhere, and a run to the end finishes the job. */
+TEST_F(ShelfAdd, AMoveKilledAtAnyMomentLosesNothingAndTheNextRunFinishesIt) {
+    const auto readable = [&] {
+        std::multiset<std::string> found;
+        for (const fs::path& dir : {in(), nes(), snes()})
+            for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+                if (!entry.is_regular_file() || entry.path().filename().string().starts_with(".")) continue;
+                if (entry.path().extension() == ".txt") continue;
+                if (entry.path().extension() == ".zip")
+                    for (auto& [name, bytes] : test::zipMembers(entry.path())) found.insert(std::move(bytes));
+                else if (entry.path().extension() == ".7z") {
+                    std::vector<std::string> members;
+                    const Status read = readArchive(entry.path(), ArchiveSink{[&](const std::string&, std::uint64_t) { members.emplace_back(); },
+                                                                              [&](std::span<const std::uint8_t> bytes) {
+                                                                                  members.back().append(bytes.begin(), bytes.end());
+                                                                              },
+                                                                              {}});
+                    if (read) found.insert(members.begin(), members.end());
+                }
+                else
+                    found.insert(sw::test::readBytes(entry.path()));
+            }
+        return found;
+    };
+    const std::multiset<std::string> all = readable();
+    const std::string program = SW_AUDIT, shelf = demo().string(), folder = in().string();
+    std::mt19937 random(20270102u);
+    std::uniform_int_distribution<long> moment(0, 250000);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, 1);
+            ::dup2(devnull, 2);
+            ::execl(program.c_str(), program.c_str(), "add", "--shelf", shelf.c_str(), "--move", folder.c_str(), nullptr);
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        const std::multiset<std::string> now = readable();
+        for (const std::string& bytes : all) ASSERT_TRUE(now.contains(bytes)) << "a dump was lost";
+    }
+    const auto run = add({"--move"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const char* gone : {"both.zip", "NES/comet.7z", "NES/Quiet Tower (U) [!].nes", "SNES/kart.zip"})
+        EXPECT_FALSE(fs::exists(in() / gone)) << gone;
+    EXPECT_FALSE(fs::exists(demo() / ".shelfwarden-add-moving"));
 }
 
 TEST_F(ShelfAdd, SkipsASystemThatCannotTakeDumpsAndSaysWhy) {

@@ -618,6 +618,7 @@ void Executor::syncBatch() {
         m_outcomes[i] = settle(m_plan.steps[i]);
         if (m_outcomes[i] && changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
         m_done[i] = true;
+        if (m_hooks.done) m_hooks.done(i, m_outcomes[i]);
     }
     m_waiting.clear();
     release();
@@ -644,6 +645,7 @@ std::vector<LogEntry> Executor::run() {
             if (step.action == Step::Action::writeArchive) m_lookAgain = true;
             if (m_outcomes[i] && changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
             m_done[i] = true;
+            if (m_hooks.done) m_hooks.done(i, m_outcomes[i]);
         }
         if (m_unsyncedArchives >= kBatchArchives || m_unsyncedBytes >= kBatchBytes) syncBatch();
         release();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,8 @@ struct ExecutionHooks {
     std::function<bool()> stop;
     /** After each step: how many steps are done, of how many. */
     std::function<void(std::size_t done, std::size_t total)> progress;
+    /** Each step once carried out, with its Log entry (none for a remark, or an original that stays). */
+    std::function<void(std::size_t step, const std::optional<LogEntry>& entry)> done;
 };
 
 /**
