@@ -3,8 +3,11 @@
 
 #include "GuiText.h"
 
+#include <QAction>
 #include <QFileSystemWatcher>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -107,6 +110,12 @@ TShelf::TShelf(const curator& state, Desktop& desktop, QWidget* parent)
     });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
+    auto* bar = new QMenuBar(this);
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    m_addRoms = file->addAction(QString());
+    m_addRoms->setObjectName(QStringLiteral("AddRoms1"));
+    layout->setMenuBar(bar);
     layout->addWidget(m_table);
 
     m_settle->setSingleShot(true);

@@ -24,7 +24,7 @@ void AddPlanLogic::FormShow(const AddPlan& plan, const std::filesystem::path& fo
                      " into each system's ROM folder. Nothing has been changed yet.";
     systems = plan.systems;
     totallb.caption = plan.totalLine;
-    messageslb.caption = std::string(messages);
+    messageslb.caption = messages.empty() ? std::string() : "The audit tool said:\n" + std::string(messages);
     messageslb.visible = !messages.empty();
 
     steplines.clear();
