@@ -9,8 +9,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace sw {
 
@@ -60,7 +63,7 @@ TAddPlan::TAddPlan(QWidget* parent)
     m_steps->setObjectName(QStringLiteral("stepsview"));
     m_steps->setReadOnly(true);
     m_steps->setLineWrapMode(QPlainTextEdit::NoWrap);
-    m_steps->setMinimumHeight(180);
+    m_steps->setMinimumHeight(8 * m_steps->fontMetrics().height());
 
     auto* buttons = new QDialogButtonBox(this);
     auto* apply = buttons->addButton(displayText(m_logic.Button1.caption), QDialogButtonBox::AcceptRole);
@@ -88,7 +91,7 @@ TAddPlan::TAddPlan(QWidget* parent)
     layout->addWidget(buttons);
     setTabOrder(m_systems, m_showsteps);
     setTabOrder(m_showsteps, m_steps);
-    resize(620, 380);
+    resize(640, 300);
     sync();
 }
 
@@ -112,6 +115,10 @@ void TAddPlan::showPlan() {
         for (int column : {cAdded, cHad, cRefused}) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     }
     for (int column : {cAdded, cHad, cRefused}) m_systems->resizeColumnToContents(column);
+    // As tall as its lines, up to eight of them: the room below is the steps'.
+    const int lines = std::clamp(m_systems->topLevelItemCount(), 2, 8);
+    const int row = m_systems->topLevelItemCount() > 0 ? m_systems->sizeHintForRow(0) : m_systems->fontMetrics().height() + 4;
+    m_systems->setFixedHeight(m_systems->header()->sizeHint().height() + lines * row + 2 * m_systems->frameWidth() + 2);
     if (m_systems->topLevelItemCount() > 0) m_systems->setCurrentItem(m_systems->topLevelItem(0));
     QString steps;
     for (const std::string& line : m_logic.steplines) {
@@ -124,7 +131,15 @@ void TAddPlan::showPlan() {
 void TAddPlan::handle(const std::function<void()>& handler) {
     handler();
     sync();
-    if (!m_logic.shown && isVisible()) QDialog::accept();
+    if (!m_logic.shown && isVisible()) {
+        QDialog::accept();
+        return;
+    }
+    // The steps take room of their own: the dialog grows to hold them, within the screen.
+    layout()->activate();
+    const int wanted = std::max(height(), sizeHint().height());
+    const int room = screen() ? screen()->availableGeometry().height() - 60 : wanted;
+    if (wanted > height()) resize(width(), std::min(wanted, room));
 }
 
 void TAddPlan::sync() {

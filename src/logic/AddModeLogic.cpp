@@ -6,7 +6,7 @@ namespace sw {
 void AddModeLogic::FormShow(const std::filesystem::path& folder) {
     shown = true;
     m_choice.reset();
-    Label1.caption = "Bring the dumps that the DATs know from " + folder.string() + " onto the shelf:";
+    Label1.caption = "The dumps that the DATs know in\n" + folder.string() + "\ncome onto the shelf:";
     // Copy leaves the folder as it was, whatever the user chose the last time.
     checkMode(AddMode::copy);
 }

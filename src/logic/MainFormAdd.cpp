@@ -170,7 +170,7 @@ void MainFormLogic::addFinished(const fs::path& tool, const fs::path& folder, co
         break;
     case AddRunEnd::Kind::stopped:
         m_desktop.message("Adding ROMs from " + folder.string() + " was stopped after the step under way." +
-                          (summary.empty() ? "" : " What was done:\n\n" + summary) + saidText);
+                          (parsed ? " What was done:\n\n" : "\n\n") + summary + saidText);
         break;
     case AddRunEnd::Kind::partial:
         m_desktop.warning("Some ROMs from " + folder.string() + " could not be added." +
