@@ -52,7 +52,12 @@ bool isWindowsProgram(const fs::path& tool) {
 
 Result<ToolCommand> toolCommand(const fs::path& tool, std::string_view params, bool showConsole,
                                 const ExecutableFinder& find) {
-    ToolCommand command{tool, splitParams(params)};
+    return toolCommand(tool, splitParams(params), showConsole, find);
+}
+
+Result<ToolCommand> toolCommand(const fs::path& tool, std::vector<std::string> arguments, bool showConsole,
+                                const ExecutableFinder& find) {
+    ToolCommand command{tool, std::move(arguments)};
     if (isWindowsProgram(tool)) {
         const auto wine = find("wine");
         if (!wine)

@@ -18,6 +18,8 @@ struct ToolCommand {
     std::vector<std::string> arguments;
     /** Runs inside a terminal window, which shows the tool's output to the user. */
     bool inTerminal = false;
+    /** The caller reads all of the standard output (a plan, step by step), not only its last lines. */
+    bool wholeOutput = false;
 };
 
 /** Finds an executable by name on the search path; nothing when there is none. */
@@ -39,6 +41,13 @@ bool isWindowsProgram(const std::filesystem::path& tool);
  * without Wine is an error that names the tool and says what to install.
  */
 Result<ToolCommand> toolCommand(const std::filesystem::path& tool, std::string_view params, bool showConsole,
+                                const ExecutableFinder& find = findOnPath);
+
+/**
+ * The same with whole arguments, each passed as it is: a folder with blanks in its name stays
+ * one argument.
+ */
+Result<ToolCommand> toolCommand(const std::filesystem::path& tool, std::vector<std::string> arguments, bool showConsole,
                                 const ExecutableFinder& find = findOnPath);
 
 /**

@@ -40,6 +40,8 @@ namespace {
 
 /** How much of a tool's error output is kept for the message after its run. */
 constexpr qsizetype kKeptErrorBytes = 64 * 1024;
+/** How much of the standard output is kept when the caller reads all of it: a plan of a million steps. */
+constexpr qsizetype kKeptWholeOutputBytes = 512 * 1024 * 1024;
 
 /** The reading end of a tool's progress stream: whole lines, the last report of each batch. */
 struct ProgressReader {
@@ -207,6 +209,13 @@ std::vector<std::filesystem::path> QtDesktop::askOpenFiles(const FileRequest& re
     return chosen;
 }
 
+std::optional<std::filesystem::path> QtDesktop::askDirectory(std::string_view title, const std::filesystem::path& initial) {
+    const QString chosen =
+        QFileDialog::getExistingDirectory(owner(m_parent), displayText(title), toQ(initial), QFileDialog::ShowDirsOnly);
+    if (chosen.isEmpty()) return std::nullopt;
+    return toPath(chosen);
+}
+
 std::optional<std::filesystem::path> QtDesktop::askSaveFile(const FileRequest& request) {
     return runDialog(makeDialog(owner(m_parent), request, QFileDialog::AcceptSave));
 }
@@ -265,19 +274,21 @@ void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path&
     // to ours and their ends kept: the summary line and the messages after the run.
     auto errors = std::make_shared<QByteArray>();
     auto output = std::make_shared<QByteArray>();
-    auto keep = [](const QByteArray& chunk, QByteArray& kept, FILE* to) {
+    auto keep = [](const QByteArray& chunk, QByteArray& kept, FILE* to, qsizetype limit) {
         std::fwrite(chunk.constData(), 1, static_cast<std::size_t>(chunk.size()), to);
         kept.append(chunk);
-        if (kept.size() > kKeptErrorBytes) kept.remove(0, kept.size() - kKeptErrorBytes);
+        if (kept.size() > limit) kept.remove(0, kept.size() - limit);
     };
+    const qsizetype outputLimit = command.wholeOutput ? kKeptWholeOutputBytes : kKeptErrorBytes;
     if (command.inTerminal) {
         process->setProcessChannelMode(QProcess::ForwardedChannels);
     } else {
         process->setProcessChannelMode(QProcess::SeparateChannels);
         QObject::connect(process, &QProcess::readyReadStandardError, process,
-                         [process, errors, keep] { keep(process->readAllStandardError(), *errors, stderr); });
-        QObject::connect(process, &QProcess::readyReadStandardOutput, process,
-                         [process, output, keep] { keep(process->readAllStandardOutput(), *output, stdout); });
+                         [process, errors, keep] { keep(process->readAllStandardError(), *errors, stderr, kKeptErrorBytes); });
+        QObject::connect(process, &QProcess::readyReadStandardOutput, process, [process, output, keep, outputLimit] {
+            keep(process->readAllStandardOutput(), *output, stdout, outputLimit);
+        });
     }
 
     // The progress stream: a pipe whose writing end the tool inherits under the number the

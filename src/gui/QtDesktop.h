@@ -28,6 +28,7 @@ public:
                                        std::string_view initial) override;
     std::optional<std::filesystem::path> askOpenFile(const FileRequest& request) override;
     std::vector<std::filesystem::path> askOpenFiles(const FileRequest& request) override;
+    std::optional<std::filesystem::path> askDirectory(std::string_view title, const std::filesystem::path& initial) override;
     std::optional<std::filesystem::path> askSaveFile(const FileRequest& request) override;
     bool openUrl(std::string_view url) override;
     bool isReadOnlyMedium(const std::filesystem::path& dir) override;

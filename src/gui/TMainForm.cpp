@@ -3,10 +3,13 @@
 
 #include "QtWorkRunner.h"
 
+#include "DialogOwner.h"
 #include "DirectoryChooser.h"
 #include "GuiText.h"
 #include "ReportView.h"
 #include "TAboutBox.h"
+#include "TAddMode.h"
+#include "TAddPlan.h"
 #include "Tanimation.h"
 #include "Texpbpftp.h"
 #include "Theneedcopyoption.h"
@@ -77,6 +80,20 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     m_compare = new Tmisscompare(desktop, m_categories, m_export, m_copyOptions, this);
     m_shelf = new TShelf(state, desktop, this);
     m_shelf->onChoose = [this](int position) { chooseSystem(position); };
+    m_addMode = new TAddMode(this);
+    m_addPlan = new TAddPlan(this);
+    m_logic.askAddMode = [this](const fs::path& folder) {
+        belongTo(m_addMode, m_addOpener ? m_addOpener : this);
+        return m_addMode->ask(folder);
+    };
+    m_logic.reviewAddPlan = [this](const AddPlan& plan, const fs::path& folder, AddMode mode, std::string_view messages) {
+        belongTo(m_addPlan, m_addOpener ? m_addOpener : this);
+        return m_addPlan->ask(plan, folder, mode, messages);
+    };
+    // The shelf's File menu holds the same command as this window's.
+    m_shelf->addRomsAction()->setText(qs(m_logic.AddRoms1.caption));
+    m_binder.bind(m_shelf->addRomsAction(), m_logic.AddRoms1, ControlBinder::kAll & ~ControlBinder::hint);
+    connect(m_shelf->addRomsAction(), &QAction::triggered, this, [this] { addRoms(m_shelf); });
     m_panesRunner = new QtWorkRunner(this);
     m_logic.panes.setRunner(*m_panesRunner);
     // The panes' logic queues what comes while a pass runs: the window stays usable meanwhile.
@@ -128,6 +145,10 @@ void TMainForm::buildMenus() {
         addAction(deleteMenu, l.deleteitems[static_cast<std::size_t>(i)], kDeleteNames[i],
                   [this, i] { m_logic.deleteClick(i + 1); });
     addAction(file, l.importdat, "importdat", [this] { m_logic.importdatClick(); });
+    auto* addRomsItem = file->addAction(qs(l.AddRoms1.caption));
+    addRomsItem->setObjectName(QStringLiteral("AddRoms1"));
+    m_binder.bind(addRomsItem, l.AddRoms1, ControlBinder::kAll & ~ControlBinder::hint);
+    connect(addRomsItem, &QAction::triggered, this, [this] { addRoms(this); });
     file->addSeparator();
     QAction* quit = addAction(file, l.Quit1, "Quit1", [this] { m_logic.Quit1Click(); });
     quit->setShortcut(QKeySequence::Quit);
@@ -475,6 +496,11 @@ void TMainForm::sync() {
     m_legend->setShown(m_logic.ShowLegend1.checked);
     syncDirectory();
     if (m_shelf->isVisible() && m_shelfSeen != m_logic.shelfchanges) refreshShelf();
+}
+
+void TMainForm::addRoms(QWidget* opener) {
+    m_addOpener = opener;
+    handle([this] { m_logic.AddRoms1Click(); }, true);
 }
 
 void TMainForm::chooseSystem(int position) {

@@ -26,6 +26,8 @@ namespace sw {
 class DirectoryChooser;
 class ReportView;
 class TAboutBox;
+class TAddMode;
+class TAddPlan;
 class Tanimation;
 class Texpbpftp;
 class Theneedcopyoption;
@@ -50,6 +52,8 @@ public:
     TAboutBox* aboutBox() const { return m_about; }
     Tanimation* busyWindow() const { return m_animation; }
     TShelf* shelfWindow() const { return m_shelf; }
+    TAddMode* addModeDialog() const { return m_addMode; }
+    TAddPlan* addPlanDialog() const { return m_addPlan; }
     ReportView* pane(int tag) const { return m_panes.at(static_cast<std::size_t>(tag - 1)); }
     /** Runs report loads and filter passes off the window's thread; the window takes no input meanwhile. */
     QtWorkRunner* panesRunner() const { return m_panesRunner; }
@@ -86,6 +90,8 @@ private:
     /** Runs a handler, then shows the new state (and the panes when they may have changed). */
     void handle(const std::function<void()>& handler, bool panesChange = false);
     void syncDirectory();
+    /** File > "Add ROMs from a Folder…" from this window or the shelf's; its dialogs stand over `opener`. */
+    void addRoms(QWidget* opener);
     /** Makes a system current as choosing it in the selector does. */
     void chooseSystem(int position);
     void refreshShelf();
@@ -101,6 +107,10 @@ private:
     Theneedcopyoption* m_copyOptions = nullptr;
     Tmisscompare* m_compare = nullptr;
     TShelf* m_shelf = nullptr;
+    TAddMode* m_addMode = nullptr;
+    TAddPlan* m_addPlan = nullptr;
+    /** The window whose File menu started Add ROMs: its dialogs stand over it. */
+    QWidget* m_addOpener = nullptr;
     /** The main window's count of shelf changes the shelf window last showed. */
     std::uint64_t m_shelfSeen = 0;
     QtWorkRunner* m_panesRunner = nullptr;

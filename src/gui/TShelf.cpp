@@ -3,8 +3,11 @@
 
 #include "GuiText.h"
 
+#include <QAction>
 #include <QFileSystemWatcher>
 #include <QHeaderView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
@@ -107,6 +110,12 @@ TShelf::TShelf(const curator& state, Desktop& desktop, QWidget* parent)
     });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
+    auto* bar = new QMenuBar(this);
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    m_addRoms = file->addAction(QString());
+    m_addRoms->setObjectName(QStringLiteral("AddRoms1"));
+    layout->setMenuBar(bar);
     layout->addWidget(m_table);
 
     m_settle->setSingleShot(true);
@@ -142,7 +151,8 @@ void TShelf::showLines() {
         m_sized = true;
         const int frame = 2 * m_table->frameWidth() + 8;
         const int width = m_table->header()->length() + frame + m_table->verticalScrollBar()->sizeHint().width();
-        const int height = m_table->header()->height() + frame + m_table->horizontalScrollBar()->sizeHint().height() +
+        const int menu = layout() && layout()->menuBar() ? layout()->menuBar()->sizeHint().height() : 0;
+        const int height = menu + m_table->header()->height() + frame + m_table->horizontalScrollBar()->sizeHint().height() +
                            m_table->topLevelItemCount() * m_table->sizeHintForRow(0);
         const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1600, 1000);
         resize(std::min(width, screen.width() - 40), std::min(height, screen.height() - 40));

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QAction;
 class QFileSystemWatcher;
 class QTimer;
 class QTreeWidget;
@@ -25,6 +26,8 @@ public:
 
     ShelfLogic& logic() { return m_logic; }
     QTreeWidget* table() const { return m_table; }
+    /** File > "Add ROMs from a Folder…": the main window binds it to its own item's control and handler. */
+    QAction* addRomsAction() const { return m_addRoms; }
 
     /** Reads the shelf again and shows it. */
     void refresh();
@@ -38,6 +41,7 @@ private:
 
     ShelfLogic m_logic;
     QTreeWidget* m_table;
+    QAction* m_addRoms;
     QFileSystemWatcher* m_watcher;
     /** Gathers the burst of changes a tool run makes into one refresh. */
     QTimer* m_settle;

@@ -68,6 +68,9 @@ public:
         auto chosen = askOpenFile(request);
         return chosen ? std::vector<std::filesystem::path>{*chosen} : std::vector<std::filesystem::path>{};
     }
+    /** A folder chooser (the desktop's own) opening at `initial`; nothing when the user cancels. */
+    virtual std::optional<std::filesystem::path> askDirectory(std::string_view title,
+                                                              const std::filesystem::path& initial) = 0;
     /** A save-file dialog; nothing when the user cancels. */
     virtual std::optional<std::filesystem::path> askSaveFile(const FileRequest& request) = 0;
     /** Hands a web address or a mailto: link to the desktop; false when nothing could open it. */

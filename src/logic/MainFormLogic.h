@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "AddRomsPlan.h"
 #include "Control.h"
 #include "Desktop.h"
 #include "ReportPanes.h"
@@ -105,6 +106,15 @@ public:
     std::filesystem::path toolsfolder = installedToolsFolder();
     /** File > Import DAT... */
     Control importdat{true, false, true, "Import DAT...", ""};
+    /** File > "Add ROMs from a Folder…", in this window and in the shelf window. */
+    Control AddRoms1{true, false, true, "&Add ROMs from a Folder\u2026", ""};
+    /** Asks copy, move or link for a folder's dumps, modally; nothing on Cancel. The window sets it. */
+    std::function<std::optional<AddMode>(const std::filesystem::path& folder)> askAddMode;
+    /** Shows a dry run's plan modally (with the tool's messages); true for Apply. The window sets it. */
+    std::function<bool(const AddPlan& plan, const std::filesystem::path& folder, AddMode mode, std::string_view messages)>
+        reviewAddPlan;
+    /** Where the folder chooser of Add ROMs opens: the folder added from last; empty for the home directory. */
+    std::filesystem::path addfolder;
     /** The status bar's lasting part: the DAT file the current system's tool will read, or that none is found. */
     Control datstatus;
     /** Where DATs are looked for and imported: the data directories of the environment. */
@@ -190,6 +200,12 @@ public:
     void ShowLegend1Click();
     /** File > Import DAT...: installs the DAT files the user picks for their systems. */
     void importdatClick();
+    /**
+     * File > "Add ROMs from a Folder…": with the tool of the first system in selector order whose
+     * tool is located, plans bringing a folder's dumps into every system's ROM folder (a dry
+     * run), shows the plan and, on Apply, carries it out and reads the shelf again.
+     */
+    void AddRoms1Click();
     /** Names in `datstatus` the DAT file the current system's tool will read. */
     void refreshdatstatus();
     /** The current system's DATs on its tool's search path: those the tool reads, and those it passes over. */
@@ -217,6 +233,11 @@ private:
      */
     void runtool(const std::filesystem::path& tool, const std::string& params, const std::filesystem::path& workdir,
                  std::function<void()> then);
+    /** Runs the audit tool with whole arguments for Add ROMs, its output kept whole. */
+    void runadd(const std::filesystem::path& tool, std::vector<std::string> arguments, const std::string& caption,
+                std::function<void(const ToolOutcome&)> then);
+    /** The end of the run that carried an Add ROMs plan out: the windows read again, the result said. */
+    void addFinished(const std::filesystem::path& tool, const std::filesystem::path& folder, const ToolOutcome& outcome);
     /** The second half of Generate, once the tool copy has ended. */
     void generateFinished();
     /** Ends Generate's job: removes the tool copy and its files, moves the backups back. */

@@ -56,6 +56,20 @@ TEST(ToolCommand, NativeWindowsAndConsoleForms) {
     EXPECT_EQ(hidden->program, dir / "native");
 }
 
+TEST(ToolCommand, WholeArgumentsKeepTheirBlanks) {
+    TempDir dir;
+    writeBytes(dir / "native", "\x7f" "ELF");
+    writeBytes(dir / "DaviNES.exe", "MZ");
+    const Args arguments{"add", "--shelf", "/home/a collector/shelf", "/media/new dumps"};
+    auto native = toolCommand(dir / "native", arguments, false, finder({}));
+    ASSERT_TRUE(native.ok());
+    EXPECT_EQ(native->arguments, arguments);
+    auto windows = toolCommand(dir / "DaviNES.exe", arguments, false, finder({{"wine", "/usr/bin/wine"}}));
+    ASSERT_TRUE(windows.ok());
+    EXPECT_EQ(windows->arguments.front(), (dir / "DaviNES.exe").string());
+    EXPECT_EQ(Args(windows->arguments.begin() + 1, windows->arguments.end()), arguments);
+}
+
 TEST(ToolCommand, WindowsToolWithoutWineNamesTheToolAndTheFix) {
     TempDir dir;
     writeBytes(dir / "DaviSNES.exe", "MZ");

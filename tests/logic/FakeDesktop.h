@@ -66,6 +66,14 @@ public:
         openRequests.push_back(request);
         return take(nextOpenFiles);
     }
+    /** The folder choosers asked for (title, where they opened), and the folders the next ones give. */
+    std::vector<std::pair<std::string, std::filesystem::path>> directoryRequests;
+    std::deque<std::optional<std::filesystem::path>> nextDirectories;
+    void setNextDirectory(std::optional<std::filesystem::path> p) { nextDirectories.push_back(std::move(p)); }
+    std::optional<std::filesystem::path> askDirectory(std::string_view title, const std::filesystem::path& initial) override {
+        directoryRequests.emplace_back(title, initial);
+        return take(nextDirectories);
+    }
     std::optional<std::filesystem::path> askSaveFile(const FileRequest& request) override {
         saveRequests.push_back(request);
         return take(nextSaveFiles);
@@ -99,11 +107,17 @@ public:
     /** Run the programs for real (and wait for them); otherwise `toolOutcome` is reported at once. */
     bool executeTools = false;
     ToolOutcome toolOutcome;
+    /** What the next runs report, one each, before `toolOutcome` (when tools are not executed). */
+    std::deque<ToolOutcome> nextToolOutcomes;
 
     void runTool(const ToolCommand& command, const std::filesystem::path& workdir, std::string_view caption,
                  std::function<void(const ToolOutcome&)> finished) override {
         toolRuns.push_back({command, workdir, std::string(caption)});
-        finished(executeTools ? execute(command, workdir) : toolOutcome);
+        if (executeTools) return finished(execute(command, workdir));
+        if (nextToolOutcomes.empty()) return finished(toolOutcome);
+        const ToolOutcome next = nextToolOutcomes.front();
+        nextToolOutcomes.pop_front();
+        finished(next);
     }
 
     /** Runs a program in a directory and waits for it; its standard output is kept, its errors go nowhere. */

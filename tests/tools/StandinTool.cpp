@@ -11,7 +11,10 @@
 // its error output before it ends. STANDIN_PROGRESS=N makes it report N steps of reading on the
 // descriptor SHELFWARDEN_PROGRESS_FD names, 100 ms apart; SIGTERM then ends it with status 5
 // after the step under way, as the program's own tool does. Its last line of standard output is a
-// summary, as the program's own tool gives.
+// summary, as the program's own tool gives. Asked to "add" (--shelf DIR [--move|--link]
+// [--dry-run] FOLDER), it writes no report and prints a fixed plan for FOLDER: the steps under
+// their systems' headings in a dry run, then the summary lines; STANDIN_SAY and STANDIN_EXIT
+// count there too.
 #include "core/Catalogue.h"
 #include "core/TextUtil.h"
 
@@ -77,6 +80,29 @@ void writeLines(const fs::path& file, const std::string& header, const std::vect
     for (const auto& l : lines) out << l << "\r\n";
 }
 
+/** The answer to "add": a fixed plan over the folder given last. */
+int add(int argc, char** argv) {
+    bool dryRun = false;
+    for (int i = 2; i < argc; ++i)
+        if (std::string_view(argv[i]) == "--dry-run") dryRun = true;
+    const std::string folder = argc > 2 ? argv[argc - 1] : "";
+    if (dryRun)
+        std::cout << "[NES]\n"
+                  << folder << "/alpha.nes -> NESRen/Alpha Quest (U) [!].nes\n"
+                  << folder << "/echo.nes -> NESRen/Echo Island (PD).nes\n"
+                  << "Name taken, not moved: " << folder << "/castle.nes\n"
+                  << "[SNES]\n"
+                  << folder << "/gamma.sfc -> SNESRen/Gamma Zero (JU) [t1].sfc\n";
+    std::cout << "NES: 2 added, 1 already had, 1 refused\n"
+              << "SNES: 1 added, 0 already had, 0 refused\n"
+              << "Total: 3 added, 1 already had, 1 refused; 2 files no DAT knows (ShelfUnknown.txt)\n";
+    if (dryRun) std::cout << "dry run: nothing was changed\n";
+    std::cout << std::flush;
+    if (const char* say = std::getenv("STANDIN_SAY")) std::cerr << say << std::flush;
+    if (const char* status = std::getenv("STANDIN_EXIT")) return std::atoi(status);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -106,6 +132,7 @@ int main(int argc, char** argv) {
         return 5;
     }
 
+    if (argc > 1 && std::string_view(argv[1]) == "add") return add(argc, argv);
     if (std::getenv("STANDIN_NOLIST")) return 0;
     std::string verb = argc > 1 ? argv[1] : "";
     if (verb.size() > 1 && verb.back() == 'd' && verb != "movebad" && verb != "renamebad") verb.pop_back();
