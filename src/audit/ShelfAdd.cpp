@@ -105,6 +105,8 @@ private:
      * from which something was brought in now, or by a move that was cut short (`earlier`).
      */
     void settleDownloads(const std::set<fs::path>& earlier);
+    /** Counts the games brought in as had: the lists then read as a "list" run's would. */
+    void countPlaced(Receiver& receiver) const;
     void report(Receiver& receiver);
     fs::path movingRecord() const { return m_options.shelf / ".shelfwarden-add-moving"; }
     Counts counts(const Receiver& receiver, const std::vector<LogEntry>& outcomes) const;
@@ -298,9 +300,26 @@ std::optional<std::string> Add::whyStays(std::size_t file) const {
     return std::nullopt;
 }
 
+void Add::countPlaced(Receiver& receiver) const {
+    // A game is in once every step that brings it is done: its files were read back as they were written.
+    std::vector<bool> placed(receiver.dat->games().size(), false), missed(receiver.dat->games().size(), false);
+    for (std::size_t s = 0; s < receiver.outcomes.size(); ++s) {
+        const std::uint32_t game = receiver.plan.gameOfStep[s];
+        if (receiver.outcomes[s] && receiver.outcomes[s]->kind == LogEntry::Kind::moved) placed[game] = true;
+        else missed[game] = true;
+    }
+    Audit& audit = receiver.collection;
+    for (std::uint32_t g = 0; g < placed.size(); ++g) {
+        if (!placed[g] || missed[g]) continue;
+        const std::uint32_t title = receiver.dat->titleOf(g);
+        if (audit.have[title]) continue;
+        for (std::uint32_t entry : receiver.dat->alternatives(title)) audit.have[entry] = true;
+        audit.complete[g] = true;
+        ++audit.gamesHad;
+    }
+}
+
 void Add::settleDownloads(const std::set<fs::path>& earlier) {
-    // What is in the collections now, read back: a game counts only where its files verify.
-    for (Receiver& receiver : m_receivers) auditCollection(receiver);
     const std::vector<bool> brought = broughtNow();
     bool synced = false;
     for (std::size_t i = 0; i < m_files.size(); ++i) {
@@ -354,8 +373,6 @@ void Add::settleDownloads(const std::set<fs::path>& earlier) {
 }
 
 void Add::report(Receiver& receiver) {
-    // The lists as a "list" run in the ROM folder writes them now.
-    auditCollection(receiver);
     const std::vector<std::pair<std::string, std::string>> reports{
         {receiver.names.have, haveText(*receiver.dat, receiver.collection, receiver.system.listname)},
         {receiver.names.miss, missText(*receiver.dat, receiver.collection, receiver.system.listname)},
@@ -505,6 +522,7 @@ int Add::run() {
         if (!receiver.plan.plan.steps.empty()) execute(receiver);
         stopped = stopped || receiver.stepsDone < receiver.stepsTotal;
     }
+    for (Receiver& receiver : m_receivers) countPlaced(receiver);
     if (m_options.moveIn && !stopped) settleDownloads(earlier);
     for (Receiver& receiver : m_receivers) {
         all.push_back(counts(receiver, receiver.log));

@@ -74,7 +74,7 @@ MoveResult moveNoReplace(const fs::path& from, const fs::path& to) {
     return place(from, to);
 }
 
-MoveResult copyNoReplace(const fs::path& from, const fs::path& to) {
+MoveResult copyNoReplace(const fs::path& from, const fs::path& to, bool synced) {
     if (MoveResult folder = makeFolderOf(to); folder.outcome != MoveOutcome::moved) return folder;
     struct stat st {};
     if (::lstat(to.c_str(), &st) == 0) return clash();
@@ -85,11 +85,13 @@ MoveResult copyNoReplace(const fs::path& from, const fs::path& to) {
         fs::remove(temporary, ec);
         return MoveResult{MoveOutcome::failed, "cannot copy: " + ec.message()};
     }
-    const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
-    const bool synced = fd >= 0 && ::fsync(fd) == 0;
-    const int err = errno;
-    if (fd >= 0) ::close(fd);
-    MoveResult result = synced ? place(temporary, to) : failed(err);
+    int err = 0;
+    if (synced) {
+        const int fd = ::open(temporary.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || ::fsync(fd) != 0) err = errno;
+        if (fd >= 0) ::close(fd);
+    }
+    MoveResult result = err == 0 ? place(temporary, to) : failed(err);
     if (result.outcome != MoveOutcome::moved) fs::remove(temporary, ec);
     return result;
 }

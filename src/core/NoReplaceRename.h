@@ -39,8 +39,10 @@ MoveResult moveNoReplace(const std::filesystem::path& from, const std::filesyste
  * Copies a file to a new path the same way: written under a hidden temporary name beside the
  * target (temporaryFor, kind ".swtmp-"), synced, then moved in without replacing; a file
  * already there is a clash and stays as it is, and a failed copy leaves nothing behind.
+ * Without `synced` the copy is not synced on its own: its caller makes it durable with others,
+ * by one sync of the file system, before anything relies on it.
  */
-MoveResult copyNoReplace(const std::filesystem::path& from, const std::filesystem::path& to);
+MoveResult copyNoReplace(const std::filesystem::path& from, const std::filesystem::path& to, bool synced = true);
 
 /**
  * moveNoReplace without creating folders, as a Status whose error names both files: "a file

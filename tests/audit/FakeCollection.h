@@ -62,7 +62,7 @@ public:
         files.erase(from);
         return MoveResult{MoveOutcome::moved, {}};
     }
-    MoveResult copy(const Location& from, const Location& to) override {
+    MoveResult copy(const Location& from, const Location& to, Durability /*durability*/) override {
         if (auto failed = call("copy " + from.shown() + " -> " + to.shown())) return MoveResult{MoveOutcome::failed, *failed};
         if (files.contains(to)) return MoveResult{MoveOutcome::clash, {}};
         files[to] = files[from];

@@ -192,7 +192,7 @@ Result<std::vector<ZipWriterMember>> Executor::membersOf(const Step& step) {
 LogEntry Executor::copy(const Step& step) {
     if (!step.nameNote.empty() && m_hooks.nameNote) m_hooks.nameNote(step.nameNote);
     LogEntry entry{LogEntry::Kind::copied, step.from.shown(), step.to.shown(), {}};
-    const MoveResult result = m_collection.copy(step.from, step.to);
+    const MoveResult result = m_collection.copy(step.from, step.to, Durability::now);
     if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
     if (result.outcome == MoveOutcome::failed || result.outcome == MoveOutcome::otherFileSystem) {
         entry.kind = LogEntry::Kind::failed;
@@ -202,17 +202,18 @@ LogEntry Executor::copy(const Step& step) {
 }
 
 LogEntry Executor::bring(const Step& step) {
-    if (!step.link) {
-        LogEntry entry = copy(step);
-        if (entry.kind == LogEntry::Kind::copied) entry.kind = LogEntry::Kind::moved;
-        return entry;
-    }
     if (!step.nameNote.empty() && m_hooks.nameNote) m_hooks.nameNote(step.nameNote);
     LogEntry entry{LogEntry::Kind::moved, step.from.shown(), step.to.shown(), {}};
     const auto cannot = [](const MoveResult& r) { return r.outcome == MoveOutcome::otherFileSystem || r.outcome == MoveOutcome::unsupported; };
-    MoveResult result = m_collection.hardLink(step.from, step.to);
-    if (cannot(result)) result = m_collection.clone(step.from, step.to);
-    if (cannot(result)) result = m_collection.copy(step.from, step.to);
+    MoveResult result{MoveOutcome::unsupported, {}};
+    if (step.link) result = m_collection.hardLink(step.from, step.to);
+    if (step.link && cannot(result)) result = m_collection.clone(step.from, step.to);
+    // Its source stays where it is: the copy is made durable with the batch, by one sync.
+    if (cannot(result)) result = m_collection.copy(step.from, step.to, Durability::batched);
+    if (result.outcome == MoveOutcome::moved) {
+        ++m_unsyncedArchives;
+        m_unsyncedRoots.insert(step.to.root);
+    }
     if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
     if (result.outcome != MoveOutcome::moved && result.outcome != MoveOutcome::clash) {
         entry.kind = LogEntry::Kind::failed;
@@ -293,7 +294,7 @@ LogEntry Executor::moveAcross(const Step& step, LogEntry entry) {
     }
     const Result<Location> record = m_collection.recordMove(step.from, step.to);
     if (!record) return fail(record.error().message);
-    const MoveResult copied = m_collection.copy(step.from, step.to);
+    const MoveResult copied = m_collection.copy(step.from, step.to, Durability::now);
     if (copied.outcome != MoveOutcome::moved) {
         (void)m_collection.remove(*record);
         if (copied.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;

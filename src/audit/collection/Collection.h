@@ -60,8 +60,11 @@ public:
 
     /** Renames a file without ever replacing another (core moveNoReplace). */
     virtual MoveResult move(const Location& from, const Location& to) = 0;
-    /** Copies a file without ever replacing another, synced before it takes its name (core copyNoReplace). */
-    virtual MoveResult copy(const Location& from, const Location& to) = 0;
+    /**
+     * Copies a file without ever replacing another (core copyNoReplace): synced before it takes
+     * its name (`now`), or made durable with others by the next sync (`batched`).
+     */
+    virtual MoveResult copy(const Location& from, const Location& to, Durability durability) = 0;
     /**
      * Writes the member of the zip at `index` as the file `to`, without replacing anything:
      * under a temporary name beside it, its size and CRC32 checked against what is given,

@@ -114,7 +114,9 @@ bool DiskCollection::sameFileSystem(const Location& a, const Location& b) const 
 
 MoveResult DiskCollection::move(const Location& from, const Location& to) { return moveNoReplace(from.path(), to.path()); }
 
-MoveResult DiskCollection::copy(const Location& from, const Location& to) { return copyNoReplace(from.path(), to.path()); }
+MoveResult DiskCollection::copy(const Location& from, const Location& to, Durability durability) {
+    return copyNoReplace(from.path(), to.path(), durability == Durability::now);
+}
 
 namespace {
 

@@ -19,7 +19,7 @@ public:
     bool sameFileSystem(const Location& a, const Location& b) const override;
 
     MoveResult move(const Location& from, const Location& to) override;
-    MoveResult copy(const Location& from, const Location& to) override;
+    MoveResult copy(const Location& from, const Location& to, Durability durability) override;
     MoveResult hardLink(const Location& from, const Location& to) override;
     MoveResult clone(const Location& from, const Location& to) override;
     MoveResult extract(const Location& zip, std::uint64_t index, std::uint64_t size, std::uint32_t crc, const Location& to) override;

@@ -30,6 +30,7 @@ public:
                 continue;
             }
             bring(g);
+            m_out.gameOfStep.resize(m_out.plan.steps.size(), g);
         }
         return std::move(m_out);
     }

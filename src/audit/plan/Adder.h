@@ -30,6 +30,8 @@ struct AddPlan {
     Plan plan;
     /** Games complete among the downloads that the collection has already. */
     std::size_t alreadyHad = 0;
+    /** The game (DAT entry) each step brings in. */
+    std::vector<std::uint32_t> gameOfStep;
 };
 
 /**
