@@ -28,7 +28,10 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <optional>
 #include <set>
 
@@ -122,6 +125,9 @@ private:
     std::vector<Receiver> m_receivers;
     std::vector<CollectionFile> m_files;
     DiskCollection m_disk;
+    /** Messages and progress from the systems' plans carried out side by side. */
+    mutable std::mutex m_output;
+    std::size_t m_stepsDone = 0, m_stepsTotal = 0;
 };
 
 bool Add::findFolders() {
@@ -239,13 +245,18 @@ void Add::execute(Receiver& receiver) {
     ExecutionHooks hooks;
     hooks.changed = [&](const LogEntry& entry) { journal(receiver, entry); };
     hooks.note = [&](const std::string& text) { note(receiver, text); };
-    hooks.nameNote = [&](const std::string& text) { say(m_context.err) << "note: " << text << "\n"; };
+    hooks.nameNote = [&](const std::string& text) {
+        const std::lock_guard lock(m_output);
+        say(m_context.err) << "note: " << text << "\n";
+    };
     hooks.stepFailed = [&] { receiver.stepFailed = true; };
     hooks.stop = [this] { return stopRequested(); };
-    hooks.progress = [&](std::size_t done, std::size_t total) {
+    hooks.progress = [&](std::size_t done, std::size_t) {
+        // The systems' steps as one count, as they go on side by side.
+        const std::lock_guard lock(m_output);
+        m_stepsDone += done - receiver.stepsDone;
         receiver.stepsDone = done;
-        receiver.stepsTotal = total;
-        tell(ToolPhase::applying, done, total);
+        tell(ToolPhase::applying, m_stepsDone, m_stepsTotal);
     };
     hooks.done = [&](std::size_t step, const std::optional<LogEntry>& entry) { receiver.outcomes[step] = entry; };
     receiver.log = executePlan(receiver.plan.plan, m_disk, hooks);
@@ -253,10 +264,14 @@ void Add::execute(Receiver& receiver) {
 }
 
 void Add::journal(Receiver& receiver, const LogEntry& entry) const {
-    if (receiver.journal && !receiver.journal->append(moveLine(entry, false))) say(m_context.err) << receiver.journal->error() << "\n";
+    if (receiver.journal && !receiver.journal->append(moveLine(entry, false))) {
+        const std::lock_guard lock(m_output);
+        say(m_context.err) << receiver.journal->error() << "\n";
+    }
 }
 
 void Add::note(Receiver& receiver, const std::string& text) const {
+    const std::lock_guard lock(m_output);
     say(m_context.err) << receiver.system.shortname() << ": " << text << "\n";
     receiver.notes.push_back(text);
 }
@@ -513,15 +528,25 @@ int Add::run() {
             return 1;
         }
     }
+    // The systems' ROM folders are apart: their plans are carried out side by side, a few at a time.
     bool failed = false, stopped = false;
     for (Receiver& receiver : m_receivers) {
-        if (stopRequested()) {
-            stopped = true;
-            continue;
-        }
-        if (!receiver.plan.plan.steps.empty()) execute(receiver);
-        stopped = stopped || receiver.stepsDone < receiver.stepsTotal;
+        receiver.stepsTotal = receiver.plan.plan.steps.size();
+        m_stepsTotal += receiver.stepsTotal;
     }
+    tell(ToolPhase::applying, 0, m_stepsTotal);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < m_receivers.size();)
+            if (!m_receivers[i].plan.plan.steps.empty() && !stopRequested()) execute(m_receivers[i]);
+    };
+    {
+        std::vector<std::jthread> threads;
+        const std::size_t side = std::min<std::size_t>(m_receivers.size(), 3);
+        for (std::size_t t = 1; t < side; ++t) threads.emplace_back(work);
+        work();
+    }
+    for (const Receiver& receiver : m_receivers) stopped = stopped || receiver.stepsDone < receiver.stepsTotal;
     for (Receiver& receiver : m_receivers) countPlaced(receiver);
     if (m_options.moveIn && !stopped) settleDownloads(earlier);
     for (Receiver& receiver : m_receivers) {

@@ -109,6 +109,8 @@ private:
     std::vector<std::vector<std::pair<bool, std::string>>> m_told;
     std::vector<std::size_t> m_waiting;  // settle steps, in order, waiting for the batch's sync
     std::size_t m_unsyncedArchives = 0;
+    /** Files brought in since the last sync, which it makes durable with the archives. */
+    bool m_unsyncedBring = false;
     /** The folders that new archives went into since the last sync, by root: one sync each. */
     std::set<fs::path> m_unsyncedRoots;
     std::uint64_t m_unsyncedBytes = 0;
@@ -211,8 +213,10 @@ LogEntry Executor::bring(const Step& step) {
     // Its source stays where it is: the copy is made durable with the batch, by one sync.
     if (cannot(result)) result = m_collection.copy(step.from, step.to, Durability::batched);
     if (result.outcome == MoveOutcome::moved) {
-        ++m_unsyncedArchives;
+        // Made durable with the batch's archives, or by the sync at the end: its source stays, so
+        // it does not count toward the batch's size.
         m_unsyncedRoots.insert(step.to.root);
+        m_unsyncedBring = true;
     }
     if (result.outcome == MoveOutcome::clash) entry.kind = LogEntry::Kind::clash;
     if (result.outcome != MoveOutcome::moved && result.outcome != MoveOutcome::clash) {
@@ -607,7 +611,8 @@ void Executor::release() {
 }
 
 void Executor::syncBatch() {
-    if (m_unsyncedArchives > 0) {
+    if (m_unsyncedArchives > 0 || m_unsyncedBring) {
+        m_unsyncedBring = false;
         for (const fs::path& root : m_unsyncedRoots)
             if (const Status synced = m_collection.sync(Location{root, {}}); !synced && !m_syncError) m_syncError = synced.error().message;
         m_unsyncedRoots.clear();
@@ -637,7 +642,7 @@ std::vector<LogEntry> Executor::run() {
         const Step& step = m_plan.steps[i];
         if (m_lookAgain || i >= m_lookAt) prepareAhead(i);
         m_current = i;
-        if (step.action == Step::Action::settleOriginal && (m_unsyncedArchives > 0 || !m_waiting.empty())) {
+        if (step.action == Step::Action::settleOriginal && (m_unsyncedArchives > 0 || m_unsyncedBring || !m_waiting.empty())) {
             // Its notes come first, as when it is carried out at once.
             for (const std::string& text : step.notes) note(text);
             m_waiting.push_back(i);
