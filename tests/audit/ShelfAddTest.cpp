@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -251,6 +252,90 @@ TEST_F(ShelfAdd, EndsWhenTheSettingsCannotBeRead) {
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, HasSubstr((empty / "settings.ini").string() + ": no such file; nothing was changed"));
     EXPECT_EQ(test::runProgram(SW_AUDIT, {"add", in().string()}, root.path(), root.path()).status, 2);
+}
+
+/**
+ * The demo's shelf with DATs of our own: a NES game over two files, and dumps to bring in
+ * from a folder that holds one of its files zipped and the other loose, a dump forged to the
+ * size and CRC32 of a ROM but other bytes, and a game of each system.
+ */
+class ShelfAddOwnDats : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto made = test::runProgram(SW_AUDIT, {"--make-demo", demo().string()}, root.path(), root.path());
+        ASSERT_EQ(made.status, 0) << made.err;
+        for (const char* system : {"NES", "SNES"}) {
+            fs::remove_all(demo() / "roms" / system);
+            fs::create_directories(demo() / "roms" / system);
+        }
+        sw::test::writeBytes(demo() / "tools/NES.dat",
+                             test::datText({{"Spread (U)", {{"s1.bin", s1}, {"s2.bin", s2}}}, {"Alpha (U)", {{"Alpha (U).nes", alpha}}},
+                                            {"Beta (U)", {{"Beta (U).nes", beta}}}},
+                                           "Nintendo - Nintendo Entertainment System"));
+        sw::test::writeBytes(demo() / "tools/SNES.dat", test::datText({{"Gamma (U)", {{"Gamma (U).sfc", gamma}}}},
+                                                                      "Nintendo - Super Nintendo Entertainment System"));
+        fs::create_directories(in());
+        test::writeZip(in() / "spread.zip", {{"first.bin", s1}});
+        sw::test::writeBytes(in() / "s2.bin", s2);
+        sw::test::writeBytes(in() / "forged.nes", test::forgeCrc(test::romBytes(70, alpha.size() - 4), test::crcOf(alpha)));
+        sw::test::writeBytes(in() / "beta.nes", beta);
+        sw::test::writeBytes(in() / "gamma.sfc", gamma);
+    }
+    fs::path demo() const { return root / "demo"; }
+    fs::path in() const { return root / "in"; }
+    fs::path nes() const { return demo() / "roms/NES"; }
+    test::RunOutput add(std::vector<std::string> args, const fs::path& folder) const {
+        args.insert(args.begin(), {"add", "--shelf", demo().string()});
+        args.push_back(folder.string());
+        return test::runProgram(SW_AUDIT, args, root.path(), root.path());
+    }
+
+    sw::test::TempDir root;
+    const std::string s1 = test::romBytes(61, 3000), s2 = test::romBytes(62, 3000), alpha = test::romBytes(63, 4096),
+                      beta = test::romBytes(64, 4096), gamma = test::romBytes(65, 8192);
+};
+
+TEST_F(ShelfAddOwnDats, AGameOverAZipAndALooseFileEveryGameZippedAndACollisionRefused) {
+    const auto dry = add({"--zip", "--dry-run"}, in());
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    EXPECT_THAT(dry.out, HasSubstr(in().string() + "/spread.zip + " + in().string() + "/s2.bin -> NESRen/Spread (U).zip\n"));
+    EXPECT_THAT(dry.out, HasSubstr(in().string() + "/beta.nes -> NESRen/Beta (U).zip\n"));
+    EXPECT_THAT(dry.out, HasSubstr(in().string() + "/gamma.sfc -> SNESRen/Gamma (U).zip\n"));
+    EXPECT_THAT(dry.out, Not(HasSubstr("Alpha")));
+    EXPECT_THAT(dry.err, HasSubstr("forged.nes: size and CRC32 agree with Alpha (U)"));
+    EXPECT_THAT(dry.out, HasSubstr("Total: 3 added, 0 already had, 0 refused; 1 files no DAT knows (ShelfUnknown.txt)\n"));
+}
+
+TEST_F(ShelfAddOwnDats, MovesIntoACollectionOnAnotherFileSystem) {
+    if (::mount("none", nes().c_str(), "tmpfs", 0, "size=4m") != 0) GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{nes()};
+    const auto run = add({"--move"}, in());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(sw::test::readBytes(nes() / "NESRen/Beta (U).nes"), beta);
+    EXPECT_THAT(test::zipMembers(nes() / "NESRen/Spread (U).zip"), ElementsAre(std::pair<std::string, std::string>{"s1.bin", s1},
+                                                                             std::pair<std::string, std::string>{"s2.bin", s2}));
+    for (const char* gone : {"beta.nes", "spread.zip", "s2.bin", "gamma.sfc"}) EXPECT_FALSE(fs::exists(in() / gone)) << gone;
+    EXPECT_EQ(sw::test::readBytes(in() / "forged.nes").size(), alpha.size());
+}
+
+TEST_F(ShelfAddOwnDats, ListsTheUnknownInTheShelfWhenTheFolderIsReadOnly) {
+    const fs::path readOnly = root / "read-only in";
+    fs::create_directories(readOnly);
+    if (::mount(in().c_str(), readOnly.c_str(), nullptr, MS_BIND, nullptr) != 0) GTEST_SKIP() << "this machine does not allow bind mounts";
+    struct Unmount {
+        fs::path at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{readOnly};
+    if (::mount(nullptr, readOnly.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0)
+        GTEST_SKIP() << "this machine does not allow read-only mounts";
+    const auto run = add({}, readOnly);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::exists(nes() / "NESRen/Beta (U).nes"));
+    EXPECT_THAT(sw::test::readBytes(demo() / "ShelfUnknown.txt"), HasSubstr(readOnly.string() + "/forged.nes\r\n"));
+    EXPECT_FALSE(fs::exists(in() / "ShelfUnknown.txt"));
 }
 
 }  // namespace
