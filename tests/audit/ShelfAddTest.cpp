@@ -306,6 +306,18 @@ TEST_F(ShelfAddOwnDats, AGameOverAZipAndALooseFileEveryGameZippedAndACollisionRe
     EXPECT_THAT(dry.out, HasSubstr("Total: 3 added, 0 already had, 0 refused; 1 files no DAT knows (ShelfUnknown.txt)\n"));
 }
 
+TEST_F(ShelfAddOwnDats, CompletesAGameTheCollectionHoldsInPart) {
+    fs::remove(in() / "spread.zip");
+    sw::test::writeBytes(nes() / "s1.bin", s1);
+    const auto run = add({}, in());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(sw::test::readBytes(nes() / "NESLog.txt"), HasSubstr("\r\ns1.bin + " + in().string() + "/s2.bin -> NESRen/Spread (U).zip\r\n"));
+    EXPECT_THAT(test::zipMembers(nes() / "NESRen/Spread (U).zip"), ElementsAre(std::pair<std::string, std::string>{"s1.bin", s1},
+                                                                             std::pair<std::string, std::string>{"s2.bin", s2}));
+    EXPECT_EQ(sw::test::readBytes(nes() / "s1.bin"), s1);
+    EXPECT_THAT(sw::test::readBytes(nes() / "NESHave.txt"), HasSubstr("Spread (U)"));
+}
+
 TEST_F(ShelfAddOwnDats, MovesIntoACollectionOnAnotherFileSystem) {
     if (::mount("none", nes().c_str(), "tmpfs", 0, "size=4m") != 0) GTEST_SKIP() << "this machine does not allow mounting a tmpfs";
     struct Unmount {
