@@ -1,0 +1,287 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "NameTags.h"
+
+#include "core/TextUtil.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <utility>
+
+namespace sw::audit {
+
+namespace {
+
+constexpr std::array<std::string_view, kNameKindCount> kKindWords{
+    "bios",   "beta",     "proto",       "demo",     "sample", "kiosk", "promo",    "program",  "debug",       "unlicensed", "pirate",
+    "aftermarket", "homebrew", "hack", "bad", "overdump", "trained", "translation", "fixed", "alternate", "pd",
+};
+
+/** No-Intro's region words and the collector's codes for them. */
+constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kRegionWords{{
+    {"USA", "USA"},         {"Europe", "EUR"},      {"Japan", "JPN"},   {"World", "WORLD"},  {"Australia", "AUS"},
+    {"Brazil", "BRA"},      {"Canada", "CAN"},      {"China", "CHN"},   {"France", "FRA"},   {"Germany", "GER"},
+    {"Greece", "GRE"},      {"Hong Kong", "HK"},    {"Italy", "ITA"},   {"Korea", "KOR"},    {"Netherlands", "NED"},
+    {"Spain", "SPA"},       {"Sweden", "SWE"},      {"United Kingdom", "UK"}, {"UK", "UK"},  {"Finland", "FIN"},
+    {"Asia", "ASI"},        {"Taiwan", "TAI"},      {"Russia", "RUS"},  {"Unknown", "UNK"},  {"Scandinavia", "SCANDINAVIA"},
+}};
+
+/** The codes the collector names regions by. */
+constexpr std::array<std::string_view, 24> kRegionCodes{
+    "USA", "EUR", "JPN", "WORLD", "AUS", "BRA", "CAN", "CHN", "FRA", "GER", "GRE", "HK",
+    "ITA", "KOR", "NED", "SPA", "SWE", "UK",  "FIN", "ASI", "TAI", "RUS", "UNK", "SCANDINAVIA",
+};
+
+/** Other region words No-Intro uses, each a region named by the word in upper case. */
+constexpr std::array<std::string_view, 30> kOtherRegionWords{
+    "Argentina", "Austria",   "Belgium",      "Chile",       "Croatia",     "Czech",   "Denmark",  "Estonia",
+    "Hungary",   "India",     "Ireland",      "Israel",      "Latin America", "Mexico", "New Zealand", "Norway",
+    "Poland",    "Portugal",  "Singapore",    "South Africa", "Switzerland", "Turkey", "Ukraine",  "United Arab Emirates",
+    "Thailand",  "Indonesia", "Philippines",  "Malaysia",    "Iceland",     "Romania",
+};
+
+/** The legend's country codes, each a whole part, and the collector's codes for them. */
+constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kLegendCodes{{
+    {"U", "USA"}, {"E", "EUR"}, {"J", "JPN"}, {"W", "WORLD"}, {"UK", "UK"}, {"SW", "SWE"}, {"GR", "GRE"},
+    {"FN", "FIN"}, {"HK", "HK"}, {"NL", "NED"}, {"A", "AUS"}, {"C", "CHN"}, {"F", "FRA"}, {"G", "GER"},
+    {"I", "ITA"}, {"K", "KOR"}, {"S", "SPA"}, {"Unk", "UNK"}, {"-", "UNK"},
+}};
+
+constexpr std::array<std::string_view, 30> kLanguages{
+    "En", "Ja", "Fr", "De", "Es", "It", "Nl", "Sv", "Pt", "Zh", "Ko", "Ru", "Da", "No", "Fi", "Pl",
+    "Ca", "Cs", "El", "Hr", "Hu", "Is", "Tr", "Ar", "He", "Id", "Th", "Ro", "Bg", "Uk",
+};
+
+/** The languages a region implies when a name gives none. */
+constexpr std::array<std::pair<std::string_view, std::string_view>, 20> kImplied{{
+    {"USA", "En"}, {"EUR", "En"}, {"UK", "En"}, {"AUS", "En"}, {"CAN", "En"}, {"WORLD", "En"}, {"JPN", "Ja"},
+    {"FRA", "Fr"}, {"GER", "De"}, {"SPA", "Es"}, {"ITA", "It"}, {"NED", "Nl"}, {"SWE", "Sv"}, {"KOR", "Ko"},
+    {"CHN", "Zh"}, {"TAI", "Zh"}, {"HK", "Zh"}, {"BRA", "Pt"}, {"RUS", "Ru"}, {"FIN", ""},
+}};
+
+/** Parenthesised kind words (the first word of an item, case ignored). */
+constexpr std::array<std::pair<std::string_view, NameKind>, 17> kKindItems{{
+    {"beta", NameKind::beta},         {"proto", NameKind::proto},       {"prototype", NameKind::proto},
+    {"demo", NameKind::demo},         {"sample", NameKind::sample},     {"kiosk", NameKind::kiosk},
+    {"promo", NameKind::promo},       {"program", NameKind::program},   {"debug", NameKind::debug},
+    {"unl", NameKind::unlicensed},    {"unlicensed", NameKind::unlicensed}, {"pirate", NameKind::pirate},
+    {"aftermarket", NameKind::aftermarket}, {"homebrew", NameKind::homebrew}, {"hack", NameKind::hack},
+    {"pd", NameKind::pd},             {"bios", NameKind::bios},
+}};
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    return text;
+}
+
+std::string upper(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+std::vector<std::string_view> items(std::string_view part) {
+    std::vector<std::string_view> out;
+    std::size_t start = 0;
+    while (start <= part.size()) {
+        const std::size_t end = std::min(part.find(',', start), part.size());
+        out.push_back(trimmed(part.substr(start, end - start)));
+        start = end + 1;
+    }
+    return out;
+}
+
+void addUnique(std::vector<std::string>& into, std::string value) {
+    if (std::find(into.begin(), into.end(), value) == into.end()) into.push_back(std::move(value));
+}
+
+std::optional<std::string> regionOfWord(std::string_view word) {
+    for (const auto& [name, code] : kRegionWords)
+        if (equalsIgnoreCase(name, word)) return std::string(code);
+    for (const std::string_view name : kOtherRegionWords)
+        if (equalsIgnoreCase(name, word)) return upper(name);
+    return std::nullopt;
+}
+
+std::optional<std::string> languageOf(std::string_view word) {
+    for (const std::string_view code : kLanguages)
+        if (equalsIgnoreCase(code, word)) return std::string(code);
+    return std::nullopt;
+}
+
+/** "Rev 1", "Rev A", "REV2", "v1.1": the revision's parts; nothing for an item that is none. */
+std::optional<std::vector<std::uint32_t>> revisionOf(std::string_view item) {
+    std::string_view rest;
+    if (item.size() > 4 && equalsIgnoreCase(item.substr(0, 4), "rev ")) rest = trimmed(item.substr(4));
+    else if (item.size() > 3 && equalsIgnoreCase(item.substr(0, 3), "rev") && std::isdigit(static_cast<unsigned char>(item[3])))
+        rest = item.substr(3);
+    else if (item.size() > 1 && (item[0] == 'v' || item[0] == 'V') && std::isdigit(static_cast<unsigned char>(item[1])))
+        rest = item.substr(1);
+    else
+        return std::nullopt;
+    std::vector<std::uint32_t> parts;
+    std::size_t pos = 0;
+    while (pos < rest.size()) {
+        const unsigned char c = static_cast<unsigned char>(rest[pos]);
+        if (std::isdigit(c)) {
+            std::uint32_t n = 0;
+            while (pos < rest.size() && std::isdigit(static_cast<unsigned char>(rest[pos])))
+                n = n * 10 + static_cast<std::uint32_t>(rest[pos++] - '0');
+            parts.push_back(n);
+        } else if (std::isalpha(c)) {
+            parts.push_back(static_cast<std::uint32_t>(std::toupper(c) - 'A' + 1));
+            ++pos;
+        } else if (c == '.') {
+            ++pos;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (parts.empty()) return std::nullopt;
+    return parts;
+}
+
+/** A bracket code's kind: "[b1]", "[h1C]", "[T+Fre]", "[!]", "[BIOS]". */
+bool readBracket(std::string_view code, NameTags& tags) {
+    if (code == "!") return tags.verified = true;
+    if (equalsIgnoreCase(code, "BIOS")) return tags.kinds[static_cast<std::size_t>(NameKind::bios)] = true;
+    if (code.empty()) return false;
+    // A code letter, then nothing, a number, a sign or the capitals of a group's name.
+    const unsigned char next = code.size() > 1 ? static_cast<unsigned char>(code[1]) : 0;
+    if (next != 0 && !std::isdigit(next) && next != '+' && next != '-' && !std::isupper(next)) return false;
+    NameKind kind;
+    switch (code[0]) {
+        case 'b': kind = NameKind::bad; break;
+        case 'o': kind = NameKind::overdump; break;
+        case 't': kind = NameKind::trained; break;
+        case 'T': kind = NameKind::translation; break;
+        case 'f': kind = NameKind::fixed; break;
+        case 'a': kind = NameKind::alternate; break;
+        case 'h': kind = NameKind::hack; break;
+        case 'p': kind = NameKind::pirate; break;
+        default: return false;
+    }
+    tags.kinds[static_cast<std::size_t>(kind)] = true;
+    return true;
+}
+
+/** One item of a parenthesised part: a region word, a kind, a revision, a translation; false when it is none. */
+bool readItem(std::string_view item, NameTags& tags) {
+    if (const auto region = regionOfWord(item)) {
+        addUnique(tags.regions, *region);
+        return true;
+    }
+    if (auto revision = revisionOf(item)) {
+        tags.revision = std::move(*revision);
+        return true;
+    }
+    if (item.size() > 1 && item[0] == 'T' && (item[1] == '+' || item[1] == '-')) {
+        tags.kinds[static_cast<std::size_t>(NameKind::translation)] = true;
+        return true;
+    }
+    const std::string_view first = item.substr(0, std::min(item.find(' '), item.size()));
+    for (const auto& [word, kind] : kKindItems)
+        if (equalsIgnoreCase(word, first)) {
+            tags.kinds[static_cast<std::size_t>(kind)] = true;
+            return true;
+        }
+    return false;
+}
+
+/** A whole parenthesised part; gives the items that are no tag, which stay in the title. */
+std::vector<std::string_view> readParens(std::string_view part, NameTags& tags) {
+    for (const auto& [code, region] : kLegendCodes)
+        if (part == code) {
+            addUnique(tags.regions, std::string(region));
+            return {};
+        }
+    // A run of the legend's one-letter codes: "(JU)" is Japan and USA.
+    static constexpr std::string_view kLetters = "UEJWACFGIKS";
+    if (part.size() > 1 && !regionOfWord(part) &&
+        std::all_of(part.begin(), part.end(), [](char c) { return kLetters.find(c) != std::string_view::npos; })) {
+        for (char c : part)
+            for (const auto& [code, region] : kLegendCodes)
+                if (code.size() == 1 && code[0] == c) addUnique(tags.regions, std::string(region));
+        return {};
+    }
+    const std::vector<std::string_view> all = items(part);
+    if (std::all_of(all.begin(), all.end(), [](std::string_view i) { return languageOf(i).has_value(); })) {
+        for (std::string_view i : all) addUnique(tags.languages, *languageOf(i));
+        tags.languagesGiven = true;
+        return {};
+    }
+    std::vector<std::string_view> rest;
+    for (std::string_view i : all)
+        if (!readItem(i, tags)) rest.push_back(i);
+    return rest;
+}
+
+}  // namespace
+
+std::string_view kindWord(NameKind kind) { return kKindWords[static_cast<std::size_t>(kind)]; }
+
+std::optional<NameKind> kindOfWord(std::string_view word) {
+    for (std::size_t k = 0; k < kKindWords.size(); ++k)
+        if (equalsIgnoreCase(kKindWords[k], word)) return static_cast<NameKind>(k);
+    return std::nullopt;
+}
+
+std::string kindWords() {
+    std::string text;
+    for (const std::string_view word : kKindWords) text += (text.empty() ? "" : ",") + std::string(word);
+    return text;
+}
+
+std::string regionCodes() {
+    std::string text;
+    for (const std::string_view code : kRegionCodes) text += (text.empty() ? "" : ",") + std::string(code);
+    return text;
+}
+
+bool isRegionCode(std::string_view code) {
+    if (std::find(kRegionCodes.begin(), kRegionCodes.end(), code) != kRegionCodes.end()) return true;
+    return std::any_of(kOtherRegionWords.begin(), kOtherRegionWords.end(), [&](std::string_view w) { return upper(w) == code; });
+}
+
+bool isLanguageCode(std::string_view code) { return languageOf(code).has_value(); }
+
+NameTags readNameTags(std::string_view name) {
+    NameTags tags;
+    std::string title;
+    std::size_t pos = 0;
+    while (pos < name.size()) {
+        const char open = name[pos];
+        const char close = open == '(' ? ')' : open == '[' ? ']' : '\0';
+        const std::size_t end = close ? name.find(close, pos + 1) : std::string_view::npos;
+        if (end == std::string_view::npos) {
+            title += name[pos++];
+            continue;
+        }
+        const std::string_view part = name.substr(pos + 1, end - pos - 1);
+        if (open == '[') {
+            if (!readBracket(part, tags)) title += std::string(name.substr(pos, end - pos + 1));
+        } else if (const std::vector<std::string_view> rest = readParens(part, tags); !rest.empty()) {
+            // What is no tag stays in the title: "(Disk 1)", "(Tengen)".
+            title += '(';
+            for (std::size_t i = 0; i < rest.size(); ++i) title += (i ? ", " : "") + std::string(rest[i]);
+            title += ')';
+        }
+        pos = end + 1;
+    }
+    // Blanks collapsed, none at either end.
+    std::string collapsed;
+    for (char c : title) {
+        if (c == ' ' && (collapsed.empty() || collapsed.back() == ' ')) continue;
+        collapsed += c;
+    }
+    while (!collapsed.empty() && collapsed.back() == ' ') collapsed.pop_back();
+    tags.title = std::move(collapsed);
+    if (!tags.languagesGiven)
+        for (const std::string& region : tags.regions)
+            for (const auto& [code, language] : kImplied)
+                if (code == region && !language.empty()) addUnique(tags.languages, std::string(language));
+    return tags;
+}
+
+}  // namespace sw::audit

@@ -1,0 +1,85 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "OneGameOneRom.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <tuple>
+
+namespace sw::audit {
+
+namespace {
+
+/** The place in `order` of the best of `values`; one past the end for none. */
+std::size_t placeIn(const std::vector<std::string>& order, const std::vector<std::string>& values) {
+    std::size_t best = order.size();
+    for (const std::string& v : values) {
+        const auto it = std::find(order.begin(), order.end(), v);
+        best = std::min(best, static_cast<std::size_t>(it - order.begin()));
+    }
+    return best;
+}
+
+int verification(const NameTags& tags) {
+    if (tags.verified) return 0;
+    return tags.has(NameKind::fixed) || tags.has(NameKind::alternate) ? 2 : 1;
+}
+
+std::string lowered(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+}  // namespace
+
+int tierOf(const NameTags& tags) {
+    using K = NameKind;
+    for (const K kind : {K::bad, K::overdump, K::hack, K::trained, K::translation, K::pirate})
+        if (tags.has(kind)) return 3;
+    for (const K kind : {K::beta, K::proto, K::demo, K::sample, K::kiosk, K::promo, K::program, K::debug})
+        if (tags.has(kind)) return 2;
+    return 1;
+}
+
+bool ranksBefore(const Candidate& a, const Candidate& b, const Preferences& p) {
+    const auto key = [&](const Candidate& c) {
+        const std::size_t languages = p.languages.empty() ? 0 : placeIn(p.languages, c.tags.languages);
+        return std::make_tuple(tierOf(c.tags), placeIn(p.regions, c.tags.regions), languages, verification(c.tags));
+    };
+    if (key(a) != key(b)) return key(a) < key(b);
+    // The newest revision: the greater parts first; none is the oldest.
+    if (a.tags.revision != b.tags.revision) return a.tags.revision > b.tags.revision;
+    if (a.parent != b.parent) return a.parent;
+    return a.name < b.name;
+}
+
+GroupChoice chooseInGroup(std::vector<Candidate> candidates, const Preferences& preferences) {
+    std::sort(candidates.begin(), candidates.end(), [&](const Candidate& a, const Candidate& b) { return ranksBefore(a, b, preferences); });
+    GroupChoice choice;
+    if (!candidates.empty()) choice.preferred = candidates.front().game;
+    for (const Candidate& c : candidates)
+        if (c.owned) {
+            choice.chosen = c.game;
+            break;
+        }
+    return choice;
+}
+
+std::vector<std::vector<std::uint32_t>> groupsOf(const dat::Dat& dat) {
+    std::vector<std::vector<std::uint32_t>> groups;
+    if (!dat.groups().empty()) {
+        for (const dat::DatGroup& group : dat.groups()) groups.push_back(group.games);
+        return groups;
+    }
+    std::map<std::string, std::size_t> groupOf;
+    for (std::uint32_t g = 0; g < dat.games().size(); ++g) {
+        if (!dat.isTitle(g)) continue;
+        auto [it, added] = groupOf.try_emplace(lowered(readNameTags(dat.games()[g].name).title), groups.size());
+        if (added) groups.emplace_back();
+        groups[it->second].push_back(g);
+    }
+    return groups;
+}
+
+}  // namespace sw::audit

@@ -1,0 +1,58 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include "select/NameTags.h"
+
+#include "dat/Dat.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sw::audit {
+
+/** The collector's order of regions and of languages, best first. */
+struct Preferences {
+    std::vector<std::string> regions{"USA", "WORLD", "EUR", "JPN"};
+    /** None: languages do not rank. */
+    std::vector<std::string> languages;
+};
+
+/** A game of a group as the choice sees it. */
+struct Candidate {
+    std::uint32_t game = 0;
+    std::string name;
+    NameTags tags;
+    /** The DAT gives parents and this game is one. */
+    bool parent = false;
+    bool owned = false;
+};
+
+/** 1 for a usable release, 2 for a pre-release (beta, proto, demo...), 3 for the rest (bad, hack, pirate...); the worse of two. */
+int tierOf(const NameTags& tags);
+
+/**
+ * True when `a` ranks before `b`: by tier; by the place in the collector's order of the best
+ * of its regions (a game with none of them after all that have one); by its languages the
+ * same way when some are preferred; verified before plain before fixed or alternate; the
+ * newest revision; a parent before its clones; and last the name, byte by byte.
+ */
+bool ranksBefore(const Candidate& a, const Candidate& b, const Preferences& preferences);
+
+/** The best-ranked version of a group, and the best-ranked one the collector owns. */
+struct GroupChoice {
+    std::optional<std::uint32_t> preferred;
+    std::optional<std::uint32_t> chosen;
+};
+
+GroupChoice chooseInGroup(std::vector<Candidate> candidates, const Preferences& preferences);
+
+/**
+ * The groups of a DAT's games (the first entry of each name): the DAT's own parent/clone
+ * groups where it gives them; else games whose names without their tags are the same
+ * (ignoring case) are one group. In the order their first game appears.
+ */
+std::vector<std::vector<std::uint32_t>> groupsOf(const dat::Dat& dat);
+
+}  // namespace sw::audit
