@@ -2,6 +2,7 @@
 #include "ArgumentParser.h"
 
 #include <algorithm>
+#include <cctype>
 #include <utility>
 
 namespace sw::audit {
@@ -19,6 +20,40 @@ void splitAtBlanks(std::string_view arg, std::vector<std::string>& words) {
 
 Error wrongWord(std::string_view word, std::string_view why) {
     return Error{"'" + std::string(word) + "': " + std::string(why)};
+}
+
+std::vector<std::string> commaList(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t end = std::min(text.find(',', start), text.size());
+        if (end > start) words.emplace_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    return words;
+}
+
+/** The value of a list option, each word checked: the regions, languages or kinds it names. */
+Status readListOption(std::string_view option, std::string_view value, ListRules& rules) {
+    const std::vector<std::string> words = commaList(value);
+    if (words.empty()) return wrongWord(option, "needs a comma-separated list");
+    for (const std::string& word : words) {
+        std::string upper = word;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (option == "--exclude") {
+            const auto kind = kindOfWord(word);
+            if (!kind) return wrongWord(word, "is not a kind; the kinds are: " + kindWords());
+            rules.exclude.push_back(*kind);
+        } else if (option == "--prefer-regions" || option == "--regions") {
+            if (!isRegionCode(upper)) return wrongWord(word, "is not a region; the regions are: " + regionCodes());
+            (option == "--regions" ? rules.regions : rules.preferences.regions).push_back(upper);
+        } else {
+            const auto code = languageCode(word);
+            if (!code) return wrongWord(word, "is not a language; the languages are: " + languageCodes());
+            (option == "--languages" ? rules.languages : rules.preferences.languages).push_back(*code);
+        }
+    }
+    return success();
 }
 
 /**
@@ -66,7 +101,9 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "add") return parseAdd(args, i);
         // An option's value is not the verb.
-        if (args[i] == "--system" || args[i] == "--dat" || args[i] == "--make-demo" || args[i] == "--fixdat" || args[i] == "--to") {
+        if (args[i] == "--system" || args[i] == "--dat" || args[i] == "--make-demo" || args[i] == "--fixdat" || args[i] == "--to" ||
+            args[i] == "--prefer-regions" || args[i] == "--prefer-languages" || args[i] == "--exclude" || args[i] == "--regions" ||
+            args[i] == "--languages") {
             ++i;
             continue;
         }
@@ -76,6 +113,7 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
     // Options with a value take the next argument whole (a path may hold blanks); the words
     // of the parameter string are gathered apart.
     std::vector<std::string> words;
+    bool preferenceGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string_view arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -103,6 +141,14 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
         } else if (arg == "--fixdat") {
             if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
             options.fixdat = args[++i];
+        } else if (arg == "--1g1r") {
+            options.lists.oneGame = true;
+        } else if (arg == "--prefer-regions" || arg == "--prefer-languages" || arg == "--exclude" || arg == "--regions" ||
+                   arg == "--languages") {
+            if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
+            if (arg == "--prefer-regions") options.lists.preferences.regions.clear();
+            if (const Status read = readListOption(arg, args[++i], options.lists); !read) return read.error();
+            if (arg.starts_with("--prefer-")) preferenceGiven = true;
         } else if (arg == "--to") {
             if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
             options.cleanTo = args[++i];
@@ -112,6 +158,7 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
             splitAtBlanks(arg, words);
         }
     }
+    if (preferenceGiven && !options.lists.oneGame) return Error{"--prefer-regions and --prefer-languages go with --1g1r"};
     const bool haveVerb = !words.empty();
     if (haveVerb && words.front() == "clean") {
         // The tool's own verb, which the front end's parameter words do not have: the Have and
@@ -142,6 +189,8 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
 std::string usageText(std::string_view program) {
     std::string p(program);
     return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--torrentzip] [--system SHORT] [--dat FILE] [--fixdat FILE]\n"
+           "       " + p + " VERB ... [--1g1r [--prefer-regions LIST] [--prefer-languages LIST]] [--exclude KINDS]\n"
+           "              [--regions LIST] [--languages LIST]\n"
            "       " + p + " [--no-cache | --clear-cache] VERB ...\n"
            "       " + p + " clean --to DIR [--dry-run] [--system SHORT] [--dat FILE]\n"
            "       " + p + " add --shelf DIR [--move | --link] [--zip] [--dry-run] FOLDER...\n"
@@ -187,6 +236,15 @@ std::string usageText(std::string_view program) {
            "                       the collections (or had already); one holding anything else stays\n"
            "  --link               with add: a loose dump that stays loose is hard-linked in\n"
            "                       (else cloned where the file system can, else copied)\n"
+           "  --1g1r               one game, one ROM: the Have and Miss lists count groups of\n"
+           "                       versions of a game (the DAT's parents and clones, else by\n"
+           "                       title), each named by its best version owned or the best of\n"
+           "                       all; SHORTBetter.txt lists the groups with a better version\n"
+           "  --prefer-regions LIST  with --1g1r: the regions in order (USA,WORLD,EUR,JPN)\n"
+           "  --prefer-languages LIST  with --1g1r: the languages in order (none)\n"
+           "  --exclude KINDS      leave out games of these kinds (beta,proto,hack...)\n"
+           "  --regions LIST       keep only games of one of these regions\n"
+           "  --languages LIST     keep only games of one of these languages\n"
            "  --to DIR             with clean: the folder the files no DAT knows go to (not\n"
            "                       inside the ROM folder); a name taken there is never replaced\n"
            "  --no-cache           read every file in full; the digest cache is neither read nor\n"

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "select/OneGameOneRom.h"
+
 #include "core/Result.h"
 #include "core/ToolRequest.h"
 
@@ -47,6 +49,8 @@ struct AuditOptions {
     bool moveIn = false;
     /** add --link: loose dumps linked in (hard link, else clone, else copy) rather than copied. */
     bool linkIn = false;
+    /** --1g1r, --prefer-regions, --prefer-languages, --exclude, --regions, --languages: how the lists count games. */
+    ListRules lists;
     /** The verb "clean": the files no DAT knows go to `cleanTo` (--to DIR). */
     bool clean = false;
     std::filesystem::path cleanTo;

@@ -56,6 +56,8 @@ private:
     bool loadDat();
     bool fixdatAllowed(std::string_view consequence);
     std::vector<std::string> skipNames() const;
+    /** The list of groups had whose preferred version is not owned (one game, one ROM). */
+    std::string betterName() const { return std::string(m_system.shortname()) + "Better.txt"; }
     /** For clean: the folder the files no DAT knows go to, whole; a failure (exit 2) when it lies inside the ROM folder. */
     bool prepareCleanTarget();
     /** For clean: the tool's own files, which stay where they are. */
@@ -134,8 +136,9 @@ bool Run::prepareCategories() {
 }
 
 std::vector<std::string> Run::skipNames() const {
-    std::vector<std::string> names{m_names.have, m_names.miss, m_names.log, m_names.scan, m_names.dupes,
-                                   m_names.groupinfo, "Davi_ZIP.txt", std::string(kCategoryFileName)};
+    std::vector<std::string> names{m_names.have,      m_names.miss,   m_names.log,
+                                   m_names.scan,      m_names.dupes,  m_names.groupinfo,
+                                   betterName(),      "Davi_ZIP.txt", std::string(kCategoryFileName)};
     std::error_code ec;
     for (const fs::path& datFile : m_datFiles)
         if (fs::equivalent(fs::absolute(datFile, ec).parent_path(), m_context.workdir, ec)) names.push_back(datFile.filename().string());
@@ -253,8 +256,16 @@ void Run::showPlan(const Plan& plan) const {
 
 bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log, bool& logWritten) {
     std::vector<std::pair<std::string, std::string>> reports;
-    reports.emplace_back(m_names.have, haveText(*m_dat, m_audit, m_system.listname));
-    reports.emplace_back(m_names.miss, missText(*m_dat, m_audit, m_system.listname));
+    if (m_options.lists.active()) {
+        // Counted by groups or filtered: the first lines end with the choice, which readers of the lists pass over.
+        const ListedGames listed = listGames(*m_dat, m_audit, m_options.lists);
+        reports.emplace_back(m_names.have, haveText(*m_dat, listed, m_system.listname));
+        reports.emplace_back(m_names.miss, missText(*m_dat, listed, m_system.listname));
+        if (m_options.lists.oneGame) reports.emplace_back(betterName(), betterText(*m_dat, listed));
+    } else {
+        reports.emplace_back(m_names.have, haveText(*m_dat, m_audit, m_system.listname));
+        reports.emplace_back(m_names.miss, missText(*m_dat, m_audit, m_system.listname));
+    }
     const bool stayed = std::any_of(log.begin(), log.end(), stayedInPlace) || m_stepFailed;
     // A stopped run always leaves its Log: it is the only account of what was done.
     if (m_moving && (m_options.request.changes != ChangeLog::none || m_options.clean || stayed || m_stepsDone < m_stepsTotal))

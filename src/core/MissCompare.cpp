@@ -184,6 +184,7 @@ Result<MissSide> loadmissside(const fs::path& file) {
     side.missing = *missing;
     side.known = *known;
     side.system = misssystem(*header);
+    side.choice = missChoice(*header);
     // The names are the lines from the third on. The header's count sizes the list up front,
     // bounded by the file's size (a name line is rarely under eight bytes), so a wrong count costs little.
     std::error_code ec;
@@ -261,6 +262,7 @@ MissComparison comparenames(const std::vector<std::string>& yours, const std::ve
 Result<MissComparison> comparemisslists(const MissSide& yours, const MissSide& his, const Collation& collation,
                                         const Progress& progress) {
     if (yours.known != his.known) return Error{std::string(kNotSameVersion)};
+    if (yours.choice != his.choice) return Error{std::string(kNotSameChoice)};
     return comparenames(yours.names, his.names, collation, progress);
 }
 

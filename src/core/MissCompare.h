@@ -15,6 +15,8 @@ namespace sw {
 
 inline constexpr std::string_view kNotMissList = "This file isn't a Valid Missing file";
 inline constexpr std::string_view kNotSameVersion = "You didn't use the same version of DaviXXX.exe, Process Canceled";
+inline constexpr std::string_view kNotSameChoice =
+    "The two lists do not count the same games (one game, one ROM, or filters), Process Canceled";
 
 /** One side of a comparison: a Miss list as loaded. */
 struct MissSide {
@@ -23,6 +25,8 @@ struct MissSide {
     std::int32_t known = -1;
     /** misssystem of the header: the short name, or "" when the system is not recognised. */
     std::string system;
+    /** missChoice of the header: how the list counts games (" (one game, one ROM: ...)"), or "" for every game. */
+    std::string choice;
     /** The entries: every line from the third on, unchanged. */
     std::vector<std::string> names;
 };
@@ -50,7 +54,10 @@ struct MissComparison {
 MissComparison comparenames(const std::vector<std::string>& yours, const std::vector<std::string>& his,
                             const Collation& collation, const Progress& progress = {});
 
-/** comparenames of two lists, after checking their known counts agree (else kNotSameVersion). */
+/**
+ * comparenames of two lists, after checking their known counts agree (else kNotSameVersion)
+ * and that they count games alike (else kNotSameChoice).
+ */
 Result<MissComparison> comparemisslists(const MissSide& yours, const MissSide& his, const Collation& collation,
                                         const Progress& progress = {});
 

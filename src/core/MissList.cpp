@@ -69,6 +69,13 @@ Result<std::string> readMissHeader(const std::filesystem::path& list) { return r
 
 bool ismisslist(std::string_view header) { return header.starts_with(kMissPrefix); }
 
+std::string missChoice(std::string_view header) {
+    if (!header.ends_with(")")) return {};
+    for (const std::string_view opening : {" (one game, one ROM: ", " (excluding ", " (only "})
+        if (const std::size_t at = header.find(opening); at != std::string_view::npos) return std::string(header.substr(at));
+    return {};
+}
+
 std::optional<std::int32_t> missingCount(std::string_view header) { return digitsAt(header, skipToDigit(header, 0)); }
 
 std::optional<std::int32_t> knownCount(std::string_view header) {

@@ -20,6 +20,12 @@ inline constexpr std::string_view kMissPrefix = " You are missing ";
 /** The first line of a list, without its line end, cut to kMissHeaderLimit bytes. */
 Result<std::string> readMissHeader(const std::filesystem::path& list);
 
+/**
+ * How a list counts games, as its first line ends: " (one game, one ROM: USA,EUR; En)", or a
+ * filter alone (" (excluding beta)", " (only USA)"); empty for a list of every game.
+ */
+std::string missChoice(std::string_view header);
+
 /** True when the header begins with " You are missing " (case significant). */
 bool ismisslist(std::string_view header);
 

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tags of games' names in both naming styles, and the best version of each group of them.
+#include "AuditFixture.h"
+#include "core/MissList.h"
 #include "select/NameTags.h"
 #include "select/OneGameOneRom.h"
 
@@ -137,6 +139,34 @@ TEST(GroupsOf, AreTheDatsOwnOrInferredFromTheNamesWithoutTheirTags) {
     // A DAT that names parents: its own groups, whatever the names say.
     const dat::Dat own = datOf({{"Quest (USA)", ""}, {"Quest (Japan)", ""}, {"Quest Two (USA)", "Quest (USA)"}});
     EXPECT_EQ(groupsOf(own), (std::vector<std::vector<std::uint32_t>>{{0, 2}, {1}}));
+}
+
+/** A run of the tool with one game, one ROM: the lists count groups, name their versions, and tell better ones. */
+TEST(OneGameOneRomRun, ListsCountGroupsAndNameTheBestVersions) {
+    test::AuditBench bench;
+    const std::vector<test::GameSpec> games{{"Quest (USA)", test::romBytes(1, 1000)},      {"Quest (Europe)", test::romBytes(2, 1000)},
+                                            {"Quest (Japan)", test::romBytes(3, 1000)},    {"Other (USA) (Beta)", test::romBytes(4, 1000)},
+                                            {"Other (Japan)", test::romBytes(5, 1000)},    {"Third (USA)", test::romBytes(6, 1000)}};
+    bench.writeDat(games);
+    bench.put("qe.nes", games[1].bytes);
+    bench.put("qj.nes", games[2].bytes);
+    bench.put("oj.nes", games[4].bytes);
+    ASSERT_EQ(bench.run({"list", "--1g1r"}).status, 0);
+    const std::string choice = " (one game, one ROM: USA,WORLD,EUR,JPN)";
+    EXPECT_EQ(bench.report("Have.txt"), " You have 2 of 3 known NES/Famicom" + choice + "\r\n\r\nQuest (Europe)\r\nOther (Japan)\r\n");
+    EXPECT_EQ(bench.report("Miss.txt"), " You are missing 1 of 3 known NES/Famicom" + choice + "\r\n\r\nThird (USA)\r\n");
+    EXPECT_EQ(bench.report("Better.txt"), "Quest (Europe) -> Quest (USA)\r\n");
+    // The lists' readers pass over the choice.
+    const std::string header = " You are missing 1 of 3 known NES/Famicom" + choice;
+    EXPECT_EQ(sw::knownCount(header), 3);
+    EXPECT_EQ(sw::misssystem(header), sw::misssystem(" You are missing 1 of 3 known NES/Famicom"));
+    EXPECT_FALSE(sw::misssystem(header).empty());
+
+    // Filters without it: every game left counts on its own.
+    ASSERT_EQ(bench.run({"list", "--exclude", "beta", "--regions", "usa"}).status, 0);
+    EXPECT_EQ(bench.report("Have.txt"), " You have 0 of 2 known NES/Famicom (excluding beta; only USA)\r\n\r\n");
+    EXPECT_THAT(bench.run({"list", "--exclude", "betas"}).err, ::testing::HasSubstr("'betas': is not a kind; the kinds are: bios,beta,"));
+    EXPECT_EQ(bench.run({"list", "--prefer-regions", "EUR"}).status, 2);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/MissCompare.h"
+#include "core/MissList.h"
 
 #include "Reference.h"
 #include "TestSupport.h"
@@ -124,6 +125,20 @@ TEST(MissCompare, DifferentKnownCountsCancel) {
     r = comparemisslists(yours, his, english());
     ASSERT_TRUE(r.ok());
     EXPECT_EQ(r->youneed, Names{"a"});
+}
+
+TEST(MissCompare, ListsThatCountGamesDifferentlyCancel) {
+    EXPECT_EQ(missChoice(" You are missing 3 of 9 known NES/Famicom (one game, one ROM: USA,EUR; En)"), " (one game, one ROM: USA,EUR; En)");
+    EXPECT_EQ(missChoice(" You are missing 3 of 9 known NES/Famicom (excluding beta)"), " (excluding beta)");
+    EXPECT_EQ(missChoice(" You are missing 3 of 9 known NES/Famicom"), "");
+    MissSide yours, his;
+    yours.known = his.known = 10;
+    yours.choice = " (one game, one ROM: USA,WORLD,EUR,JPN)";
+    auto r = comparemisslists(yours, his, english());
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().message, std::string(kNotSameChoice));
+    his.choice = yours.choice;
+    EXPECT_TRUE(comparemisslists(yours, his, english()).ok());
 }
 
 TEST(MissCompare, ProgressCountsEveryName) {

@@ -49,6 +49,36 @@ std::string haveText(const Dat& dat, const Audit& audit, std::string_view listna
                         " known " + std::string(listname));
 }
 
+namespace {
+
+std::string listOf(const Dat& dat, const std::vector<std::uint32_t>& games, const std::string& header) {
+    std::string text;
+    appendLine(text, header);
+    appendLine(text, "");
+    for (const std::uint32_t g : games) appendLine(text, gameName(dat, g));
+    return text;
+}
+
+}  // namespace
+
+std::string haveText(const Dat& dat, const ListedGames& listed, std::string_view listname) {
+    return listOf(dat, listed.had,
+                  reportLine(" You have " + std::to_string(listed.had.size()) + " of " + std::to_string(listed.known) + " known " +
+                             std::string(listname) + listed.choice));
+}
+
+std::string missText(const Dat& dat, const ListedGames& listed, std::string_view listname) {
+    return listOf(dat, listed.missing,
+                  reportLine(" You are missing " + std::to_string(listed.missing.size()) + " of " + std::to_string(listed.known) +
+                             " known " + std::string(listname) + listed.choice));
+}
+
+std::string betterText(const Dat& dat, const ListedGames& listed) {
+    std::string text;
+    for (const auto& [owned, preferred] : listed.better) appendLine(text, gameName(dat, owned) + " -> " + gameName(dat, preferred));
+    return text;
+}
+
 std::string missText(const Dat& dat, const Audit& audit, std::string_view listname) {
     const std::size_t missing = dat.titleCount() - audit.haveCount();
     return gameList(dat, audit, false,

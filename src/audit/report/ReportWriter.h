@@ -3,6 +3,7 @@
 
 #include "model/Audit.h"
 #include "model/LogEntry.h"
+#include "model/Selection.h"
 
 #include "core/ToolRequest.h"
 #include "dat/Dat.h"
@@ -21,6 +22,15 @@ std::string haveText(const dat::Dat& dat, const Audit& audit, std::string_view l
 
 /** " You are missing N of M known NAME", an empty line, then one missing game per line. */
 std::string missText(const dat::Dat& dat, const Audit& audit, std::string_view listname);
+
+/** The Have list of games counted as `listed` says (by groups, or filtered): the first line ends with its choice. */
+std::string haveText(const dat::Dat& dat, const ListedGames& listed, std::string_view listname);
+
+/** The Miss list the same way: the preferred version of each group not had. */
+std::string missText(const dat::Dat& dat, const ListedGames& listed, std::string_view listname);
+
+/** Each group had whose preferred version is not owned, "owned name -> preferred name"; empty text when there is none. */
+std::string betterText(const dat::Dat& dat, const ListedGames& listed);
 
 /**
  * The Log's line for a step that changed the collection, line end included: "old -> new"

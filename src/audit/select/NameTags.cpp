@@ -246,6 +246,14 @@ bool isRegionCode(std::string_view code) {
 
 bool isLanguageCode(std::string_view code) { return languageOf(code).has_value(); }
 
+std::optional<std::string> languageCode(std::string_view code) { return languageOf(code); }
+
+std::string languageCodes() {
+    std::string text;
+    for (const std::string_view code : kLanguages) text += (text.empty() ? "" : ",") + std::string(code);
+    return text;
+}
+
 NameTags readNameTags(std::string_view name) {
     NameTags tags;
     std::string title;

@@ -56,5 +56,9 @@ std::string regionCodes();
 bool isRegionCode(std::string_view code);
 /** True for a two-letter language code No-Intro writes (case ignored). */
 bool isLanguageCode(std::string_view code);
+/** The code as No-Intro writes it ("en" -> "En"); nothing for a code it does not write. */
+std::optional<std::string> languageCode(std::string_view code);
+/** Every language code, comma-separated: for the message that refuses an unknown one. */
+std::string languageCodes();
 
 }  // namespace sw::audit

@@ -66,6 +66,81 @@ GroupChoice chooseInGroup(std::vector<Candidate> candidates, const Preferences& 
     return choice;
 }
 
+namespace {
+
+bool kept(const NameTags& tags, const ListRules& rules) {
+    for (const NameKind kind : rules.exclude)
+        if (tags.has(kind)) return false;
+    const auto any = [](const std::vector<std::string>& wanted, const std::vector<std::string>& have) {
+        return wanted.empty() || std::any_of(have.begin(), have.end(), [&](const std::string& v) {
+                   return std::find(wanted.begin(), wanted.end(), v) != wanted.end();
+               });
+    };
+    return any(rules.regions, tags.regions) && any(rules.languages, tags.languages);
+}
+
+std::string joined(const std::vector<std::string>& words) {
+    std::string text;
+    for (const std::string& w : words) text += (text.empty() ? "" : ",") + w;
+    return text;
+}
+
+std::string choiceText(const ListRules& rules) {
+    std::vector<std::string> parts;
+    if (rules.oneGame) {
+        parts.push_back(joined(rules.preferences.regions));
+        if (!rules.preferences.languages.empty()) parts.push_back(joined(rules.preferences.languages));
+    }
+    if (!rules.exclude.empty()) {
+        std::vector<std::string> words;
+        for (const NameKind kind : rules.exclude) words.emplace_back(kindWord(kind));
+        parts.push_back("excluding " + joined(words));
+    }
+    if (!rules.regions.empty()) parts.push_back("only " + joined(rules.regions));
+    if (!rules.languages.empty()) parts.push_back("only " + joined(rules.languages));
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : "; ") + part;
+    return " (" + std::string(rules.oneGame ? "one game, one ROM: " : "") + text + ")";
+}
+
+}  // namespace
+
+ListedGames listGames(const dat::Dat& dat, const Audit& audit, const ListRules& rules) {
+    ListedGames listed;
+    listed.choice = choiceText(rules);
+    std::vector<std::vector<std::uint32_t>> groups;
+    if (rules.oneGame) {
+        groups = groupsOf(dat);
+    } else {
+        for (std::uint32_t g = 0; g < dat.games().size(); ++g)
+            if (dat.isTitle(g)) groups.push_back({g});
+    }
+    // A group is named where its first game stands: the lists keep the DAT's order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> had, missing;
+    for (const std::vector<std::uint32_t>& group : groups) {
+        std::vector<Candidate> candidates;
+        for (const std::uint32_t g : group) {
+            NameTags tags = readNameTags(dat.games()[g].name);
+            if (!kept(tags, rules)) continue;
+            const bool parent = dat.hasClones() && dat.games()[g].cloneof.empty();
+            candidates.push_back(Candidate{g, dat.games()[g].name, std::move(tags), parent, audit.have[g]});
+        }
+        if (candidates.empty()) continue;
+        ++listed.known;
+        const std::uint32_t first = candidates.front().game;
+        const GroupChoice choice = chooseInGroup(std::move(candidates), rules.preferences);
+        if (choice.chosen) {
+            had.emplace_back(first, *choice.chosen);
+            if (rules.oneGame && *choice.chosen != *choice.preferred) listed.better.emplace_back(*choice.chosen, *choice.preferred);
+        } else {
+            missing.emplace_back(first, *choice.preferred);
+        }
+    }
+    for (const auto& [first, game] : had) listed.had.push_back(game);
+    for (const auto& [first, game] : missing) listed.missing.push_back(game);
+    return listed;
+}
+
 std::vector<std::vector<std::uint32_t>> groupsOf(const dat::Dat& dat) {
     std::vector<std::vector<std::uint32_t>> groups;
     if (!dat.groups().empty()) {

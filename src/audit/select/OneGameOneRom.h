@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "model/Audit.h"
+#include "model/Selection.h"
 #include "select/NameTags.h"
 
 #include "dat/Dat.h"
@@ -47,6 +49,29 @@ struct GroupChoice {
 };
 
 GroupChoice chooseInGroup(std::vector<Candidate> candidates, const Preferences& preferences);
+
+/** How the lists count games: by groups, and which games the filters leave. */
+struct ListRules {
+    /** One game, one ROM: a group counts once, as its chosen or preferred version. */
+    bool oneGame = false;
+    Preferences preferences;
+    /** Games of these kinds are left out. */
+    std::vector<NameKind> exclude;
+    /** Only games of one of these regions, and of one of these languages, are kept; none: all. */
+    std::vector<std::string> regions;
+    std::vector<std::string> languages;
+
+    bool active() const { return oneGame || !exclude.empty() || !regions.empty() || !languages.empty(); }
+};
+
+/**
+ * The games the lists name under the rules: the filters leave a game with none of the kinds
+ * excluded and (when given) one of the regions and one of the languages; with one game, one
+ * ROM a group the filters empty is gone, a group is had when any version is owned, and it is
+ * named by its chosen (had) or preferred (missing) version; without it every game left counts
+ * on its own.
+ */
+ListedGames listGames(const dat::Dat& dat, const Audit& audit, const ListRules& rules);
 
 /**
  * The groups of a DAT's games (the first entry of each name): the DAT's own parent/clone
