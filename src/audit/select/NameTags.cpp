@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <unordered_map>
 #include <utility>
 
 namespace sw::audit {
@@ -96,19 +97,37 @@ void addUnique(std::vector<std::string>& into, std::string value) {
     if (std::find(into.begin(), into.end(), value) == into.end()) into.push_back(std::move(value));
 }
 
-std::optional<std::string> regionOfWord(std::string_view word) {
-    for (const auto& [name, code] : kRegionWords)
-        if (equalsIgnoreCase(name, word)) return std::string(code);
-    for (const std::string_view name : kOtherRegionWords)
-        if (equalsIgnoreCase(name, word)) return upper(name);
-    return std::nullopt;
+std::string lowerKey(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
 }
 
-std::optional<std::string> languageOf(std::string_view word) {
-    for (const std::string_view code : kLanguages)
-        if (equalsIgnoreCase(code, word)) return std::string(code);
-    return std::nullopt;
+/** The words an item may be, by their lower-case spelling: built once. */
+struct Words {
+    std::unordered_map<std::string, std::string> regions, languages;
+    Words() {
+        for (const auto& [name, code] : kRegionWords) regions.emplace(lowerKey(name), std::string(code));
+        for (const std::string_view name : kOtherRegionWords) regions.emplace(lowerKey(name), upper(name));
+        for (const std::string_view code : kLanguages) languages.emplace(lowerKey(code), std::string(code));
+    }
+};
+
+const Words& words() {
+    static const Words table;
+    return table;
 }
+
+std::optional<std::string> lookUp(const std::unordered_map<std::string, std::string>& table, std::string_view word) {
+    if (word.empty() || word.size() > 24) return std::nullopt;
+    const auto it = table.find(lowerKey(word));
+    if (it == table.end()) return std::nullopt;
+    return it->second;
+}
+
+std::optional<std::string> regionOfWord(std::string_view word) { return lookUp(words().regions, word); }
+
+std::optional<std::string> languageOf(std::string_view word) { return lookUp(words().languages, word); }
 
 /** "Rev 1", "Rev A", "REV2", "v1.1": the revision's parts; nothing for an item that is none. */
 std::optional<std::vector<std::uint32_t>> revisionOf(std::string_view item) {

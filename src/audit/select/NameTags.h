@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,7 +37,7 @@ struct NameTags {
     std::vector<std::string> languages;
     bool languagesGiven = false;
     /** The kinds, one flag each (NameKind as index). */
-    std::vector<bool> kinds = std::vector<bool>(kNameKindCount, false);
+    std::array<bool, kNameKindCount> kinds{};
     /** "[!]": a dump verified good. */
     bool verified = false;
     /** "(Rev 1)", "(Rev A)", "(v1.1)": its parts as numbers (a letter by its place, A = 1); empty for none, the oldest. */

@@ -103,14 +103,33 @@ std::string choiceText(const ListRules& rules) {
     return " (" + std::string(rules.oneGame ? "one game, one ROM: " : "") + text + ")";
 }
 
+/** The groups by title, from tags read already (one per game; only those of titles are used). */
+std::vector<std::vector<std::uint32_t>> groupsByTitle(const dat::Dat& dat, const std::vector<NameTags>& tags) {
+    std::vector<std::vector<std::uint32_t>> groups;
+    std::map<std::string, std::size_t> groupOf;
+    for (std::uint32_t g = 0; g < dat.games().size(); ++g) {
+        if (!dat.isTitle(g)) continue;
+        auto [it, added] = groupOf.try_emplace(lowered(tags[g].title), groups.size());
+        if (added) groups.emplace_back();
+        groups[it->second].push_back(g);
+    }
+    return groups;
+}
+
 }  // namespace
 
 ListedGames listGames(const dat::Dat& dat, const Audit& audit, const ListRules& rules) {
     ListedGames listed;
     listed.choice = choiceText(rules);
+    // Each name's tags are read once, for the groups and the ranking alike.
+    std::vector<NameTags> tags(dat.games().size());
+    for (std::uint32_t g = 0; g < dat.games().size(); ++g)
+        if (dat.isTitle(g)) tags[g] = readNameTags(dat.games()[g].name);
     std::vector<std::vector<std::uint32_t>> groups;
-    if (rules.oneGame) {
-        groups = groupsOf(dat);
+    if (rules.oneGame && !dat.groups().empty()) {
+        for (const dat::DatGroup& group : dat.groups()) groups.push_back(group.games);
+    } else if (rules.oneGame) {
+        groups = groupsByTitle(dat, tags);
     } else {
         for (std::uint32_t g = 0; g < dat.games().size(); ++g)
             if (dat.isTitle(g)) groups.push_back({g});
@@ -120,10 +139,9 @@ ListedGames listGames(const dat::Dat& dat, const Audit& audit, const ListRules& 
     for (const std::vector<std::uint32_t>& group : groups) {
         std::vector<Candidate> candidates;
         for (const std::uint32_t g : group) {
-            NameTags tags = readNameTags(dat.games()[g].name);
-            if (!kept(tags, rules)) continue;
+            if (!kept(tags[g], rules)) continue;
             const bool parent = dat.hasClones() && dat.games()[g].cloneof.empty();
-            candidates.push_back(Candidate{g, dat.games()[g].name, std::move(tags), parent, audit.have[g]});
+            candidates.push_back(Candidate{g, dat.games()[g].name, std::move(tags[g]), parent, audit.have[g]});
         }
         if (candidates.empty()) continue;
         ++listed.known;
@@ -147,14 +165,10 @@ std::vector<std::vector<std::uint32_t>> groupsOf(const dat::Dat& dat) {
         for (const dat::DatGroup& group : dat.groups()) groups.push_back(group.games);
         return groups;
     }
-    std::map<std::string, std::size_t> groupOf;
-    for (std::uint32_t g = 0; g < dat.games().size(); ++g) {
-        if (!dat.isTitle(g)) continue;
-        auto [it, added] = groupOf.try_emplace(lowered(readNameTags(dat.games()[g].name).title), groups.size());
-        if (added) groups.emplace_back();
-        groups[it->second].push_back(g);
-    }
-    return groups;
+    std::vector<NameTags> tags(dat.games().size());
+    for (std::uint32_t g = 0; g < dat.games().size(); ++g)
+        if (dat.isTitle(g)) tags[g] = readNameTags(dat.games()[g].name);
+    return groupsByTitle(dat, tags);
 }
 
 }  // namespace sw::audit
