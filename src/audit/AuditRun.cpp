@@ -98,6 +98,8 @@ private:
     std::optional<CategoryTable> m_categoryTable;
     std::optional<CategoryMatcher> m_categories;
     Audit m_audit;
+    /** The games the lists name when they count groups or are filtered. */
+    std::optional<ListedGames> m_listed;
     /** clean: where the files no DAT knows go. */
     fs::path m_cleanTo;
     /** Remarks for standard error, the Log and the Scan report. */
@@ -258,10 +260,10 @@ bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log,
     std::vector<std::pair<std::string, std::string>> reports;
     if (m_options.lists.active()) {
         // Counted by groups or filtered: the first lines end with the choice, which readers of the lists pass over.
-        const ListedGames listed = listGames(*m_dat, m_audit, m_options.lists);
-        reports.emplace_back(m_names.have, haveText(*m_dat, listed, m_system.listname));
-        reports.emplace_back(m_names.miss, missText(*m_dat, listed, m_system.listname));
-        if (m_options.lists.oneGame) reports.emplace_back(betterName(), betterText(*m_dat, listed));
+        m_listed = listGames(*m_dat, m_audit, m_options.lists);
+        reports.emplace_back(m_names.have, haveText(*m_dat, *m_listed, m_system.listname));
+        reports.emplace_back(m_names.miss, missText(*m_dat, *m_listed, m_system.listname));
+        if (m_options.lists.oneGame) reports.emplace_back(betterName(), betterText(*m_dat, *m_listed));
     } else {
         reports.emplace_back(m_names.have, haveText(*m_dat, m_audit, m_system.listname));
         reports.emplace_back(m_names.miss, missText(*m_dat, m_audit, m_system.listname));
@@ -509,8 +511,11 @@ int Run::run() {
         if (stopped) return kStoppedOnRequest;
         return m_stepFailed ? kSomeStepsFailed : 0;
     }
-    said(m_context.out, m_system.exe()) << (stopped ? "stopped on request: " : "") << m_audit.haveCount() << " of "
-                  << m_dat->titleCount() << " known games found, " << m_dat->titleCount() - m_audit.haveCount() << " missing";
+    // Counted as the lists count: groups or the games the filters leave, when asked.
+    const std::size_t had = m_listed ? m_listed->had.size() : m_audit.haveCount();
+    const std::size_t known = m_listed ? m_listed->known : m_dat->titleCount();
+    said(m_context.out, m_system.exe()) << (stopped ? "stopped on request: " : "") << had << " of " << known << " known games found, "
+                                        << known - had << " missing";
     if (m_moving) {
         m_context.out << "; " << moved << " files renamed or moved";
         if (stayed > 0) m_context.out << ", " << stayed << " left in place (see " << m_names.log << ")";
