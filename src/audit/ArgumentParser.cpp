@@ -97,9 +97,28 @@ Result<AuditOptions> parseAdd(const std::vector<std::string>& args, std::size_t 
 
 }  // namespace
 
+Result<AuditOptions> parseWords(const std::vector<std::string>& args);
+
 Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "add") return parseAdd(args, i);
+        if (args[i] == "copy-set") {
+            // Its folder is taken whole (it may hold blanks); the rest reads as any verb's options.
+            if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].starts_with("--"))
+                return Error{"copy-set needs a folder: copy-set DIR"};
+            std::vector<std::string> rest(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(i));
+            rest.insert(rest.end(), args.begin() + static_cast<std::ptrdiff_t>(i) + 2, args.end());
+            rest.emplace_back("list");
+            auto options = parseWords(rest);
+            if (!options) return options;
+            if (options->request.verb != ToolVerb::list || options->clean || !options->fixdat.empty() || options->torrentzip)
+                return Error{"copy-set takes no other verb, nor --fixdat or --torrentzip"};
+            if (options->zipAll && options->unzipAll) return Error{"--zip and --unzip: a game is either zipped or loose"};
+            options->copySet = true;
+            options->setDir = args[i + 1];
+            options->lists.oneGame = true;
+            return options;
+        }
         // An option's value is not the verb.
         if (args[i] == "--system" || args[i] == "--dat" || args[i] == "--make-demo" || args[i] == "--fixdat" || args[i] == "--to" ||
             args[i] == "--prefer-regions" || args[i] == "--prefer-languages" || args[i] == "--exclude" || args[i] == "--regions" ||
@@ -109,6 +128,13 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
         }
         if (!args[i].starts_with("--")) break;
     }
+    auto options = parseWords(args);
+    if (options && (options->zipAll || options->unzipAll || options->linkIn))
+        return Error{"--zip, --unzip and --link go with add or copy-set"};
+    return options;
+}
+
+Result<AuditOptions> parseWords(const std::vector<std::string>& args) {
     AuditOptions options;
     // Options with a value take the next argument whole (a path may hold blanks); the words
     // of the parameter string are gathered apart.
@@ -141,6 +167,12 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
         } else if (arg == "--fixdat") {
             if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
             options.fixdat = args[++i];
+        } else if (arg == "--zip") {
+            options.zipAll = true;
+        } else if (arg == "--unzip") {
+            options.unzipAll = true;
+        } else if (arg == "--link") {
+            options.linkIn = true;
         } else if (arg == "--1g1r") {
             options.lists.oneGame = true;
         } else if (arg == "--prefer-regions" || arg == "--prefer-languages" || arg == "--exclude" || arg == "--regions" ||
@@ -194,6 +226,7 @@ std::string usageText(std::string_view program) {
            "       " + p + " [--no-cache | --clear-cache] VERB ...\n"
            "       " + p + " clean --to DIR [--dry-run] [--system SHORT] [--dat FILE]\n"
            "       " + p + " add --shelf DIR [--move | --link] [--zip] [--dry-run] FOLDER...\n"
+           "       " + p + " copy-set DIR [--link] [--zip | --unzip] [--dry-run] [--prefer-regions LIST] ...\n"
            "       " + p + " --import-dat FILE... [--system SHORT]\n"
            "       " + p + " --make-demo DIR\n"
            "       " + p + " --help | --version\n"
@@ -210,6 +243,8 @@ std::string usageText(std::string_view program) {
            "  add         bring every dump that a DAT of the shelf's systems knows from the\n"
            "              FOLDERs (new downloads, only read) into each system's ROM folder,\n"
            "              named as rename names it, unless the collection has the game\n"
+           "  copy-set    write the best version owned of every game (one game, one ROM) into\n"
+           "              DIR under its DAT name, for a device; run again, it brings DIR in step\n"
            "  clean       move every file no DAT knows, and every such member of a zip, to the\n"
            "              folder --to names, under its path here; nothing is deleted\n"
            "Options:\n"
@@ -231,10 +266,11 @@ std::string usageText(std::string_view program) {
            "                       FILE (a new file, or a fixdat this tool wrote)\n"
            "  --shelf DIR          with add: the desktop program's folder, which holds settings.ini;\n"
            "                       its systems whose tool is this program take the dumps\n"
-           "  --zip                with add: every game comes in as a zip, loose dumps too\n"
+           "  --zip                with add or copy-set: every game as a zip, loose dumps too\n"
+           "  --unzip              with copy-set: every game loose, one of several files in a folder\n"
            "  --move               with add: a download goes once everything in it is verified in\n"
            "                       the collections (or had already); one holding anything else stays\n"
-           "  --link               with add: a loose dump that stays loose is hard-linked in\n"
+           "  --link               with add or copy-set: a loose dump is hard-linked\n"
            "                       (else cloned where the file system can, else copied)\n"
            "  --1g1r               one game, one ROM: the Have and Miss lists count groups of\n"
            "                       versions of a game (the DAT's parents and clones, else by\n"

@@ -51,6 +51,11 @@ struct AuditOptions {
     bool linkIn = false;
     /** --1g1r, --prefer-regions, --prefer-languages, --exclude, --regions, --languages: how the lists count games. */
     ListRules lists;
+    /** The verb "copy-set DIR": the chosen version of every group had written into `setDir`. */
+    bool copySet = false;
+    std::filesystem::path setDir;
+    /** copy-set --unzip: every game loose. (--zip and --link are zipAll and linkIn.) */
+    bool unzipAll = false;
     /** The verb "clean": the files no DAT knows go to `cleanTo` (--to DIR). */
     bool clean = false;
     std::filesystem::path cleanTo;

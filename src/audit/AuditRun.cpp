@@ -11,6 +11,7 @@
 #include "model/SafeName.h"
 #include "plan/Cleaner.h"
 #include "plan/Planner.h"
+#include "plan/SetCopier.h"
 #include "report/FixDat.h"
 #include "report/ReportWriter.h"
 #include "scan/CollectionScan.h"
@@ -26,7 +27,9 @@
 #include "dat/DatHeader.h"
 #include "dat/DatImport.h"
 
+#include <fstream>
 #include <map>
+#include <set>
 #include <optional>
 
 #include <unistd.h>
@@ -62,7 +65,13 @@ private:
     bool prepareCleanTarget();
     /** For clean: the tool's own files, which stay where they are. */
     bool ownFile(const CollectionFile& file) const;
-    Plan plan() const;
+    Plan plan();
+    /** copy-set: the list of what it wrote into the device's folder, kept there. */
+    fs::path setList() const { return m_setDir / ".shelfwarden-set"; }
+    std::set<std::string> readSetList() const;
+    bool writeSetList(const std::vector<std::string>& files);
+    /** copy-set, once the plan is done: the files of the set no longer chosen go, with folders they leave empty. */
+    std::size_t removeStale();
     std::vector<LogEntry> apply(const Plan& plan);
     void showPlan(const Plan& plan) const;
     /** Appends a step that changed the collection to the Log the moment it is made. */
@@ -100,6 +109,9 @@ private:
     Audit m_audit;
     /** The games the lists name when they count groups or are filtered. */
     std::optional<ListedGames> m_listed;
+    /** copy-set: the device's folder, and what is to be written there. */
+    fs::path m_setDir;
+    std::optional<SetPlan> m_set;
     /** clean: where the files no DAT knows go. */
     fs::path m_cleanTo;
     /** Remarks for standard error, the Log and the Scan report. */
@@ -200,7 +212,60 @@ bool Run::ownFile(const CollectionFile& file) const {
     return false;
 }
 
-Plan Run::plan() const {
+std::set<std::string> Run::readSetList() const {
+    std::set<std::string> files;
+    std::error_code ec;
+    if (!fs::is_regular_file(setList(), ec) || fs::file_size(setList(), ec) > (std::uintmax_t{64} << 20)) return files;
+    std::ifstream in(setList(), std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        if (!line.empty()) files.insert(line);
+    return files;
+}
+
+bool Run::writeSetList(const std::vector<std::string>& files) {
+    std::string text;
+    for (const std::string& file : files) text += file + "\n";
+    if (const Status written = writeFileAtomic(setList(), text); !written) {
+        fail(written.error().message);
+        return false;
+    }
+    return true;
+}
+
+std::size_t Run::removeStale() {
+    std::size_t removed = 0;
+    for (const std::string& rel : m_set->stale) {
+        const fs::path file = m_setDir / rel;
+        std::error_code ec;
+        if (!fs::is_regular_file(fs::symlink_status(file, ec))) continue;
+        if (!fs::remove(file, ec) || ec) {
+            note(file.string() + ": no longer in the set, but it cannot be removed: " + ec.message());
+            continue;
+        }
+        ++removed;
+        for (fs::path folder = file.parent_path(); folder != m_setDir && folder.string().size() > m_setDir.string().size();
+             folder = folder.parent_path())
+            if (!fs::is_empty(folder, ec) || !fs::remove(folder, ec)) break;
+    }
+    return removed;
+}
+
+Plan Run::plan() {
+    if (m_options.copySet) {
+        m_listed = listGames(*m_dat, m_audit, m_options.lists);
+        ToolRequest request = m_options.request;
+        request.verb = ToolVerb::rename;
+        const Naming naming(request, {}, nullptr);
+        SetRules rules;
+        rules.to = m_setDir;
+        rules.naming = &naming;
+        rules.form = m_options.zipAll ? SetForm::zipped : m_options.unzipAll ? SetForm::loose : SetForm::asHeld;
+        rules.link = m_options.linkIn;
+        rules.fatNames = takesWindowsNamesOnly(m_setDir);
+        rules.written = readSetList();
+        m_set = makeSetPlan(*m_dat, m_audit, *m_listed, m_disk, rules);
+        return m_set->plan;
+    }
     if (m_options.clean) {
         CleanRules rules;
         rules.to = m_cleanTo;
@@ -270,9 +335,10 @@ bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log,
     }
     const bool stayed = std::any_of(log.begin(), log.end(), stayedInPlace) || m_stepFailed;
     // A stopped run always leaves its Log: it is the only account of what was done.
-    if (m_moving && (m_options.request.changes != ChangeLog::none || m_options.clean || stayed || m_stepsDone < m_stepsTotal))
+    if (m_moving && (m_options.request.changes != ChangeLog::none || m_options.clean || m_options.copySet || stayed ||
+                     m_stepsDone < m_stepsTotal))
         reports.emplace_back(m_names.log,
-                             logText(log, m_options.clean ? ChangeLog::changedOnly : m_options.request.changes,
+                             logText(log, m_options.clean || m_options.copySet ? ChangeLog::changedOnly : m_options.request.changes,
                                      m_options.request.reverse) +
                                  notesText(m_notes));
     if (scansFiles(m_options.request.verb))
@@ -371,7 +437,17 @@ int Run::run() {
     if (!m_options.fixdat.empty() && !fixdatAllowed("Nothing was changed and no report was written.")) return 1;
 
     if (m_options.clean && !prepareCleanTarget()) return 2;
-    m_moving = movesFiles(m_options.request.verb) || m_options.clean;
+    if (m_options.copySet) {
+        m_setDir = (m_options.setDir.is_absolute() ? m_options.setDir : m_context.workdir / m_options.setDir).lexically_normal();
+        if (!m_setDir.has_filename()) m_setDir = m_setDir.parent_path();
+        std::error_code ec;
+        const fs::path inside = fs::weakly_canonical(m_setDir, ec).lexically_relative(fs::weakly_canonical(m_context.workdir, ec));
+        if (!inside.empty() && *inside.begin() != "..") {
+            fail(m_setDir.string() + " lies inside " + m_context.workdir.string() + ": a set goes into a folder of its own; nothing was changed");
+            return 2;
+        }
+    }
+    m_moving = movesFiles(m_options.request.verb) || m_options.clean || m_options.copySet;
     fs::path outdir = m_context.workdir;
     if (m_context.readOnly && m_context.readOnly(m_context.workdir)) {
         if (m_context.env.home.empty()) {
@@ -461,6 +537,21 @@ int Run::run() {
         m_context.out << "dry run: " << moved << " files would move; nothing was changed\n";
         return 0;
     }
+    if (m_options.copySet) {
+        // What is to be written is listed first, so a run cut short leaves no file of the set taken for the user's.
+        std::error_code ec;
+        fs::create_directories(m_setDir, ec);
+        if (ec) {
+            fail("cannot create " + m_setDir.string() + ": " + ec.message() + "; nothing was changed");
+            return 1;
+        }
+        std::set<std::string> intent = readSetList();
+        intent.insert(m_set->files.begin(), m_set->files.end());
+        if (!writeSetList(std::vector<std::string>(intent.begin(), intent.end()))) return 1;
+        // A file of an earlier copy that is not right any more goes before it is written again.
+        for (const Location& old : m_set->rewrite)
+            if (const Status removed = m_disk.remove(old); !removed) note(old.shown() + ": cannot be written again: " + removed.error().message);
+    }
     std::optional<MoveJournal> journal;
     if (m_moving) {
         journal.emplace(outdir / m_names.log);
@@ -501,6 +592,24 @@ int Run::run() {
             fail(written.error().message);
             return moved == 0 ? 1 : kMovedButReportsFailed;
         }
+    }
+    if (m_options.copySet) {
+        const std::size_t removed = stopped ? 0 : removeStale();
+        std::vector<std::string> present;
+        std::error_code ec;
+        for (const std::string& file : m_set->files)
+            if (fs::exists(fs::symlink_status(m_setDir / file, ec))) present.push_back(file);
+        // The files an earlier copy wrote stay listed until they are gone.
+        for (const std::string& file : m_set->stale)
+            if (fs::exists(fs::symlink_status(m_setDir / file, ec))) present.push_back(file);
+        if (!stopped && !writeSetList(present)) return kMovedButReportsFailed;
+        said(m_context.out, m_system.exe()) << (stopped ? "stopped on request: " : "") << moved << " files written to " << m_setDir.string()
+                                            << ", " << m_set->right << " right already, " << removed << " removed; " << stayed
+                                            << " refused (see " << m_names.log << ")\n";
+        if (m_stepFailed)
+            fail("some steps failed and were left as they were; nothing was lost; see " + (outdir / m_names.log).string());
+        if (stopped) return kStoppedOnRequest;
+        return m_stepFailed ? kSomeStepsFailed : 0;
     }
     if (m_options.clean) {
         const auto kept = std::count_if(planned.steps.begin(), planned.steps.end(), [](const Step& s) { return s.action == Step::Action::remark; });

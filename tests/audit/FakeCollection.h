@@ -31,7 +31,7 @@ public:
     /** Calls that fail, by their line, with the reason given. */
     std::map<std::string, std::string> failing;
 
-    std::vector<std::string> calls;
+    mutable std::vector<std::string> calls;
     std::set<std::string> prepared;
 
     bool taken(const Location& where) const override {
@@ -90,7 +90,7 @@ public:
         files[to] = files[from];
         return MoveResult{MoveOutcome::moved, {}};
     }
-    Status compare(const Location& a, const Location& b) override {
+    Status compare(const Location& a, const Location& b) const override {
         if (auto failed = call("compare " + a.shown() + " " + b.shown())) return Error{*failed};
         if (files.at(a) != files.at(b)) return Error{b.shown() + " differs"};
         return success();
@@ -152,7 +152,7 @@ private:
         return it == fileSystemOf.end() ? 0 : it->second;
     }
     /** Writes the call down; the reason when it is to fail. */
-    std::optional<std::string> call(std::string line) {
+    std::optional<std::string> call(std::string line) const {
         const std::lock_guard lock(m_mutex);
         const auto it = failing.find(line);
         calls.push_back(std::move(line));

@@ -80,7 +80,7 @@ public:
      */
     virtual MoveResult clone(const Location& from, const Location& to) = 0;
     /** Reads both files back in full; an error when they differ or one cannot be read. */
-    virtual Status compare(const Location& a, const Location& b) = 0;
+    virtual Status compare(const Location& a, const Location& b) const = 0;
     virtual Status remove(const Location& file) = 0;
     /** Makes everything written on the file system holding `where` durable; the error names it. */
     virtual Status sync(const Location& where) = 0;

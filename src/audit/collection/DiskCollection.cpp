@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <fstream>
 #include <cerrno>
 #include <cstring>
 
@@ -17,6 +18,7 @@
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace sw::audit {
@@ -55,6 +57,30 @@ Status writeAll(int fd, std::string_view bytes, const fs::path& file) {
 constexpr std::size_t kMaxRecordBytes = 1 << 16;
 
 }  // namespace
+
+bool takesWindowsNamesOnly(const fs::path& folder) {
+    fs::path at = existingFolder(fs::absolute(folder));
+    struct statfs st {};
+    if (::statfs(at.c_str(), &st) != 0) return false;
+    constexpr long kFat = 0x4d44, kExfat = 0x2011BAB0, kNtfs = 0x5346544e, kFuse = 0x65735546;
+    const long type = static_cast<long>(st.f_type);
+    if (type == kFat || type == kExfat || type == kNtfs) return true;
+    if (type != kFuse) return false;
+    // A FUSE mount tells what it serves by its type: "fuseblk" (ntfs-3g, exfat-fuse) or "fuse.NAME".
+    std::error_code ec;
+    const std::string path = fs::weakly_canonical(at, ec).string();
+    std::ifstream mounts("/proc/self/mounts");
+    std::string best, bestType;
+    for (std::string device, point, kind, rest; mounts >> device >> point >> kind && std::getline(mounts, rest);) {
+        const bool inside = path == point || (path.starts_with(point) && (point == "/" || path[point.size()] == '/'));
+        if (inside && point.size() >= best.size()) {
+            best = point;
+            bestType = kind;
+        }
+    }
+    return bestType == "fuseblk" || bestType.find("ntfs") != std::string::npos || bestType.find("exfat") != std::string::npos ||
+           bestType.find("fat") != std::string::npos;
+}
 
 bool DiskCollection::taken(const Location& where) const {
     std::error_code ec;
@@ -197,7 +223,7 @@ MoveResult DiskCollection::extract(const Location& zip, std::uint64_t index, std
     return result;
 }
 
-Status DiskCollection::compare(const Location& a, const Location& b) {
+Status DiskCollection::compare(const Location& a, const Location& b) const {
     const FileHandle fa(::open(a.path().c_str(), O_RDONLY | O_CLOEXEC));
     const FileHandle fb(::open(b.path().c_str(), O_RDONLY | O_CLOEXEC));
     if (!fa.valid() || !fb.valid())

@@ -6,6 +6,12 @@
 namespace sw::audit {
 
 /**
+ * True when the file system holding `folder` (or the nearest folder on the way that exists)
+ * refuses the names Windows refuses: FAT, exFAT or NTFS, mounted by the kernel or through FUSE.
+ */
+bool takesWindowsNamesOnly(const std::filesystem::path& folder);
+
+/**
  * The folders on the disk. Nothing is moved or written without the no-replace rules of core
  * (moveNoReplace, copyNoReplace); new archives are written batched, made durable by sync.
  */
@@ -23,7 +29,7 @@ public:
     MoveResult hardLink(const Location& from, const Location& to) override;
     MoveResult clone(const Location& from, const Location& to) override;
     MoveResult extract(const Location& zip, std::uint64_t index, std::uint64_t size, std::uint32_t crc, const Location& to) override;
-    Status compare(const Location& a, const Location& b) override;
+    Status compare(const Location& a, const Location& b) const override;
     Status remove(const Location& file) override;
     Status sync(const Location& where) override;
     void sweepTemporaries(const Location& where) override;
