@@ -77,14 +77,12 @@ class ChoiceInAGroup : public ::testing::TestWithParam<ChoiceCase> {};
 
 TEST_P(ChoiceInAGroup, IsTheBestRankedAndTheBestOwned) {
     const ChoiceCase& c = GetParam();
-    std::vector<Candidate> candidates;
     std::vector<std::string> names;
-    for (const auto& [version, owned] : c.versions) {
-        const bool parent = version.starts_with('*');
-        const std::string name = parent ? version.substr(1) : version;
-        candidates.push_back(Candidate{static_cast<std::uint32_t>(names.size()), name, readNameTags(name), parent, owned});
-        names.push_back(name);
-    }
+    for (const auto& [version, owned] : c.versions) names.push_back(version.starts_with('*') ? version.substr(1) : version);
+    std::vector<Candidate> candidates;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        candidates.push_back(Candidate{static_cast<std::uint32_t>(i), names[i], readNameTags(names[i]), c.versions[i].first.starts_with('*'),
+                                       c.versions[i].second});
     // Every order of the group gives the same choice.
     for (int turn = 0; turn < 2; ++turn) {
         const GroupChoice choice = chooseInGroup(candidates, c.preferences);

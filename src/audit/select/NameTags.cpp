@@ -103,9 +103,16 @@ std::string lowerKey(std::string_view text) {
     return out;
 }
 
+/** Looks strings up by a string_view, without making a string of it. */
+struct ViewHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+};
+using WordTable = std::unordered_map<std::string, std::string, ViewHash, std::equal_to<>>;
+
 /** The words an item may be, by their lower-case spelling: built once. */
 struct Words {
-    std::unordered_map<std::string, std::string> regions, languages;
+    WordTable regions, languages;
     Words() {
         for (const auto& [name, code] : kRegionWords) regions.emplace(lowerKey(name), std::string(code));
         for (const std::string_view name : kOtherRegionWords) regions.emplace(lowerKey(name), upper(name));
@@ -118,9 +125,12 @@ const Words& words() {
     return table;
 }
 
-std::optional<std::string> lookUp(const std::unordered_map<std::string, std::string>& table, std::string_view word) {
-    if (word.empty() || word.size() > 24) return std::nullopt;
-    const auto it = table.find(lowerKey(word));
+std::optional<std::string> lookUp(const WordTable& table, std::string_view word) {
+    // No word of the tables is longer: a longer item is none of them.
+    std::array<char, 24> key{};
+    if (word.empty() || word.size() > key.size()) return std::nullopt;
+    for (std::size_t i = 0; i < word.size(); ++i) key[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(word[i])));
+    const auto it = table.find(std::string_view(key.data(), word.size()));
     if (it == table.end()) return std::nullopt;
     return it->second;
 }

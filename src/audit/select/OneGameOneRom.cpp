@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <unordered_map>
 #include <tuple>
 
 namespace sw::audit {
@@ -106,7 +107,8 @@ std::string choiceText(const ListRules& rules) {
 /** The groups by title, from tags read already (one per game; only those of titles are used). */
 std::vector<std::vector<std::uint32_t>> groupsByTitle(const dat::Dat& dat, const std::vector<NameTags>& tags) {
     std::vector<std::vector<std::uint32_t>> groups;
-    std::map<std::string, std::size_t> groupOf;
+    std::unordered_map<std::string, std::size_t> groupOf;
+    groupOf.reserve(dat.games().size());
     for (std::uint32_t g = 0; g < dat.games().size(); ++g) {
         if (!dat.isTitle(g)) continue;
         auto [it, added] = groupOf.try_emplace(lowered(tags[g].title), groups.size());

@@ -24,7 +24,8 @@ struct Preferences {
 /** A game of a group as the choice sees it. */
 struct Candidate {
     std::uint32_t game = 0;
-    std::string name;
+    /** The game's name, which the DAT (or the caller) keeps. */
+    std::string_view name;
     NameTags tags;
     /** The DAT gives parents and this game is one. */
     bool parent = false;
