@@ -82,12 +82,21 @@ std::string upper(std::string_view text) {
     return out;
 }
 
-std::vector<std::string_view> items(std::string_view part) {
-    std::vector<std::string_view> out;
+/** The comma-separated items of a part, trimmed; at most a part's worth, the rest joined to the last. */
+struct Items {
+    std::array<std::string_view, 16> item;
+    std::size_t count = 0;
+    const std::string_view* begin() const { return item.data(); }
+    const std::string_view* end() const { return item.data() + count; }
+};
+
+Items items(std::string_view part) {
+    Items out;
     std::size_t start = 0;
     while (start <= part.size()) {
-        const std::size_t end = std::min(part.find(',', start), part.size());
-        out.push_back(trimmed(part.substr(start, end - start)));
+        std::size_t end = std::min(part.find(',', start), part.size());
+        if (out.count + 1 == out.item.size()) end = part.size();
+        out.item[out.count++] = trimmed(part.substr(start, end - start));
         start = end + 1;
     }
     return out;
@@ -234,7 +243,7 @@ std::vector<std::string_view> readParens(std::string_view part, NameTags& tags) 
                 if (code.size() == 1 && code[0] == c) addUnique(tags.regions, std::string(region));
         return {};
     }
-    const std::vector<std::string_view> all = items(part);
+    const Items all = items(part);
     if (std::all_of(all.begin(), all.end(), [](std::string_view i) { return languageOf(i).has_value(); })) {
         for (std::string_view i : all) addUnique(tags.languages, *languageOf(i));
         tags.languagesGiven = true;
@@ -286,6 +295,7 @@ std::string languageCodes() {
 NameTags readNameTags(std::string_view name) {
     NameTags tags;
     std::string title;
+    title.reserve(name.size());
     std::size_t pos = 0;
     while (pos < name.size()) {
         const char open = name[pos];
