@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <fstream>
 
 #include <sys/stat.h>
 
@@ -35,6 +36,23 @@ Result<std::optional<fs::path>> findReport(const fs::path& dir, const std::strin
     }
     if (ec) return Error{"cannot read the folder " + dir.string() + ": " + ec.message()};
     return found;
+}
+
+/** The non-empty lines of a file; nothing when it cannot be opened. */
+std::optional<std::int64_t> countLines(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::int64_t count = 0;
+    bool content = false;
+    for (char c; in.get(c);) {
+        if (c == '\n' || c == '\r') {
+            if (content) ++count;
+            content = false;
+        } else {
+            content = true;
+        }
+    }
+    return count + (content ? 1 : 0);
 }
 
 void readReport(ShelfRow& row) {
@@ -96,6 +114,8 @@ void fillReports(ShelfRow& row, const SystemRecord& record, const ShelfSources& 
         return;
     }
     row.reportdir = sources.isReadOnlyMedium && sources.isReadOnlyMedium(row.romdir) ? sources.home : row.romdir;
+    if (auto better = findReport(row.reportdir, row.shortname + "Better.txt"); better && *better)
+        row.better = countLines(**better);
     auto report = findReport(row.reportdir, ReportNames(row.shortname).miss);
     if (!report) {
         row.problem = report.error().message;
@@ -197,6 +217,7 @@ ShelfCells shelfCells(const ShelfRow& row) {
     cells.shortname = row.shortname;
     cells.dat = shelfDatText(row.dat);
     cells.state = shelfStateText(row);
+    if (row.better) cells.better = std::to_string(*row.better);
     if (row.state != ShelfRow::State::run) return cells;
     cells.had = std::to_string(row.had());
     cells.known = std::to_string(row.known);

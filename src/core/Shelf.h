@@ -66,6 +66,8 @@ struct ShelfRow {
     /** The Miss list read; empty when there is none. */
     std::filesystem::path missfile;
     ShelfDat dat;
+    /** The lines of SHORTBetter.txt beside the Miss list: groups whose better version is not owned; nothing without the file. */
+    std::optional<std::int64_t> better;
 
     State state = State::noFolder;
     std::int64_t known = 0;
@@ -123,6 +125,8 @@ std::string isoTime(std::chrono::system_clock::time_point time);
 /** A row as text, the same in every presentation; empty cells where nothing applies. */
 struct ShelfCells {
     std::string shortname, had, known, percent, dat, lastrun;
+    /** The number of "better version" lines; empty without the file. */
+    std::string better;
     /** "never run", "no ROM folder", a problem; for the totals "N of 19 systems run". */
     std::string state;
 };

@@ -9,6 +9,7 @@
 #include "ReportView.h"
 #include "TAboutBox.h"
 #include "TAddMode.h"
+#include "TOneGame.h"
 #include "TAddPlan.h"
 #include "Tanimation.h"
 #include "Texpbpftp.h"
@@ -82,6 +83,10 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     m_shelf->onChoose = [this](int position) { chooseSystem(position); };
     m_addMode = new TAddMode(this);
     m_addPlan = new TAddPlan(this);
+    m_oneGame = new TOneGame(desktop, this);
+    m_logic.askOneGame = [this](const OneGamePreferences& preferences, std::string_view foreignTool) {
+        return m_oneGame->ask(preferences, foreignTool);
+    };
     m_logic.askAddMode = [this](const fs::path& folder) {
         belongTo(m_addMode, m_addOpener ? m_addOpener : this);
         return m_addMode->ask(folder);
@@ -173,6 +178,8 @@ void TMainForm::buildMenus() {
         ->setCheckable(true);
     addAction(settings, l.deletedupe, "deletedupe", [this] { m_logic.deletedupeClick(); })->setCheckable(true);
     addAction(settings, l.changepath, "changepath", [this] { m_logic.changepathClick(); });
+    settings->addSeparator();
+    addAction(settings, l.OneGame1, "OneGame1", [this] { m_logic.OneGame1Click(); });
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));

@@ -27,6 +27,7 @@ class DirectoryChooser;
 class ReportView;
 class TAboutBox;
 class TAddMode;
+class TOneGame;
 class TAddPlan;
 class Tanimation;
 class Texpbpftp;
@@ -54,6 +55,7 @@ public:
     TShelf* shelfWindow() const { return m_shelf; }
     TAddMode* addModeDialog() const { return m_addMode; }
     TAddPlan* addPlanDialog() const { return m_addPlan; }
+    TOneGame* oneGameDialog() const { return m_oneGame; }
     ReportView* pane(int tag) const { return m_panes.at(static_cast<std::size_t>(tag - 1)); }
     /** Runs report loads and filter passes off the window's thread; the window takes no input meanwhile. */
     QtWorkRunner* panesRunner() const { return m_panesRunner; }
@@ -109,6 +111,7 @@ private:
     TShelf* m_shelf = nullptr;
     TAddMode* m_addMode = nullptr;
     TAddPlan* m_addPlan = nullptr;
+    TOneGame* m_oneGame = nullptr;
     /** The window whose File menu started Add ROMs: its dialogs stand over it. */
     QWidget* m_addOpener = nullptr;
     /** The main window's count of shelf changes the shelf window last showed. */

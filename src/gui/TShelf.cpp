@@ -20,7 +20,7 @@ namespace sw {
 
 namespace {
 
-enum Column { cSystem, cTool, cRomdir, cDat, cHad, cKnown, cComplete, cLastrun, cCount };
+enum Column { cSystem, cTool, cRomdir, cDat, cHad, cKnown, cComplete, cLastrun, cBetter, cCount };
 
 /** Where a line's completeness is kept for the bar: tenths of a percent. */
 constexpr int kPermilleRole = Qt::UserRole + 1;
@@ -80,10 +80,14 @@ void fill(QTreeWidgetItem* item, const ShelfLine& line) {
     // A system without a bar shows why: never run, no folder, or its problem.
     item->setText(cComplete, displayText(line.permille ? c.percent : c.state));
     item->setText(cLastrun, QString::fromStdString(c.lastrun));
+    item->setText(cBetter, QString::fromStdString(c.better));
     if (line.permille) item->setData(cComplete, kPermilleRole, *line.permille);
-    for (int column : {cHad, cKnown}) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
+    for (int column : {cHad, cKnown, cBetter}) item->setTextAlignment(column, Qt::AlignRight | Qt::AlignVCenter);
     item->setToolTip(cComplete, displayText(c.state));
     item->setToolTip(cDat, displayText(c.dat));
+    if (!c.better.empty())
+        item->setToolTip(cBetter, QStringLiteral("Games with a better version than the one you have (%1Better.txt)")
+                                      .arg(QString::fromStdString(c.shortname)));
     if (line.broken) item->setForeground(cComplete, QColor(178, 34, 34));
 }
 
@@ -98,7 +102,7 @@ TShelf::TShelf(const curator& state, Desktop& desktop, QWidget* parent)
     m_table->setColumnCount(cCount);
     m_table->setHeaderLabels({QStringLiteral("System"), QStringLiteral("Tool"), QStringLiteral("ROM folder"),
                               QStringLiteral("DAT"), QStringLiteral("Had"), QStringLiteral("Known"),
-                              QStringLiteral("Complete"), QStringLiteral("Last run")});
+                              QStringLiteral("Complete"), QStringLiteral("Last run"), QStringLiteral("Better")});
     m_table->setRootIsDecorated(false);
     m_table->setUniformRowHeights(true);
     m_table->setAlternatingRowColors(true);

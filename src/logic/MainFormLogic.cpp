@@ -71,6 +71,7 @@ void MainFormLogic::FormCreate(const fs::path& startdir) {
     loadwindowstateApply();
     DesktopNotice notice(m_desktop);
     if (auto loaded = loadsettings(m_state, notice); !loaded) m_desktop.error(loaded.error().message);
+    loadpreferences();
 }
 
 void MainFormLogic::loadwindowstateApply() {

@@ -12,6 +12,7 @@
 #include "GenerateJob.h"
 
 #include "core/Curator.h"
+#include "core/Preferences.h"
 #include "core/SeparatorRule.h"
 #include "core/ToolRequest.h"
 
@@ -113,6 +114,16 @@ public:
     /** Shows a dry run's plan modally (with the tool's messages); true for Apply. The window sets it. */
     std::function<bool(const AddPlan& plan, const std::filesystem::path& folder, AddMode mode, std::string_view messages)>
         reviewAddPlan;
+    /** Settings > "One Game, One ROM…". */
+    Control OneGame1{true, false, true, "&One Game, One ROM\u2026", ""};
+    /** What preferences.ini holds: read at start-up, saved when the dialog closes with OK. */
+    OneGamePreferences onegame;
+    /**
+     * Opens the one-game dialog modally on the preferences; what the user chose, nothing on
+     * Cancel. `foreignTool` names the current system's tool when it is not ours. The window sets it.
+     */
+    std::function<std::optional<OneGamePreferences>(const OneGamePreferences& preferences, std::string_view foreignTool)>
+        askOneGame;
     /** Where the folder chooser of Add ROMs opens: the folder added from last; empty for the home directory. */
     std::filesystem::path addfolder;
     /** The status bar's lasting part: the DAT file the current system's tool will read, or that none is found. */
@@ -181,6 +192,13 @@ public:
     SeparatorCharset separatorCharset() const;
     /** The tool's parameter string for the controls as they stand; empty when no operation is selected. */
     std::string composeparams() const;
+    /**
+     * The parameter string a run of the current system's tool gets: composeparams(), then the
+     * one-game options when they are on and the tool is ours. Empty when no operation is selected.
+     */
+    std::string runparams() const;
+    /** The current system's located tool when it is not ours (one-game options pass it by); else empty. */
+    std::string foreigntool() const;
 
     // --- Running the tool -----------------------------------------------------------------
     /** "&Start Procedure": runs the tool with the composed parameters in the working directory. */
@@ -206,6 +224,10 @@ public:
      * run), shows the plan and, on Apply, carries it out and reads the shelf again.
      */
     void AddRoms1Click();
+    /** Settings > "One Game, One ROM…": the dialog, and on OK its choice saved in preferences.ini. */
+    void OneGame1Click();
+    /** preferences.ini in the program's folder. */
+    std::filesystem::path preferencesfile() const;
     /** Names in `datstatus` the DAT file the current system's tool will read. */
     void refreshdatstatus();
     /** The current system's DATs on its tool's search path: those the tool reads, and those it passes over. */
@@ -247,6 +269,7 @@ private:
     void refreshsystem();
     void buildreportpaths();
     void loadwindowstateApply();
+    void loadpreferences();
     void savewindowstateFromWindow();
     static void togglecheck(Control& item);
     /** The six result-view radio buttons of the panes, in the order Have, Log, Scan, Miss, group, Dupes. */

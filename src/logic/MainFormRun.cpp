@@ -103,7 +103,7 @@ void MainFormLogic::Button3Click() {
     const SystemRecord* record = m_state.currentRecord();
     if (!record) return;
     clearpanes(false, true, true);
-    const std::string params = composeparams();
+    const std::string params = runparams();
     for (Control* v : viewButtons()) v->checked = false;
     // A character typed for one tool may not reach another: a Windows tool gets its arguments
     // in the ANSI code page.
@@ -141,7 +141,10 @@ void MainFormLogic::Button1Click() {
         generateRestore();
         return;
     }
-    runtool(m_generate->paths().toolcopy, "rename", m_state.bindir, [this] { generateFinished(); });
+    // The copy has another name, so whether it is ours is asked of the located tool.
+    const std::string params =
+        "rename" + (isOwnAuditTool(record->toolpathText()) ? oneGameParams(onegame) : std::string());
+    runtool(m_generate->paths().toolcopy, params, m_state.bindir, [this] { generateFinished(); });
 }
 
 void MainFormLogic::generateFinished() {

@@ -100,6 +100,21 @@ TEST_F(ShelfFixture, EachRowTellsItsStateAndTheTotalsCountOnlyRunSystems) {
     EXPECT_EQ(shelfTotalCells(table).percent, "83.3 %");
 }
 
+TEST_F(ShelfFixture, BetterCountsTheLinesOfTheBetterListWhereTheReportsAre) {
+    const fs::path nes = folder("NES", "nes"), snes = folder("SNES", "snes");
+    folder("GBx", "gbx");
+    writeBytes(nes / "NESMiss.txt", " You are missing 1 of 3 known NES/Famicom\r\n");
+    writeBytes(nes / "NESBetter.txt", "A (Japan) -> A (USA)\r\nB (Europe) -> B (USA)\r\n\r\nC (Beta) -> C (World)");
+    // Found whatever the case of its name, and counted even before the first Miss list.
+    writeBytes(snes / "snesbetter.TXT", "D (Japan) -> D (USA)\r\n");
+    const ShelfTable table = computeShelf(systems, sources);
+    EXPECT_EQ(rowOf(table, "NES").better, 3);
+    EXPECT_EQ(shelfCells(rowOf(table, "NES")).better, "3");
+    EXPECT_EQ(rowOf(table, "SNES").better, 1);
+    EXPECT_FALSE(rowOf(table, "GBx").better.has_value());
+    EXPECT_EQ(shelfCells(rowOf(table, "GBx")).better, "");
+}
+
 TEST_F(ShelfFixture, TheLastRunIsTheMissListsModificationTime) {
     const fs::path dir = folder("NES", "nes");
     writeBytes(dir / "NESMiss.txt", " You are missing 1 of 2 known NES/Famicom\r\n\r\nA\r\n");
