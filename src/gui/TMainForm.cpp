@@ -171,6 +171,8 @@ void TMainForm::buildMenus() {
     addAction(report, l.Totalofromsmissing1, "Totalofromsmissing1", [this] { m_logic.Totalofromsmissing1Click(); });
     addAction(report, l.AllRomsMissinginoneTxt1, "AllRomsMissinginoneTxt1",
               [this] { m_logic.AllRomsMissinginoneTxt1Click(); });
+    report->addSeparator();
+    addAction(report, l.CopySet1, "CopySet1", [this] { handle([this] { m_logic.CopySet1Click(); }, true); });
 
     QMenu* settings = menuBar()->addMenu(QStringLiteral("Se&ttings"));
     settings->setObjectName(QStringLiteral("Settings1"));

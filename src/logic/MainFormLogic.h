@@ -90,6 +90,7 @@ public:
     Control MissingFileCompare1{true, false, true, "Missing File Compare", ""};
     Control Totalofromsmissing1{true, false, true, "Total # of roms missing", ""};
     Control AllRomsMissinginoneTxt1{true, false, true, "Listing of all Missing Roms", ""};
+    Control CopySet1{true, false, true, "Copy &Best Set to a Folder\u2026", ""};
     Control About1{true, false, true, "About", ""};
     /** The label under pane 1 with the number of known ROMs (red, word wrap). */
     Control nokr;
@@ -126,6 +127,8 @@ public:
         askOneGame;
     /** Where the folder chooser of Add ROMs opens: the folder added from last; empty for the home directory. */
     std::filesystem::path addfolder;
+    /** The folder the last best set was copied to: where the next copy's chooser opens. */
+    std::filesystem::path setfolder;
     /** The status bar's lasting part: the DAT file the current system's tool will read, or that none is found. */
     Control datstatus;
     /** Where DATs are looked for and imported: the data directories of the environment. */
@@ -242,6 +245,8 @@ public:
     void Totalofromsmissing1Click();
     /** Report > "Listing of all Missing Roms". */
     void AllRomsMissinginoneTxt1Click();
+    /** Report > "Copy Best Set to a Folder…": the current system's tool runs "copy-set" into a folder chosen. */
+    void CopySet1Click();
     /** The legend window was closed by its close box. */
     void legendClosed();
 

@@ -176,6 +176,30 @@ TEST_F(OneGameRuns, OurToolsStartAndGenerateRunsCarryTheOptions) {
     EXPECT_EQ(form.runparams(), params);
 }
 
+TEST_F(OneGameRuns, CopyBestSetRunsOurToolWithTheChoiceIntoTheFolderChosen) {
+    start(ownTool());
+    desktop.nextDirectories.push_back(std::nullopt);
+    form.CopySet1Click();
+    EXPECT_TRUE(desktop.toolRuns.empty());
+    desktop.nextDirectories.push_back(root / "sd card");
+    ToolOutcome done;
+    done.started = true;
+    done.output = "DaviNES.exe: 3 files written to " + (root / "sd card").string() + ", 0 right already, 0 removed; 0 refused\n";
+    desktop.toolOutcome = done;
+    form.CopySet1Click();
+    ASSERT_EQ(desktop.toolRuns.size(), 1u);
+    EXPECT_EQ(words(desktop.toolRuns[0].command), "copy-set " + (root / "sd card").string() + std::string(kOptions));
+    EXPECT_EQ(desktop.toolRuns[0].workdir, roms);
+    EXPECT_THAT(desktop.messages.back(), HasSubstr("3 files written to"));
+}
+
+TEST_F(OneGameRuns, CopyBestSetNeedsOurTool) {
+    start(foreignTool());
+    form.CopySet1Click();
+    EXPECT_TRUE(desktop.toolRuns.empty());
+    EXPECT_THAT(desktop.messages.back(), HasSubstr("is not shelfwarden-audit"));
+}
+
 TEST_F(OneGameRuns, AnotherToolGetsNoneOfTheOptionsAndTheDialogSaysSo) {
     const fs::path tool = foreignTool();
     start(tool);
