@@ -78,6 +78,13 @@ private slots:
         bool seen = false;
         whenShown(dialog, [&] {
             seen = true;
+            // Whatever happens here the dialog closes, so a failure never leaves the test waiting on it.
+            const struct Close {
+                TOneGame* dialog;
+                ~Close() { dialog->reject(); }
+            } close{dialog};
+            // Its access keys work once it is the active window.
+            QVERIFY(QTest::qWaitForWindowActive(dialog));
             auto* check = test::namedChild<QCheckBox>(dialog, "onegamecheck");
             QVERIFY(!check->isChecked());
             QVERIFY(!test::namedChild<QListWidget>(dialog, "regions")->isEnabled());
@@ -102,6 +109,12 @@ private slots:
         bool seen = false;
         whenShown(dialog, [&] {
             seen = true;
+            const struct Close {
+                TOneGame* dialog;
+                ~Close() {
+                    if (dialog->isVisible()) dialog->reject();
+                }
+            } close{dialog};
             QVERIFY(QTest::qWaitForWindowExposed(dialog));
             // A check box is stretched across its row: it takes clicks on its box and caption only.
             auto* check = test::namedChild<QCheckBox>(dialog, "onegamecheck");
