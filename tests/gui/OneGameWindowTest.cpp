@@ -83,8 +83,10 @@ private slots:
                 TOneGame* dialog;
                 ~Close() { dialog->reject(); }
             } close{dialog};
-            // Its access keys work once it is the active window.
+            // Its access keys work once it is the active window and the menu that opened it is gone.
             QVERIFY(QTest::qWaitForWindowActive(dialog));
+            QTRY_VERIFY(!QApplication::activePopupWidget());
+            QTRY_VERIFY(QApplication::focusWidget() && QApplication::focusWidget()->window() == dialog);
             auto* check = test::namedChild<QCheckBox>(dialog, "onegamecheck");
             QVERIFY(!check->isChecked());
             QVERIFY(!test::namedChild<QListWidget>(dialog, "regions")->isEnabled());
