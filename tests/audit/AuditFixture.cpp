@@ -197,6 +197,31 @@ void writeZip(const fs::path& file, const std::vector<std::pair<std::string, std
     if (zip_close(za) != 0) throw std::runtime_error("cannot write test zip " + file.string());
 }
 
+pid_t startQuietly(const fs::path& program, const std::vector<std::string>& args, const fs::path& cwd,
+                   const std::vector<std::string>& environment) {
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv, envp;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env = environment;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    const std::string dir = cwd.string();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int devnull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devnull, 1);
+        ::dup2(devnull, 2);
+        if (::chdir(dir.c_str()) == 0) {
+            if (environment.empty()) ::execv(argv[0], argv.data());
+            else ::execve(argv[0], argv.data(), envp.data());
+        }
+        ::_exit(127);
+    }
+    return pid;
+}
+
 void nextClockTick() {
     timespec start {}, now {};
     ::clock_gettime(CLOCK_REALTIME_COARSE, &start);

@@ -92,6 +92,14 @@ using RunOutput = sw::test::CliResult;
  * Runs a program in `cwd` with the arguments and both output streams captured; HOME and the
  * data directories point into `dataRoot`, so nothing of the user's is found or written.
  */
+/**
+ * Starts the program with the arguments in `cwd`, its output thrown away, and gives its process
+ * id at once: for the tests that kill a run at a random moment. With `environment` (NAME=VALUE
+ * words) that is all the environment it gets, else it inherits the test's.
+ */
+pid_t startQuietly(const std::filesystem::path& program, const std::vector<std::string>& args, const std::filesystem::path& cwd,
+                   const std::vector<std::string>& environment = {});
+
 RunOutput runProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                      const std::filesystem::path& cwd, const std::filesystem::path& dataRoot);
 

@@ -179,21 +179,8 @@ TEST_F(Clean, AKillAtAnyMomentLosesNothing) {
     const std::multiset<std::string> all = readable({bench.roms()});
     const fs::path dat = bench.tool() / "NES.dat";
     const auto spawn = [&] {
-        const std::string home = "HOME=" + bench.home().string(), program = SW_AUDIT, to = out().string(), datArg = dat.string();
-        std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>("--system"), const_cast<char*>("NES"),
-                                const_cast<char*>("--dat"), const_cast<char*>(datArg.c_str()), const_cast<char*>("clean"),
-                                const_cast<char*>("--to"), const_cast<char*>(to.c_str()), nullptr};
-        std::vector<char*> envp{const_cast<char*>(home.c_str()), nullptr};
-        const std::string cwd = bench.roms().string();
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            if (::chdir(cwd.c_str()) == 0) ::execve(program.c_str(), argv.data(), envp.data());
-            ::_exit(127);
-        }
-        return pid;
+        return test::startQuietly(SW_AUDIT, {"--system", "NES", "--dat", dat.string(), "clean", "--to", out().string()}, bench.roms(),
+                                  {"HOME=" + bench.home().string()});
     };
     std::mt19937 random(20270102u);
     std::uniform_int_distribution<long> moment(0, 20000);

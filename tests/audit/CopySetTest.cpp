@@ -103,21 +103,14 @@ TEST_F(CopySet, AKillAtAnyMomentLeavesTheCollectionWholeAndNoHalfFile) {
     const auto before = test::filesBelow(bench.roms());
     std::map<std::string, std::string> collection;
     for (const std::string& name : before) collection[name] = sw::test::readBytes(bench.roms() / name);
-    const std::string program = SW_AUDIT, dat = (bench.tool() / "NES.dat").string(), dir = sd().string(), roms = bench.roms().string();
+    const std::string dat = (bench.tool() / "NES.dat").string();
     std::mt19937 random(20270102u);
     std::uniform_int_distribution<long> moment(0, 30000);
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            if (::chdir(roms.c_str()) == 0)
-                ::execl(program.c_str(), program.c_str(), "--no-cache", "--system", "NES", "--dat", dat.c_str(), "copy-set", dir.c_str(),
-                        round % 2 ? "--zip" : "--unzip", nullptr);
-            ::_exit(127);
-        }
+        const pid_t pid = test::startQuietly(
+            SW_AUDIT, {"--no-cache", "--system", "NES", "--dat", dat, "copy-set", sd().string(), round % 2 ? "--zip" : "--unzip"},
+            bench.roms());
         std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);

@@ -76,13 +76,13 @@ struct Shelf {
 };
 
 /** A file of a collection: loose when `members` is empty, else an archive of them (.zip or .7z). */
-struct FileSpec {
+struct FileShape {
     std::string name;
     std::string bytes;
     std::vector<std::pair<std::string, std::string>> members = {};
 };
 
-void put(const fs::path& dir, const FileSpec& f) {
+void put(const fs::path& dir, const FileShape& f) {
     if (f.members.empty()) sw::test::writeBytes(dir / f.name, f.bytes);
     else if (f.name.ends_with(".7z")) test::write7z(dir / f.name, f.members);
     else test::writeZip(dir / f.name, f.members);
@@ -151,7 +151,7 @@ TEST(MatchTargets, EachTargetGetsWhatItsDatAloneGives) {
     const Shelf& s = dats.shelf;
     struct Case {
         const char* what;
-        std::vector<FileSpec> files;
+        std::vector<FileShape> files;
         /** Games had by the NES, SNES and N64 DATs. */
         std::vector<std::size_t> had;
     };
@@ -178,7 +178,7 @@ TEST(MatchTargets, EachTargetGetsWhatItsDatAloneGives) {
     };
     for (const Case& c : cases) {
         sw::test::TempDir dir;
-        for (const FileSpec& f : c.files) put(dir.path(), f);
+        for (const FileShape& f : c.files) put(dir.path(), f);
         const std::vector<CollectionFile> files = listCollection(dir.path(), {}).files;
         ASSERT_EQ(files.size(), c.files.size()) << c.what;
         for (bool deep : {false, true}) {
@@ -237,7 +237,7 @@ TEST(MatchTargets, EveryFileAndMemberIsReadOnceForAllTargets) {
     sw::test::TempDir dir;
     // Loose files every DAT reads at least for size and CRC32, one also with header bytes in
     // front, and members of which each DAT wants some: Shared all three, the others one each.
-    const std::vector<FileSpec> specs = {
+    const std::vector<FileShape> shapes = {
         {"shared.bin", s.shared},
         {"alpha.nes", s.headeredAlpha},
         {"prefixed.nes", s.prefixedData},
@@ -245,7 +245,7 @@ TEST(MatchTargets, EveryFileAndMemberIsReadOnceForAllTargets) {
         {"set.zip", {}, {{"shared.bin", s.shared}, {"beta.nes", s.beta}, {"super.sfc", s.super}, {"mario.z64", s.mario}, {"readme.txt", "notes"}}},
         {"set.7z", {}, {{"shared.bin", s.shared}, {"super.sfc", s.super}}},
     };
-    for (const FileSpec& f : specs) put(dir.path(), f);
+    for (const FileShape& f : shapes) put(dir.path(), f);
     const std::vector<CollectionFile> files = listCollection(dir.path(), {}).files;
     const std::vector<MatchTarget> targets = dats.targets(false);
     OpenCounter opens(dir.path());
@@ -267,7 +267,7 @@ TEST(MatchTargets, EveryFileAndMemberIsReadOnceForAllTargets) {
     // Alone: Shared three times, Beta, Super and Mario once each; together each once.
     EXPECT_EQ(inflatedAlone, 6u);
     EXPECT_EQ(inflatedShared, 4u);
-    for (const FileSpec& f : specs) {
+    for (const FileShape& f : shapes) {
         // As many opens as the target that needs the most of it, and fewer than all together.
         EXPECT_EQ(sharedOpens.count(f.name) ? sharedOpens.at(f.name) : 0, mostAlone[f.name]) << f.name;
         EXPECT_LT(mostAlone[f.name], sumAlone[f.name]) << f.name;
@@ -282,7 +282,7 @@ TEST(MatchTargets, ASecondRunFromTheFirstTargetsCacheReadsNoMemberAndFindsTheSam
     const Shelf& s = dats.shelf;
     sw::test::TempDir dir;
     fs::create_directories(dir / "roms");
-    for (const FileSpec& f : std::vector<FileSpec>{
+    for (const FileShape& f : std::vector<FileShape>{
              {"alpha.nes", s.headeredAlpha},
              {"set.zip", {}, {{"shared.bin", s.shared}, {"a.nes", s.headeredAlpha}, {"super.smc", kCopierHeader + s.super}}},
              {"set.7z", {}, {{"a.nes", s.headeredAlpha}, {"mario.v64", swapPairs(s.mario)}}}})

@@ -50,7 +50,7 @@ Dat fourGames() {
 }
 
 /** A file of the collection: a loose dump (one member with an empty name) or an archive. */
-struct FileSpec {
+struct FileShape {
     std::string rel;
     /** Each member's name in the archive and the ROM it is a dump of, by the ROM's name; none: unknown. */
     std::vector<std::pair<std::string, std::optional<std::string>>> members;
@@ -58,17 +58,17 @@ struct FileSpec {
 };
 
 /** The audit the matcher would give for these files: the first dump of a ROM stands for it, later ones are duplicates. */
-Audit auditOf(const Dat& dat, const std::vector<FileSpec>& specs) {
+Audit auditOf(const Dat& dat, const std::vector<FileShape>& shapes) {
     Audit audit;
     audit.romOwner.assign(dat.roms().size(), std::nullopt);
-    for (const FileSpec& spec : specs) {
+    for (const FileShape& shape : shapes) {
         AuditedFile file;
-        file.file = CollectionFile{kRoot, spec.rel, 100, spec.link};
-        file.archive = !spec.members.front().first.empty();
+        file.file = CollectionFile{kRoot, shape.rel, 100, shape.link};
+        file.archive = !shape.members.front().first.empty();
         const auto index = static_cast<std::uint32_t>(audit.files.size());
         std::optional<std::uint32_t> game;
         bool oneGame = true;
-        for (const auto& [member, romName] : spec.members) {
+        for (const auto& [member, romName] : shape.members) {
             Dump dump;
             dump.file = index;
             dump.member = member;
@@ -144,7 +144,7 @@ std::string stepText(const Step& step) {
 
 struct PlanCase {
     std::string name;
-    std::vector<FileSpec> files;
+    std::vector<FileShape> files;
     /** Names taken on the disk besides the files of the audit. */
     std::vector<std::string> taken = {};
     std::vector<std::string> linkedFolders = {};
@@ -247,7 +247,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct CleanCase {
     std::string name;
-    std::vector<FileSpec> files;
+    std::vector<FileShape> files;
     /** Names taken in the folder the files go to. */
     std::vector<std::string> takenThere = {};
     std::map<std::string, ZipFacts> zips = {};

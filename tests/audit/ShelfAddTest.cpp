@@ -200,19 +200,11 @@ TEST_F(ShelfAdd, AMoveKilledAtAnyMomentLosesNothingAndTheNextRunFinishesIt) {
         return found;
     };
     const std::multiset<std::string> all = readable();
-    const std::string program = SW_AUDIT, shelf = demo().string(), folder = in().string();
     std::mt19937 random(20270102u);
     std::uniform_int_distribution<long> moment(0, 250000);
     for (int round = 0; round < 6; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, 1);
-            ::dup2(devnull, 2);
-            ::execl(program.c_str(), program.c_str(), "add", "--shelf", shelf.c_str(), "--move", folder.c_str(), nullptr);
-            ::_exit(127);
-        }
+        const pid_t pid = test::startQuietly(SW_AUDIT, {"add", "--shelf", demo().string(), "--move", in().string()}, root.path());
         std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);

@@ -33,15 +33,7 @@
 using namespace sw;
 namespace fs = std::filesystem;
 
-namespace {
-/** Runs `steps` once the window is shown, which happens inside a later call's modal loop. */
-void whenShown(QWidget* window, std::function<void()> steps) {
-    QTimer::singleShot(10, window, [window, steps] {
-        if (!window->isVisible()) return whenShown(window, steps);
-        steps();
-    });
-}
-}  // namespace
+using test::whenShown;
 
 class AddRomsWindowTest : public QObject {
     Q_OBJECT

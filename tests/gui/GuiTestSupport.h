@@ -2,8 +2,12 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QTimer>
+#include <QWidget>
 #include <QString>
 #include <QTest>
+
+#include <functional>
 
 namespace sw::test {
 
@@ -18,6 +22,14 @@ T* namedChild(const QObject* parent, const char* name) {
 /** A click on a radio button or check box lands on its indicator, which is always in its hit area. */
 inline void clickIndicator(QAbstractButton* button) {
     QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(8, button->height() / 2));
+}
+
+/** Runs `steps` once the window is shown, which happens inside a later call's modal loop. */
+inline void whenShown(QWidget* window, std::function<void()> steps) {
+    QTimer::singleShot(10, window, [window, steps] {
+        if (!window->isVisible()) return whenShown(window, steps);
+        steps();
+    });
 }
 
 }  // namespace sw::test

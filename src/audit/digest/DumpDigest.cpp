@@ -28,19 +28,6 @@ constexpr std::size_t kChunk = 1 << 20;
 /** Enough of a dump's first bytes to recognise every header and byte order. */
 constexpr std::size_t kHeadNeeded = 10;
 
-/** Reads up to a full buffer, retrying short reads; -1 on error. */
-ssize_t readFull(int fd, std::uint8_t* buffer, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, buffer + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
 std::vector<std::uint8_t>& threadBuffer() {
     static thread_local std::vector<std::uint8_t> buffer(kChunk);
     return buffer;
@@ -259,6 +246,18 @@ Md5Digest md5Of(std::span<const std::uint8_t> bytes) {
     Md5Digest d{};
     md5_digest(&ctx, d.size(), d.data());
     return d;
+}
+
+ssize_t readFull(int fd, std::uint8_t* buffer, std::size_t size) {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, buffer + got, size - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return -1;
+        if (n == 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
 }
 
 }  // namespace sw::audit

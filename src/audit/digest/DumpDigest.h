@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace sw::audit {
 
 /** The size of the header that NES dumps may carry in front of the cartridge data. */
@@ -125,5 +127,8 @@ dat::Sha1Digest sha1Of(std::span<const std::uint8_t> bytes);
 
 /** MD5 of bytes in memory. */
 dat::Md5Digest md5Of(std::span<const std::uint8_t> bytes);
+
+/** Reads up to a full buffer from the descriptor, retrying short and interrupted reads; -1 on error. */
+ssize_t readFull(int fd, std::uint8_t* buffer, std::size_t size);
 
 }  // namespace sw::audit

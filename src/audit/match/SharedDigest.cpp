@@ -43,19 +43,6 @@ Hashes narrowed(Hashes hashes, bool md5, bool sha1) {
     return hashes;
 }
 
-/** Reads up to a full buffer, retrying short reads; -1 on error. */
-ssize_t readFull(int fd, std::uint8_t* buffer, std::size_t size) {
-    std::size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::read(fd, buffer + got, size - got);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += static_cast<std::size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
 }  // namespace
 
 SharedRequest::SharedRequest(std::vector<std::optional<DigestRequest>> own)
