@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArgumentParser.h"
 
+#include "core/TextUtil.h"
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -31,6 +33,16 @@ std::vector<std::string> commaList(std::string_view text) {
         start = end + 1;
     }
     return words;
+}
+
+/** --report-csv takes a name ending in ".csv": that, with its first line, is how a later run knows it as the tool's own. */
+Status readReportCsv(const std::vector<std::string>& args, std::size_t& i, std::filesystem::path& to) {
+    if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(args[i], "needs a value");
+    const std::string& file = args[++i];
+    if (file.size() < 5 || !equalsIgnoreCase(std::string_view(file).substr(file.size() - 4), ".csv"))
+        return wrongWord(file, "the CSV report's name ends in .csv");
+    to = file;
+    return success();
 }
 
 /** The value of a list option, each word checked: the regions, languages or kinds it names. */
@@ -75,6 +87,8 @@ Result<AuditOptions> parseAdd(const std::vector<std::string>& args, std::size_t 
             options.dryRun = true;
         } else if (arg == "--no-cache") {
             options.noCache = true;
+        } else if (arg == "--report-csv") {
+            if (const Status read = readReportCsv(args, i, options.reportCsv); !read) return read.error();
         } else if (arg == "--zip") {
             options.zipAll = true;
         } else if (arg == "--move") {
@@ -122,7 +136,7 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
         // An option's value is not the verb.
         if (args[i] == "--system" || args[i] == "--dat" || args[i] == "--make-demo" || args[i] == "--fixdat" || args[i] == "--to" ||
             args[i] == "--prefer-regions" || args[i] == "--prefer-languages" || args[i] == "--exclude" || args[i] == "--regions" ||
-            args[i] == "--languages") {
+            args[i] == "--languages" || args[i] == "--report-csv") {
             ++i;
             continue;
         }
@@ -167,6 +181,8 @@ Result<AuditOptions> parseWords(const std::vector<std::string>& args) {
         } else if (arg == "--fixdat") {
             if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
             options.fixdat = args[++i];
+        } else if (arg == "--report-csv") {
+            if (const Status read = readReportCsv(args, i, options.reportCsv); !read) return read.error();
         } else if (arg == "--zip") {
             options.zipAll = true;
         } else if (arg == "--unzip") {
@@ -208,6 +224,9 @@ Result<AuditOptions> parseWords(const std::vector<std::string>& args) {
         if (!request) return request.error();
         options.request = std::move(*request);
     }
+    const bool csvVerb = options.request.verb == ToolVerb::list || options.request.verb == ToolVerb::rename;
+    if (!options.reportCsv.empty() && (options.clean || !haveVerb || !csvVerb))
+        return Error{"--report-csv goes with list, rename, add or copy-set"};
     if (!options.makeDemo.empty() && haveVerb) return Error{"--make-demo takes no verb"};
     options.clearCacheOnly = options.clearCache && !haveVerb;
     if (!options.importDats.empty() && (haveVerb || !options.makeDemo.empty()))

@@ -39,6 +39,8 @@ struct AuditOptions {
     bool torrentzip = false;
     /** --fixdat FILE: also write a DAT of the games still missing. */
     std::filesystem::path fixdat;
+    /** --report-csv FILE: also write the CSV report (list, rename, add, copy-set); its name ends in ".csv". */
+    std::filesystem::path reportCsv;
     /** The verb "add": the known dumps of `addFolders` brought into the systems of the shelf `shelf` (--shelf DIR). */
     bool add = false;
     std::filesystem::path shelf;

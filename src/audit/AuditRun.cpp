@@ -12,6 +12,7 @@
 #include "plan/Cleaner.h"
 #include "plan/Planner.h"
 #include "plan/SetCopier.h"
+#include "report/CsvReport.h"
 #include "report/FixDat.h"
 #include "report/ReportWriter.h"
 #include "scan/CollectionScan.h"
@@ -78,6 +79,10 @@ private:
     void journal(const LogEntry& entry);
     void note(const std::string& text);
     bool writeReports(const fs::path& outdir, const std::vector<LogEntry>& log, bool& logWritten);
+    /** --report-csv: the file, whole. */
+    fs::path csvFile() const { return m_context.workdir / m_options.reportCsv; }
+    /** Writes the CSV report, each dump named where the steps carried out (`m_stepDone`) leave it. */
+    bool writeCsv(const Plan& plan);
     /** Tells when the one DAT read is another system's (m_datSystem). */
     void noteDatSystem();
     bool stopRequested() const { return m_context.stop && m_context.stop->load(); }
@@ -116,6 +121,9 @@ private:
     fs::path m_cleanTo;
     /** Remarks for standard error, the Log and the Scan report. */
     std::vector<std::string> m_notes;
+    /** Each dump's place before the plan was carried out, and which steps changed the collection. */
+    std::vector<DumpPlace> m_places;
+    std::vector<bool> m_stepDone;
     /** Steps of the plan carried out, of how many; less when the run was stopped. */
     std::size_t m_stepsDone = 0, m_stepsTotal = 0;
 };
@@ -302,6 +310,10 @@ std::vector<LogEntry> Run::apply(const Plan& plan) {
     };
     hooks.nameNote = [this](const std::string& text) { said(m_context.err, m_system.exe()) << "note: " << text << "\n"; };
     hooks.stop = [this] { return stopRequested(); };
+    m_stepDone.assign(plan.steps.size(), false);
+    hooks.done = [this](std::size_t step, const std::optional<LogEntry>& entry) {
+        if (step < m_stepDone.size()) m_stepDone[step] = entry && changesCollection(*entry);
+    };
     hooks.progress = [this](std::size_t done, std::size_t total) {
         m_stepsDone = done;
         m_stepsTotal = total;
@@ -359,6 +371,19 @@ bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log,
         }
     }
     return ok;
+}
+
+bool Run::writeCsv(const Plan& plan) {
+    std::vector<DumpPlace> places = m_places.empty() ? dumpPlaces(m_audit) : m_places;
+    // A set is copied out of the collection: its steps leave every dump where it was.
+    if (!m_options.copySet) placeAfterPlan(places, plan, m_stepDone);
+    std::optional<ListedGames> listed;
+    if (m_options.lists.oneGame) listed = m_listed ? *m_listed : listGames(*m_dat, m_audit, m_options.lists);
+    const CsvSystem system{std::string(m_system.shortname()), &*m_dat, &m_audit, std::move(places), listed ? &*listed : nullptr};
+    Status written = csvReportAllowed(csvFile());
+    if (written) written = writeFileAtomic(csvFile(), csvReportText({system}));
+    if (!written) fail(written.error().message);
+    return written.ok();
 }
 
 bool Run::loadDat() {
@@ -435,6 +460,11 @@ bool Run::fixdatAllowed(std::string_view consequence) {
 int Run::run() {
     if (!loadDat()) return 1;
     if (!m_options.fixdat.empty() && !fixdatAllowed("Nothing was changed and no report was written.")) return 1;
+    if (!m_options.reportCsv.empty())
+        if (const Status allowed = csvReportAllowed(csvFile()); !allowed) {
+            fail(allowed.error().message + "; nothing was changed and no report was written");
+            return 1;
+        }
 
     if (m_options.clean && !prepareCleanTarget()) return 2;
     if (m_options.copySet) {
@@ -468,6 +498,7 @@ int Run::run() {
     rules.recursive = m_options.request.recursive || m_options.clean;
     rules.ownFolders = {m_names.renamed, m_names.checked};
     rules.skipNames = skipNames();
+    rules.ownFile = isOwnOutputFile;
     CollectionListing listing = listCollection(m_context.workdir, rules);
     if (m_options.clean && m_moving && !m_options.dryRun) {
         // A clean's moves to another file system leave their records beside the targets, in its folder.
@@ -532,6 +563,12 @@ int Run::run() {
     if (stopRequested()) return stoppedBeforeChanges();
     if (m_options.dryRun) {
         showPlan(planned);
+        if (!m_options.reportCsv.empty()) {
+            // The report of a dry run names each dump where the plan would put it.
+            m_stepDone.clear();
+            for (const Step& step : planned.steps) m_stepDone.push_back(step.expected && changesCollection(*step.expected));
+            if (!writeCsv(planned)) return 1;
+        }
         const std::vector<LogEntry> expected = planned.expectedLog();
         const auto moved = std::count_if(expected.begin(), expected.end(), [](const LogEntry& e) { return e.kind == LogEntry::Kind::moved; });
         m_context.out << "dry run: " << moved << " files would move; nothing was changed\n";
@@ -557,6 +594,7 @@ int Run::run() {
         journal.emplace(outdir / m_names.log);
         m_journal = &*journal;
     }
+    m_places = dumpPlaces(m_audit);
     std::vector<LogEntry> log = std::move(m_finished);
     for (const LogEntry& entry : log) Run::journal(entry);
     if (m_moving) {
@@ -583,6 +621,7 @@ int Run::run() {
     }
     // The Log is written in full, or not at all for this run: the journal's lines are not needed.
     if (journal && !logWritten) journal->discard();
+    if (!m_options.reportCsv.empty() && !writeCsv(planned)) return moved == 0 ? 1 : kMovedButReportsFailed;
     if (!m_options.fixdat.empty()) {
         const fs::path fixdat = m_context.workdir / m_options.fixdat;
         const std::string name = m_dat->name().empty() ? std::string(m_system.listname) : m_dat->name();

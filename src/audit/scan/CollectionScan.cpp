@@ -60,6 +60,7 @@ void walk(const fs::path& root, const fs::path& rel, bool recursive, const ScanR
         }
         if (!entry.is_regular_file(sec)) continue;
         if (top && inList(rules.skipNames, name)) continue;
+        if (rules.ownFile && rules.ownFile(entry.path())) continue;
         if (entry.is_symlink(sec)) {
             // A link may name any file on the system: only one that stays in the collection counts.
             const fs::path target = fs::canonical(entry.path(), sec);
