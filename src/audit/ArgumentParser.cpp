@@ -240,6 +240,7 @@ Result<AuditOptions> parseWords(const std::vector<std::string>& args) {
 std::string usageText(std::string_view program) {
     std::string p(program);
     return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--torrentzip] [--system SHORT] [--dat FILE] [--fixdat FILE]\n"
+           "              [--report-csv FILE]\n"
            "       " + p + " VERB ... [--1g1r [--prefer-regions LIST] [--prefer-languages LIST]] [--exclude KINDS]\n"
            "              [--regions LIST] [--languages LIST]\n"
            "       " + p + " [--no-cache | --clear-cache] VERB ...\n"
@@ -283,6 +284,9 @@ std::string usageText(std::string_view program) {
            "                       several systems' DATs: those of the tool's system)\n"
            "  --fixdat FILE        also write a DAT (Logiqx XML) of the games still missing to\n"
            "                       FILE (a new file, or a fixdat this tool wrote)\n"
+           "  --report-csv FILE    with list, rename, add or copy-set: also write a CSV report\n"
+           "                       (one row per game and per unknown file) to FILE, a name\n"
+           "                       ending in .csv (a new file, or a CSV report this tool wrote)\n"
            "  --shelf DIR          with add: the desktop program's folder, which holds settings.ini;\n"
            "                       its systems whose tool is this program take the dumps\n"
            "  --zip                with add or copy-set: every game as a zip, loose dumps too\n"
