@@ -60,7 +60,6 @@ void walk(const fs::path& root, const fs::path& rel, bool recursive, const ScanR
         }
         if (!entry.is_regular_file(sec)) continue;
         if (top && inList(rules.skipNames, name)) continue;
-        if (rules.ownFile && rules.ownFile(entry.path())) continue;
         if (entry.is_symlink(sec)) {
             // A link may name any file on the system: only one that stays in the collection counts.
             const fs::path target = fs::canonical(entry.path(), sec);
@@ -70,6 +69,8 @@ void walk(const fs::path& root, const fs::path& rel, bool recursive, const ScanR
                 continue;
             }
         }
+        // Asked only of a file the scan may read: never through a link out of the folder.
+        if (rules.ownFile && rules.ownFile(entry.path())) continue;
         const std::uintmax_t size = entry.file_size(sec);
         if (sec) {
             out.problems.push_back(entry.path().string() + ": " + sec.message());
