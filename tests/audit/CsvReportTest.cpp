@@ -12,6 +12,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 TEST(CsvField, QuotesOnlyWhatRfc4180Requires) {
     const struct {
@@ -227,7 +228,12 @@ TEST_F(CsvRun, CleanLeavesTheReportsAndFolderDatsWhereTheyAre) {
     bench.put("sub/older.csv", std::string(kCsvHeader) + "\r\nNES,,unknown,junk.bin,,,,,,\r\n");
     bench.put("sub/made.dat", "<?xml version=\"1.0\"?>\n<datafile><header><name>roms (dir2dat)</name></header></datafile>\n");
     bench.put("sub/prices.csv", "title,price\r\n");
-    ASSERT_EQ(bench.run({"list", "--report-csv", "report.csv"}).status, 0);
+    ASSERT_EQ(bench.run({"listd", "--report-csv", "report.csv"}).status, 0);
+    // Neither is audited, wherever it lies; a spreadsheet of the collector's is.
+    const std::string report = sw::test::readBytes(bench.rom("report.csv"));
+    EXPECT_THAT(report, HasSubstr("NES,,unknown,sub/prices.csv,"));
+    EXPECT_THAT(report, Not(HasSubstr("older.csv")));
+    EXPECT_THAT(report, Not(HasSubstr("made.dat")));
     const fs::path out = bench.home() / "out";
     const auto run = bench.run({"clean", "--to", out.string()});
     ASSERT_EQ(run.status, 0) << run.err;
