@@ -71,6 +71,14 @@ Result<std::vector<FolderRom>> archiveRoms(ArchiveReader& archive) {
     return roms;
 }
 
+/** The members of a zip, 7z or RAR archive as ROMs. */
+Result<std::vector<FolderRom>> archiveFileRoms(const fs::path& path) {
+    if (!isZipName(path)) return archiveRoms(*openStreamedReader(path));
+    auto zip = openZipReader(path);
+    if (!zip) return zip.error();
+    return archiveRoms(**zip);
+}
+
 /** The game a file of the folder is: an archive with its members, else the file itself. */
 Result<FolderGame> gameOf(const CollectionFile& file, std::vector<std::string>& notes) {
     const fs::path path = file.path();
@@ -78,13 +86,7 @@ Result<FolderGame> gameOf(const CollectionFile& file, std::vector<std::string>& 
     FolderGame game{file.rel.stem().string(), {}};
     // An archive that cannot be read is taken as a file, as the audit takes it.
     if (isZipName(file.rel) || isOtherArchiveName(file.rel)) {
-        Result<std::vector<FolderRom>> roms = Error{""};
-        if (isZipName(file.rel)) {
-            auto zip = openZipReader(path);
-            roms = zip ? archiveRoms(**zip) : Result<std::vector<FolderRom>>(zip.error());
-        } else {
-            roms = archiveRoms(*openStreamedReader(path));
-        }
+        auto roms = archiveFileRoms(path);
         if (roms) {
             game.roms = std::move(*roms);
             if (game.roms.empty()) notes.push_back(shown + " holds no file: it is no game of the DAT");

@@ -50,7 +50,7 @@ using MatchProgress = std::function<void(std::size_t filesDone, std::uint64_t by
  * zip member is a ROM's dump only when every hash the DAT gives for the ROM agrees: size and
  * CRC32, and SHA-1 when given, else MD5 when given, and SHA-256 when given where a deep scan
  * reads it or where the DAT has ROMs of that size and CRC32 that only their SHA-256s tell
- * apart (it is then read for such dumps only); a member is inflated for that, each
+ * apart (it is then read for the dumps of that size); a member is inflated for that, each
  * archive read once from front to back, data that several entries name inflated once. A
  * dump may also match without the header its system's dumps carry, in big-endian order (N64),
  * or with the header bytes a headered DAT gives in front. A dump already named as its ROM's
