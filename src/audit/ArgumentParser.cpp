@@ -109,6 +109,26 @@ Result<AuditOptions> parseAdd(const std::vector<std::string>& args, std::size_t 
     return options;
 }
 
+/** The arguments of "dir2dat FILE": the file taken whole, then only --name NAME and --system SHORT. */
+Result<AuditOptions> parseDirToDat(const std::vector<std::string>& args, std::size_t verb) {
+    AuditOptions options;
+    options.dir2dat = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (i == verb) continue;
+        if (arg == "--name" || arg == "--system") {
+            if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
+            (arg == "--name" ? options.dirDatName : options.system) = args[++i];
+        } else if (arg.starts_with("--") || !options.dirDat.empty()) {
+            return wrongWord(arg, "is not an argument of dir2dat: dir2dat FILE [--name NAME]");
+        } else {
+            options.dirDat = arg;
+        }
+    }
+    if (options.dirDat.empty()) return Error{"dir2dat needs a FILE to write the DAT to: dir2dat FILE [--name NAME]"};
+    return options;
+}
+
 }  // namespace
 
 Result<AuditOptions> parseWords(const std::vector<std::string>& args);
@@ -116,6 +136,7 @@ Result<AuditOptions> parseWords(const std::vector<std::string>& args);
 Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "add") return parseAdd(args, i);
+        if (args[i] == "dir2dat") return parseDirToDat(args, i);
         if (args[i] == "copy-set") {
             // Its folder is taken whole (it may hold blanks); the rest reads as any verb's options.
             if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].starts_with("--"))
@@ -136,7 +157,7 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
         // An option's value is not the verb.
         if (args[i] == "--system" || args[i] == "--dat" || args[i] == "--make-demo" || args[i] == "--fixdat" || args[i] == "--to" ||
             args[i] == "--prefer-regions" || args[i] == "--prefer-languages" || args[i] == "--exclude" || args[i] == "--regions" ||
-            args[i] == "--languages" || args[i] == "--report-csv") {
+            args[i] == "--languages" || args[i] == "--report-csv" || args[i] == "--name") {
             ++i;
             continue;
         }
@@ -247,6 +268,7 @@ std::string usageText(std::string_view program) {
            "       " + p + " clean --to DIR [--dry-run] [--system SHORT] [--dat FILE]\n"
            "       " + p + " add --shelf DIR [--move | --link] [--zip] [--dry-run] FOLDER...\n"
            "       " + p + " copy-set DIR [--link] [--zip | --unzip] [--dry-run] [--prefer-regions LIST] ...\n"
+           "       " + p + " dir2dat FILE [--name NAME] [--system SHORT]\n"
            "       " + p + " --import-dat FILE... [--system SHORT]\n"
            "       " + p + " --make-demo DIR\n"
            "       " + p + " --help | --version\n"
@@ -267,13 +289,17 @@ std::string usageText(std::string_view program) {
            "              DIR under its DAT name, for a device; run again, it brings DIR in step\n"
            "  clean       move every file no DAT knows, and every such member of a zip, to the\n"
            "              folder --to names, under its path here; nothing is deleted\n"
+           "  dir2dat     write a DAT (Logiqx XML) of this folder and its subfolders to FILE:\n"
+           "              a game for each loose file and each zip or 7z, every ROM with size,\n"
+           "              CRC32, MD5, SHA-1 and SHA-256 (a new file, or a DAT dir2dat wrote)\n"
            "Options:\n"
            "  SEPc        put the character c (any one character a file name takes) in place of\n"
            "              blanks in new names\n"
            "  changes     log every file handled to SHORTLog.txt (changes-: new name first)\n"
            "  changesnew  log only the names that changed (changesnew-: new name first)\n"
            "  dirs        file renamed dumps into the category folders of Daviinfo.cfg\n"
-           "  deep        a detailed scan: SHA-1 of every file, zip members checked in full\n"
+           "  deep        a detailed scan: SHA-1 of every file, zip members checked in full,\n"
+           "              and the SHA-256 a DAT gives checked for every dump\n"
            "  --dry-run            print what would move and change nothing\n"
            "  --torrentzip         with rename: also rewrite as TorrentZip files the zips whose\n"
            "                       names and members are right but that are not TorrentZip files\n"
@@ -304,6 +330,8 @@ std::string usageText(std::string_view program) {
            "  --exclude KINDS      leave out games of these kinds (beta,proto,hack...)\n"
            "  --regions LIST       keep only games of one of these regions\n"
            "  --languages LIST     keep only games of one of these languages\n"
+           "  --name NAME          with dir2dat: the name the DAT's header gives (the folder's\n"
+           "                       name if not given), \" (dir2dat)\" after it\n"
            "  --to DIR             with clean: the folder the files no DAT knows go to (not\n"
            "                       inside the ROM folder); a name taken there is never replaced\n"
            "  --no-cache           read every file in full; the digest cache is neither read nor\n"

@@ -58,6 +58,10 @@ struct AuditOptions {
     std::filesystem::path setDir;
     /** copy-set --unzip: every game loose. (--zip and --link are zipAll and linkIn.) */
     bool unzipAll = false;
+    /** The verb "dir2dat FILE": a DAT of the ROM folder written to `dirDat`, named `dirDatName` (--name NAME) or after the folder. */
+    bool dir2dat = false;
+    std::filesystem::path dirDat;
+    std::string dirDatName;
     /** The verb "clean": the files no DAT knows go to `cleanTo` (--to DIR). */
     bool clean = false;
     std::filesystem::path cleanTo;

@@ -65,7 +65,7 @@ private:
     /** For clean: the folder the files no DAT knows go to, whole; a failure (exit 2) when it lies inside the ROM folder. */
     bool prepareCleanTarget();
     /** For clean: the tool's own files, which stay where they are. */
-    bool ownFile(const CollectionFile& file) const;
+    bool ownFile(const CollectionFile& file) const { return isOwnFile(file, m_system.shortname()); }
     Plan plan();
     /** copy-set: the list of what it wrote into the device's folder, kept there. */
     fs::path setList() const { return m_setDir / ".shelfwarden-set"; }
@@ -203,10 +203,12 @@ bool Run::prepareCleanTarget() {
     return true;
 }
 
-bool Run::ownFile(const CollectionFile& file) const {
+}  // namespace
+
+bool isOwnFile(const CollectionFile& file, std::string_view system) {
     const std::string name = file.rel.filename().string();
     const std::string first = file.rel.begin()->string();
-    const std::string shortname(m_system.shortname());
+    const std::string shortname(system);
     if (!file.rel.has_parent_path()) {
         // The reports and CSV reports of this tool ("NESHave.txt", "NESMiss.csv").
         const bool report = name.size() > shortname.size() && equalsIgnoreCase(name.substr(0, shortname.size()), shortname) &&
@@ -219,6 +221,8 @@ bool Run::ownFile(const CollectionFile& file) const {
     if (endsWithIgnoreCase(name, ".dat") || endsWithIgnoreCase(name, ".xml")) return readDatHeaderFile(file.path()).ok();
     return false;
 }
+
+namespace {
 
 std::set<std::string> Run::readSetList() const {
     std::set<std::string> files;

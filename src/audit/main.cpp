@@ -4,6 +4,7 @@
 #include "ArgumentParser.h"
 #include "AuditRun.h"
 #include "AuditSystem.h"
+#include "DirToDat.h"
 #include "Messages.h"
 #include "ShelfAdd.h"
 #include "StopRequest.h"
@@ -169,5 +170,6 @@ int main(int argc, char** argv) {
     ProgressChannel channel = ProgressChannel::fromEnvironment();
     if (channel.enabled()) context.progressChannel = &channel;
     if (!options->noCache) context.cacheFile = HashCache::defaultFile();
+    if (options->dir2dat) return runDirToDat(*options, *system, context);
     return runAudit(*options, *system, context);
 }

@@ -55,15 +55,15 @@ std::optional<std::size_t> directorySource(std::string_view variant) {
 }
 
 CachedDigest fromHashes(const std::string& member, std::string variant, const Hashes& h) {
-    return CachedDigest{member, std::move(variant), h.size, h.crc, h.md5, h.sha1};
+    return CachedDigest{member, std::move(variant), h.size, h.crc, h.md5, h.sha1, h.sha256};
 }
 
-Hashes toHashes(const CachedDigest& d) { return Hashes{d.size, d.crc, d.md5, d.sha1}; }
+Hashes toHashes(const CachedDigest& d) { return Hashes{d.size, d.crc, d.md5, d.sha1, d.sha256}; }
 
 }  // namespace
 
 std::string requestKey(const DigestRequest& request) {
-    std::string key = std::string(request.md5 ? "m" : "") + (request.sha1 ? "s" : "") + (request.n64ByteOrder ? "n" : "") +
+    std::string key = std::string(request.md5 ? "m" : "") + (request.sha1 ? "s" : "") + (request.sha256 ? "S" : "") + (request.n64ByteOrder ? "n" : "") +
                       (request.wholeHashes ? "" : "x") + "h";
     for (HeaderKind kind : request.headers) key += std::to_string(static_cast<int>(kind)) + ",";
     key += "p";

@@ -43,6 +43,7 @@ struct CachedDigest {
     std::uint32_t crc = 0;
     std::optional<dat::Md5Digest> md5;
     std::optional<dat::Sha1Digest> sha1;
+    std::optional<dat::Sha256Digest> sha256 = {};
     bool operator==(const CachedDigest&) const = default;
 };
 

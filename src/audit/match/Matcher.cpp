@@ -49,6 +49,8 @@ DigestRequest requestFor(const Dat& dat, const MatchOptions& options) {
     DigestRequest request;
     request.md5 = dat.needsMd5();
     request.sha1 = dat.hasSha1() || options.deep;
+    // Before the size is known: whatever some dump may need.
+    request.sha256 = dat.hasSha256() && (options.deep || dat.sha256DecidesAny());
     request.headers = options.headers;
     request.n64ByteOrder = options.n64ByteOrder;
     return request;
@@ -61,11 +63,31 @@ DigestRequest requestForSize(const Dat& dat, const MatchOptions& options, Digest
     request.n64ByteOrder = request.n64ByteOrder && wholeFits;
     std::erase_if(request.headers,
                   [&](HeaderKind kind) { return size <= headerSize(kind) || !dat.hasSize(size - headerSize(kind)); });
+    // SHA-256 is read when a deep scan asks for it, else only where size and CRC32 may not tell ROMs apart.
+    request.sha256 = dat.hasSha256() && (options.deep || dat.sha256DecidesAtSize(size) ||
+                                         std::any_of(request.headers.begin(), request.headers.end(), [&](HeaderKind kind) {
+                                             return dat.sha256DecidesAtSize(size - headerSize(kind));
+                                         }));
     return request;
 }
 
-/** Whether every hash the DAT gives for the ROM agrees with the dump's; `which` names one that does not. */
-bool agrees(const DatRom& rom, const Hashes& hashes, std::string& which) {
+/** Whether the hashes of the dump with each of the header bytes in front need a SHA-256 too. */
+bool sha256WithPrefixes(const Dat& dat, const MatchOptions& options, std::uint64_t size, const std::vector<std::string>& prefixes) {
+    return dat.hasSha256() && (options.deep || std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
+                                   return dat.sha256DecidesAtSize(size + prefix.size());
+                               }));
+}
+
+/**
+ * Whether every hash the DAT gives for the ROM agrees with the dump's; `which` names one that
+ * does not. A SHA-256 counts where it was read for the dump (a deep scan) or where size and
+ * CRC32 may not tell the ROM from another (and it was then read).
+ */
+bool agrees(const Dat& dat, const DatRom& rom, const Hashes& hashes, std::string& which) {
+    if (rom.sha256 && (hashes.sha256 || dat.sha256Decides(rom.crc, rom.size)) && !(hashes.sha256 && *hashes.sha256 == *rom.sha256)) {
+        which = "SHA-256";
+        return false;
+    }
     if (rom.sha1) {
         which = "SHA-1";
         return hashes.sha1 && *hashes.sha1 == *rom.sha1;
@@ -86,7 +108,7 @@ bool verify(const Dat& dat, std::span<const std::uint32_t> roms, const Hashes& h
     std::vector<std::uint32_t> kept;
     for (std::uint32_t rom : roms) {
         std::string which;
-        if (agrees(dat.roms()[rom], hashes, which)) {
+        if (agrees(dat, dat.roms()[rom], hashes, which)) {
             kept.push_back(rom);
             continue;
         }
@@ -208,7 +230,10 @@ void matchLoose(std::span<const MatchTarget> targets, const fs::path& path, cons
         // that may be a headered ROM without its header, once for every target.
         std::vector<std::string> headers = headersFor(dat, digest.whole.crc, digest.whole.size);
         const DigestRequest& own = *request.own(t);
-        if (!headers.empty()) withHeaders[t] = DigestRequest{own.md5, own.sha1, {}, false, std::move(headers), false};
+        if (!headers.empty()) {
+            const bool sha256 = sha256WithPrefixes(dat, targets[t].options, digest.whole.size, headers);
+            withHeaders[t] = DigestRequest{own.md5, own.sha1, {}, false, std::move(headers), false, sha256};
+        }
     }
     const SharedRequest second(std::move(withHeaders));
     if (second.any()) {
@@ -242,6 +267,7 @@ std::vector<DigestRequest> zipMemberRequests(std::span<const MatchTarget> target
     for (const MatchTarget& t : targets) {
         requests.push_back(requestForSize(*t.dat, t.options, requestFor(*t.dat, t.options), size));
         requests.back().prefixes = headersFor(*t.dat, crc, size);
+        requests.back().sha256 = requests.back().sha256 || sha256WithPrefixes(*t.dat, t.options, size, requests.back().prefixes);
     }
     return requests;
 }
