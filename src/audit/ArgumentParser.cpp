@@ -95,6 +95,29 @@ Result<AuditOptions> parseAdd(const std::vector<std::string>& args, std::size_t 
     return options;
 }
 
+/** The arguments of "patch": its patches are taken whole (a name may hold blanks), with --dry-run and --system. */
+Result<AuditOptions> parsePatch(const std::vector<std::string>& args, std::size_t verb) {
+    AuditOptions options;
+    options.patch = true;
+    options.request.verb = ToolVerb::list;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (i == verb) continue;
+        if (arg == "--dry-run") {
+            options.dryRun = true;
+        } else if (arg == "--system") {
+            if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
+            options.system = args[++i];
+        } else if (arg.starts_with("--")) {
+            return wrongWord(arg, "is not an option of patch");
+        } else if (!arg.empty()) {
+            options.patches.emplace_back(arg);
+        }
+    }
+    if (options.patches.empty()) return Error{"patch needs at least one PATCH file (IPS, BPS or UPS, or a zip of one)"};
+    return options;
+}
+
 }  // namespace
 
 Result<AuditOptions> parseWords(const std::vector<std::string>& args);
@@ -102,6 +125,7 @@ Result<AuditOptions> parseWords(const std::vector<std::string>& args);
 Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "add") return parseAdd(args, i);
+        if (args[i] == "patch") return parsePatch(args, i);
         if (args[i] == "copy-set") {
             // Its folder is taken whole (it may hold blanks); the rest reads as any verb's options.
             if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].starts_with("--"))

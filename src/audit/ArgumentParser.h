@@ -56,6 +56,9 @@ struct AuditOptions {
     std::filesystem::path setDir;
     /** copy-set --unzip: every game loose. (--zip and --link are zipAll and linkIn.) */
     bool unzipAll = false;
+    /** The verb "patch": the IPS, BPS and UPS patches (files, or zips of one patch each) applied to dumps of the collection. */
+    bool patch = false;
+    std::vector<std::filesystem::path> patches;
     /** The verb "clean": the files no DAT knows go to `cleanTo` (--to DIR). */
     bool clean = false;
     std::filesystem::path cleanTo;
