@@ -465,7 +465,12 @@ int PatchRun::run() {
     if (stopped)
         m_notes.push_back("stopped on request after " + std::to_string(entries.size() + m_refused) + " of " +
                           std::to_string(m_options.patches.size()) + " patches");
-    const Status logged = writeFileAtomic(m_context.workdir / m_names.log, logText(entries, ChangeLog::all, false) + notesText(m_notes));
+    // The Log as a rename's reads: a count line and an empty line, the files written, the names taken, the notes.
+    std::string log = " " + std::to_string(written) + " patched files written, " + std::to_string(entries.size() - written) +
+                      " names taken or failed, " + std::to_string(m_refused) + " patches refused" + std::string(kLineEnd) +
+                      std::string(kLineEnd);
+    for (const std::string& line : logLines(entries, ChangeLog::all, false)) log += line + std::string(kLineEnd);
+    const Status logged = writeFileAtomic(m_context.workdir / m_names.log, log + notesText(m_notes));
     if (!logged) {
         fail(logged.error().message);
         for (const LogEntry& entry : entries)
