@@ -148,8 +148,11 @@ private:
     void listSources();
     /** Reads a source's bytes in order into the sink. */
     Status readSource(const Source& source, const ChunkSink& sink) const;
-    /** The forms of every source, read once, when a patch asks for a CRC32. */
-    bool hashSources();
+    /**
+     * The forms of a source, read once when a patch asks for a CRC32 of its size: as stored or
+     * with a header more; nothing for a source of another size, which is not read.
+     */
+    const std::vector<Form>* formsOf(std::size_t source, std::uint64_t wantedSize);
     std::optional<PlannedPatch> plan(const fs::path& given);
     /** Writes a planned patch's file; its Log entry tells what became of it. */
     void write(PlannedPatch& planned);
@@ -160,7 +163,7 @@ private:
     ReportNames m_names;
     std::string m_folder;
     std::vector<Source> m_sources;
-    std::optional<std::vector<std::vector<Form>>> m_forms;
+    std::vector<std::optional<std::vector<Form>>> m_forms;
     std::vector<std::string> m_notes;
     std::set<std::string> m_planned;
     std::size_t m_refused = 0;
@@ -266,18 +269,21 @@ Status PatchRun::readSource(const Source& source, const ChunkSink& sink) const {
     return success();
 }
 
-bool PatchRun::hashSources() {
-    if (m_forms) return true;
-    std::vector<std::vector<Form>> forms;
-    for (const Source& source : m_sources) {
-        if (stopRequested()) return false;
-        FormHasher hasher(headersOf(m_system), source.size);
+const std::vector<Form>* PatchRun::formsOf(std::size_t index, std::uint64_t wantedSize) {
+    const Source& source = m_sources[index];
+    const std::vector<HeaderKind> headers = headersOf(m_system);
+    const bool plausible = source.size == wantedSize || std::any_of(headers.begin(), headers.end(), [&](HeaderKind kind) {
+                               return source.size == wantedSize + headerSize(kind);
+                           });
+    if (!plausible) return nullptr;
+    m_forms.resize(m_sources.size());
+    if (!m_forms[index]) {
+        FormHasher hasher(headers, source.size);
         const Status read = readSource(source, [&](std::span<const std::uint8_t> bytes) { hasher.update(bytes); });
         if (!read) fail(read.error().message);
-        forms.push_back(read ? hasher.finish() : std::vector<Form>{});
+        m_forms[index] = read ? hasher.finish() : std::vector<Form>{};
     }
-    m_forms = std::move(forms);
-    return true;
+    return &*m_forms[index];
 }
 
 std::optional<PlannedPatch> PatchRun::plan(const fs::path& given) {
@@ -317,10 +323,12 @@ std::optional<PlannedPatch> PatchRun::plan(const fs::path& given) {
         }
         chosen = choice.index;
     } else {
-        if (!hashSources()) return std::nullopt;
         for (std::size_t i = 0; i < m_sources.size() && !chosen; ++i) {
+            if (stopRequested()) return std::nullopt;
             if (isBadDumpName(m_sources[i].name)) continue;
-            for (const Form& f : (*m_forms)[i])
+            const std::vector<Form>* forms = formsOf(i, *header->sourceSize);
+            if (!forms) continue;
+            for (const Form& f : *forms)
                 if (f.crc == *header->sourceCrc && f.size == *header->sourceSize) {
                     chosen = i;
                     form = f.header;
