@@ -129,6 +129,29 @@ Result<AuditOptions> parseDirToDat(const std::vector<std::string>& args, std::si
     return options;
 }
 
+/** The arguments of "patch": its patches are taken whole (a name may hold blanks), with --dry-run and --system. */
+Result<AuditOptions> parsePatch(const std::vector<std::string>& args, std::size_t verb) {
+    AuditOptions options;
+    options.patch = true;
+    options.request.verb = ToolVerb::list;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (i == verb) continue;
+        if (arg == "--dry-run") {
+            options.dryRun = true;
+        } else if (arg == "--system") {
+            if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
+            options.system = args[++i];
+        } else if (arg.starts_with("--")) {
+            return wrongWord(arg, "is not an option of patch");
+        } else if (!arg.empty()) {
+            options.patches.emplace_back(arg);
+        }
+    }
+    if (options.patches.empty()) return Error{"patch needs at least one PATCH file (IPS, BPS or UPS, or a zip of one)"};
+    return options;
+}
+
 }  // namespace
 
 Result<AuditOptions> parseWords(const std::vector<std::string>& args);
@@ -137,6 +160,7 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "add") return parseAdd(args, i);
         if (args[i] == "dir2dat") return parseDirToDat(args, i);
+        if (args[i] == "patch") return parsePatch(args, i);
         if (args[i] == "copy-set") {
             // Its folder is taken whole (it may hold blanks); the rest reads as any verb's options.
             if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].starts_with("--"))
@@ -269,6 +293,7 @@ std::string usageText(std::string_view program) {
            "       " + p + " add --shelf DIR [--move | --link] [--zip] [--dry-run] FOLDER...\n"
            "       " + p + " copy-set DIR [--link] [--zip | --unzip] [--dry-run] [--prefer-regions LIST] ...\n"
            "       " + p + " dir2dat FILE [--name NAME] [--system SHORT]\n"
+           "       " + p + " patch [--dry-run] [--system SHORT] PATCH...\n"
            "       " + p + " --import-dat FILE... [--system SHORT]\n"
            "       " + p + " --make-demo DIR\n"
            "       " + p + " --help | --version\n"
@@ -287,6 +312,10 @@ std::string usageText(std::string_view program) {
            "              named as rename names it, unless the collection has the game\n"
            "  copy-set    write the best version owned of every game (one game, one ROM) into\n"
            "              DIR under its DAT name, for a device; run again, it brings DIR in step\n"
+           "  patch       apply IPS, BPS and UPS patches (or zips of one patch) to the dumps\n"
+           "              they are for (BPS, UPS: by the source's CRC32, with or without a\n"
+           "              header; IPS: by name) and write the results into SHORTPatched/\n"
+           "              under the patches' names; no file is replaced\n"
            "  clean       move every file no DAT knows, and every such member of a zip, to the\n"
            "              folder --to names, under its path here; nothing is deleted\n"
            "  dir2dat     write a DAT (Logiqx XML) of this folder and its subfolders to FILE:\n"

@@ -62,6 +62,9 @@ struct AuditOptions {
     bool dir2dat = false;
     std::filesystem::path dirDat;
     std::string dirDatName;
+    /** The verb "patch": the IPS, BPS and UPS patches (files, or zips of one patch each) applied to dumps of the collection. */
+    bool patch = false;
+    std::vector<std::filesystem::path> patches;
     /** The verb "clean": the files no DAT knows go to `cleanTo` (--to DIR). */
     bool clean = false;
     std::filesystem::path cleanTo;

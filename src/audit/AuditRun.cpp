@@ -2,6 +2,7 @@
 #include "AuditRun.h"
 
 #include "Messages.h"
+#include "PatchRun.h"
 #include "apply/Executor.h"
 #include "apply/InterruptedMoves.h"
 #include "apply/MoveJournal.h"
@@ -684,6 +685,7 @@ int Run::run() {
 bool isWritableFolder(const fs::path& dir) { return ::access(dir.c_str(), W_OK) == 0; }
 
 int runAudit(const AuditOptions& options, const AuditSystem& system, const RunContext& context) {
+    if (options.patch) return runPatch(options, system, context);
     return Run(options, system, context).run();
 }
 
