@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZipArchive.h"
 
+#include "archive/ZipNames.h"
+
 #include "core/LineReader.h"
 #include "core/TextUtil.h"
 
@@ -154,7 +156,11 @@ Status ZipArchive::readDirectory() {
         member.compressedSize = u32(e + 20);
         member.size = u32(e + 24);
         member.headerOffset = u32(e + 42);
-        member.name.assign(reinterpret_cast<const char*>(e + kCentralSize), nameLength);
+        // The one place a name is read from a directory: whatever reads a member takes it from here.
+        const std::string_view stored(reinterpret_cast<const char*>(e + kCentralSize), nameLength);
+        const bool utf8Flag = (member.flags & kZipUtf8Flag) != 0;
+        member.name = decodedZipName(stored, utf8Flag);
+        if (m_namesAsWritten && !(storedZipName(member.name) == StoredZipName{std::string(stored), utf8Flag})) m_namesAsWritten = false;
         const std::span<const std::uint8_t> extra(e + kCentralSize + nameLength, extraLength);
         if (!applyZip64(extra, member, member.size == 0xffffffff, member.compressedSize == 0xffffffff,
                         member.headerOffset == 0xffffffff))
@@ -187,11 +193,13 @@ Status ZipArchive::readDirectory() {
     return success();
 }
 
-bool ZipArchive::torrentZipped() const {
+bool ZipArchive::marked() const {
     char expected[32];
     std::snprintf(expected, sizeof expected, "TORRENTZIPPED-%08X", static_cast<unsigned>(m_directoryCrc));
     return !m_prefixed && m_comment == expected;
 }
+
+bool ZipArchive::torrentZipped() const { return marked() && m_namesAsWritten; }
 
 Error ZipArchive::memberError(const ZipMember& member, std::string_view reason) const {
     return Error{m_path.string() + ": cannot read " + member.name + " in the archive: " + std::string(reason)};
