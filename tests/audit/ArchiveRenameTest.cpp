@@ -324,33 +324,56 @@ TEST_F(CodePage437Name, OnlyTorrentZipRewritesAZipThatFlaggedSuchANameUtf8) {
     EXPECT_THAT(test::torrentZipProblems(rewritten), ::testing::IsEmpty());
 }
 
-TEST(ArchiveRenameDeep, AMarkOverDataNotDeflatedAtLevel9IsTrustedUnlessDeep) {
-    // Text that level 1 and level 9 deflate differently, under a mark that matches the directory.
+/** Text that level 1 and level 9 deflate differently. */
+std::string compressibleDump() {
     std::string bytes;
     for (int i = 0; bytes.size() < 40000; ++i) bytes += "line " + std::to_string(i * 7919 % 1000) + " of the alpha dump\n";
-    const GameSpec alpha{"Alpha (U)", bytes};
+    return bytes;
+}
+
+/** A zip of one member deflated at level 1, under a TorrentZip mark that matches its directory. */
+void writeMarkedLevel1Zip(const fs::path& file, const std::string& member, const std::string& bytes) {
+    int error = 0;
+    zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(za, nullptr);
+    const zip_int64_t i = zip_file_add(za, member.c_str(), zip_source_buffer(za, bytes.data(), bytes.size(), 0), 0);
+    ASSERT_GE(i, 0);
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 1);
+    zip_set_archive_comment(za, "TORRENTZIPPED-00000000", 22);
+    ASSERT_EQ(zip_close(za), 0);
+    sw::test::writeBytes(file, test::withTorrentZipMark(sw::test::readBytes(file)));
+    ASSERT_TRUE(ZipArchive::open(file)->marked());
+}
+
+TEST(ArchiveRenameDeep, AMarkOverDataNotDeflatedAtLevel9IsTrustedUnlessDeep) {
+    const GameSpec alpha{"Alpha (U)", compressibleDump()};
     for (const bool deep : {false, true}) {
         AuditBench bench;
         bench.writeDat({alpha});
-        int error = 0;
-        zip_t* za = zip_open(bench.rom("old name.zip").c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
-        ASSERT_NE(za, nullptr);
-        const zip_int64_t i = zip_file_add(za, "dump.bin", zip_source_buffer(za, bytes.data(), bytes.size(), 0), 0);
-        ASSERT_GE(i, 0);
-        zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 1);
-        zip_set_archive_comment(za, "TORRENTZIPPED-00000000", 22);
-        ASSERT_EQ(zip_close(za), 0);
-        sw::test::writeBytes(bench.rom("old name.zip"), test::withTorrentZipMark(sw::test::readBytes(bench.rom("old name.zip"))));
-        ASSERT_TRUE(ZipArchive::open(bench.rom("old name.zip"))->marked());
-
+        writeMarkedLevel1Zip(bench.rom("old name.zip"), "dump.bin", alpha.bytes);
         const auto run = bench.run(deep ? std::vector<std::string>{"rename", "deep"} : std::vector<std::string>{"rename"});
         ASSERT_EQ(run.status, 0) << run.err;
         const std::string made = sw::test::readBytes(bench.rom("NESRen/Alpha (U).zip"));
-        EXPECT_EQ(test::zipMembers(bench.rom("NESRen/Alpha (U).zip")), (Members{{"Alpha (U).nes", bytes}})) << deep;
+        EXPECT_EQ(test::zipMembers(bench.rom("NESRen/Alpha (U).zip")), (Members{{"Alpha (U).nes", alpha.bytes}})) << deep;
         if (deep) EXPECT_THAT(test::torrentZipProblems(made), ::testing::IsEmpty());
         else EXPECT_THAT(test::torrentZipProblems(made), ElementsAre(HasSubstr("not what level 9 deflate makes")));
         EXPECT_FALSE(fs::exists(bench.rom("old name.zip"))) << deep;
     }
+}
+
+TEST(ArchiveRenameDeep, ARightZipWhoseMarkLiesIsATorrentZipFileOnlyUntilDeepLooks) {
+    const GameSpec alpha{"Alpha (U)", compressibleDump()};
+    AuditBench bench;
+    bench.writeDat({alpha});
+    fs::create_directories(bench.rom("NESRen"));
+    writeMarkedLevel1Zip(bench.rom("NESRen/Alpha (U).zip"), "Alpha (U).nes", alpha.bytes);
+    const std::string marked = sw::test::readBytes(bench.rom("NESRen/Alpha (U).zip"));
+    ASSERT_EQ(bench.run({"rename", "--torrentzip"}).status, 0);
+    EXPECT_EQ(sw::test::readBytes(bench.rom("NESRen/Alpha (U).zip")), marked);
+    const auto run = bench.run({"rename", "--torrentzip", "deep"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(test::torrentZipProblems(sw::test::readBytes(bench.rom("NESRen/Alpha (U).zip"))), ::testing::IsEmpty());
+    EXPECT_EQ(test::zipMembers(bench.rom("NESRen/Alpha (U).zip")), (Members{{"Alpha (U).nes", alpha.bytes}}));
 }
 
 TEST(ArchiveRenameTwice, ASecondRenameOverTheResultOfTheFirstChangesNothing) {

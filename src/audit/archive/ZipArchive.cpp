@@ -302,6 +302,50 @@ Status ZipArchive::read(const ZipMember& member, const ChunkSink& sink) {
     return success();
 }
 
+bool ZipArchive::deflatedAtLevel9(const ZipMember& member) {
+    const auto offset = dataOffset(member);
+    if (!offset || member.method != 8) return false;
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    struct Ender {
+        z_stream* z;
+        ~Ender() { deflateEnd(z); }
+    } ender{&z};
+    std::vector<std::uint8_t> out(kChunk), stored(kChunk);
+    std::uint64_t compared = 0;
+    bool same = true;
+    // Deflates the bytes and holds what comes out against the data in the file, as it comes.
+    const auto pump = [&](const std::uint8_t* bytes, std::size_t n, int flush) {
+        z.next_in = const_cast<std::uint8_t*>(bytes);
+        z.avail_in = static_cast<uInt>(n);
+        int rc = Z_OK;
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            rc = ::deflate(&z, flush);
+            const std::size_t produced = out.size() - z.avail_out;
+            if (rc == Z_STREAM_ERROR || produced > member.compressedSize - compared ||
+                !readAt(*offset + compared, stored.data(), produced) || std::memcmp(out.data(), stored.data(), produced) != 0) {
+                same = false;
+                return;
+            }
+            compared += produced;
+        } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    };
+    const Status read = this->read(member, [&](std::span<const std::uint8_t> bytes) {
+        if (same) pump(bytes.data(), bytes.size(), Z_NO_FLUSH);
+    });
+    if (!read || !same) return false;
+    pump(nullptr, 0, Z_FINISH);
+    return same && compared == member.compressedSize;
+}
+
+bool ZipArchive::deflatedAsMarked() {
+    for (const std::vector<std::size_t>& group : distinctData(m_members))
+        if (!deflatedAtLevel9(m_members[group.front()])) return false;
+    return true;
+}
+
 std::vector<std::vector<std::size_t>> distinctData(const std::vector<ZipMember>& members) {
     std::map<std::uint64_t, std::vector<std::size_t>> byOffset;
     for (std::size_t i = 0; i < members.size(); ++i) byOffset[members[i].headerOffset].push_back(i);

@@ -79,6 +79,13 @@ public:
      */
     Status readDeflated(const ZipMember& member, const ChunkSink& sink);
 
+    /**
+     * True when every member's data is what raw deflate at level 9 (window 15, memory level 8)
+     * makes of its bytes, as a TorrentZip mark claims; a member stored or unreadable is not.
+     * Inflates and deflates every member, holding no more than a buffer of either.
+     */
+    bool deflatedAsMarked();
+
     /** How many members were inflated so far. */
     std::size_t inflations() const { return m_inflations; }
 
@@ -91,6 +98,7 @@ private:
     Error memberError(const ZipMember& member, std::string_view reason) const;
     /** Where a member's data starts, once its local header and bounds are checked. */
     Result<std::uint64_t> dataOffset(const ZipMember& member) const;
+    bool deflatedAtLevel9(const ZipMember& member);
 
     std::filesystem::path m_path;
     std::shared_ptr<FileHandle> m_fd;

@@ -101,7 +101,9 @@ std::optional<std::string> DiskCollection::linkOnTheWay(const Location& where) c
 std::optional<ZipFacts> DiskCollection::zipFacts(const Location& zip) const {
     auto opened = ZipArchive::open(zip.path());
     if (!opened) return std::nullopt;
-    return ZipFacts{opened->members(), opened->keptWhole(), opened->torrentZipped()};
+    // Checked, the data under a mark must be what level 9 gives, or the zip is no TorrentZip file.
+    const bool torrentZipped = opened->torrentZipped() && (m_copied == CopiedData::trusted || opened->deflatedAsMarked());
+    return ZipFacts{opened->members(), opened->keptWhole(), torrentZipped};
 }
 
 bool DiskCollection::holdsMember(const Location& file, const Location& zip, std::uint64_t index, std::uint64_t size,

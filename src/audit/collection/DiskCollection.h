@@ -17,7 +17,11 @@ bool takesWindowsNamesOnly(const std::filesystem::path& folder);
  */
 class DiskCollection final : public Collection {
 public:
-    /** `copied`: what the new archives make of data a TorrentZip mark vouches for (`checked` with *deep*). */
+    /**
+     * `copied`: what the new archives make of data a TorrentZip mark vouches for (`checked` with
+     * *deep*); checked, a zip is a TorrentZip file for zipFacts() only when its data is what
+     * level 9 gives, too.
+     */
     explicit DiskCollection(CopiedData copied = CopiedData::trusted) : m_copied(copied) {}
 
     bool taken(const Location& where) const override;
