@@ -41,7 +41,7 @@ TEST(ZipArchive, TellsDataDeflatedAtLevel9FromDataAMarkOnlyClaims) {
     sw::test::TempDir dir;
     std::string text;
     for (int i = 0; text.size() < 100000; ++i) text += "row " + std::to_string(i * 31 % 977) + " of a made-up table\n";
-    const std::string bytes = text + test::romBytes(6, 3000);
+    const std::string bytes = text + test::romBytes(6, 3000), empty;
     ASSERT_TRUE(ZipWriter::writeNew(dir / "tz.zip", {ZipWriterMember{"a.bin", bytes.size(), test::crcOf(bytes), {}, 0, bytes},
                                                       ZipWriterMember{"b.bin", 0, test::crcOf(""), {}, 0, ""}})
                     .ok());
@@ -52,7 +52,8 @@ TEST(ZipArchive, TellsDataDeflatedAtLevel9FromDataAMarkOnlyClaims) {
         zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
         ASSERT_NE(za, nullptr);
         for (const char* name : {"a.bin", "b.bin"}) {
-            const std::string& data = std::string(name) == "a.bin" ? bytes : std::string();
+            // The buffers stay alive until the archive is written.
+            const std::string& data = std::string_view(name) == "a.bin" ? bytes : empty;
             const zip_int64_t i = zip_file_add(za, name, zip_source_buffer(za, data.data(), data.size(), 0), 0);
             ASSERT_GE(i, 0);
             zip_set_file_compression(za, static_cast<zip_uint64_t>(i), method, level);
