@@ -51,7 +51,8 @@ bool endsWithIgnoreCase(std::string_view text, std::string_view tail) {
 class Run {
 public:
     Run(const AuditOptions& options, const AuditSystem& system, const RunContext& context)
-        : m_options(options), m_system(system), m_context(context), m_names(system.shortname()) {}
+        : m_options(options), m_system(system), m_context(context), m_names(system.shortname()),
+          m_disk(options.request.deep ? CopiedData::checked : CopiedData::trusted) {}
 
     int run();
 

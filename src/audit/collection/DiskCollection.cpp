@@ -101,7 +101,9 @@ std::optional<std::string> DiskCollection::linkOnTheWay(const Location& where) c
 std::optional<ZipFacts> DiskCollection::zipFacts(const Location& zip) const {
     auto opened = ZipArchive::open(zip.path());
     if (!opened) return std::nullopt;
-    return ZipFacts{opened->members(), opened->keptWhole(), opened->torrentZipped()};
+    // Checked, the data under a mark must be what level 9 gives, or the zip is no TorrentZip file.
+    const bool torrentZipped = opened->torrentZipped() && (m_copied == CopiedData::trusted || opened->deflatedAsMarked());
+    return ZipFacts{opened->members(), opened->keptWhole(), torrentZipped};
 }
 
 bool DiskCollection::holdsMember(const Location& file, const Location& zip, std::uint64_t index, std::uint64_t size,
@@ -260,7 +262,7 @@ Status DiskCollection::sync(const Location& where) { return ZipWriter::syncFileS
 void DiskCollection::sweepTemporaries(const Location& where) { ZipWriter::sweepFolder(where.path()); }
 
 Result<fs::path> DiskCollection::prepareArchive(const Location& target, std::vector<ZipWriterMember> members) {
-    return ZipWriter::prepareNew(target.path(), std::move(members), Durability::batched, Sweep::folderSwept);
+    return ZipWriter::prepareNew(target.path(), std::move(members), Durability::batched, Sweep::folderSwept, m_copied);
 }
 
 Result<RebuildOutcome> DiskCollection::placeArchive(const fs::path& temp, const Location& target) {
@@ -273,7 +275,7 @@ void DiskCollection::discardArchive(const fs::path& temp) {
 }
 
 Status DiskCollection::rewriteArchive(const Location& archive, std::vector<ZipWriterMember> members) {
-    return ZipWriter::rewrite(archive.path(), std::move(members));
+    return ZipWriter::rewrite(archive.path(), std::move(members), m_copied);
 }
 
 Result<Location> DiskCollection::recordMove(const Location& from, const Location& to) {

@@ -17,6 +17,13 @@ bool takesWindowsNamesOnly(const std::filesystem::path& folder);
  */
 class DiskCollection final : public Collection {
 public:
+    /**
+     * `copied`: what the new archives make of data a TorrentZip mark vouches for (`checked` with
+     * *deep*); checked, a zip is a TorrentZip file for zipFacts() only when its data is what
+     * level 9 gives, too.
+     */
+    explicit DiskCollection(CopiedData copied = CopiedData::trusted) : m_copied(copied) {}
+
     bool taken(const Location& where) const override;
     std::optional<std::string> linkOnTheWay(const Location& where) const override;
     std::optional<ZipFacts> zipFacts(const Location& zip) const override;
@@ -39,6 +46,9 @@ public:
     Status rewriteArchive(const Location& archive, std::vector<ZipWriterMember> members) override;
     Result<Location> recordMove(const Location& from, const Location& to) override;
     std::optional<std::pair<Location, Location>> readMoveRecord(const Location& record) const override;
+
+private:
+    CopiedData m_copied;
 };
 
 }  // namespace sw::audit
