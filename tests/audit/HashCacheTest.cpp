@@ -239,8 +239,9 @@ TEST_F(CacheTrust, StoredDigestsAreUsedOnlyWhereTheFileSystemsStampsTellEveryCha
         EXPECT_EQ(truth.at("a.nes"), "Alpha (U)");
         EXPECT_EQ(truth.at("z.zip"), "Alpha (U)");
         EXPECT_EQ(firstInflations, 3u);
-        // An unchanged zip is matched again without inflating a member, on any file system.
-        EXPECT_EQ(match(c.kind).second, 0u);
+        // An unchanged zip is matched again without inflating a member where stamps are
+        // trusted; elsewhere its members are read again like loose files.
+        EXPECT_EQ(match(c.kind).second, c.exact ? 0u : 3u);
         copyRow("b.nes", "a.nes");  // a loose file's row, of another content
         copyRow("y.zip", "z.zip");  // a zip's row, of another directory
         const auto [games, inflations] = match(c.kind);
@@ -248,7 +249,33 @@ TEST_F(CacheTrust, StoredDigestsAreUsedOnlyWhereTheFileSystemsStampsTellEveryCha
         EXPECT_EQ(games.at("a.nes"), c.exact ? "Beta (U)" : "Alpha (U)");
         EXPECT_EQ(games.at("z.zip"), c.exact ? "Beta (U)" : "Alpha (U)");
         EXPECT_EQ(games.at("x.zip"), "Alpha (U)");
-        EXPECT_EQ(inflations, c.exact ? 0u : 1u);
+        EXPECT_EQ(inflations, c.exact ? 0u : 3u);
+    }
+}
+
+TEST_F(CacheTrust, AZipMemberOfTheSameSizeAndCrcIsReadAgainWhereStampsAreNotTrusted) {
+    // A member replaced by other bytes of the same name, size and CRC32: the directory is the
+    // one kept, only the SHA-1 tells them apart.
+    const std::string gamma = test::forgeCrc(test::romBytes(3, 4092), 0x1234abcd);
+    const std::string forged = test::forgeCrc(test::romBytes(4, 4092), 0x1234abcd);
+    sw::test::writeBytes(dir.path() / "NES.dat", test::datXml({{"Alpha (U)", alpha}, {"Beta (U)", beta}, {"Gamma (U)", gamma}}));
+    dat.emplace(*sw::dat::Dat::load(dir.path() / "NES.dat"));
+    sw::test::writeBytes(roms() / "g.zip", test::storedZip({{"m.nes", gamma}}));
+    sw::test::writeBytes(roms() / "h.zip", test::storedZip({{"m.nes", forged}}));
+    match(kExt4, referenceFile());
+    const struct Case {
+        const char* what;
+        std::optional<std::int64_t> kind;
+    } cases[] = {{"FAT", 0x4D44}, {"exFAT", 0x2011BAB0}, {"FUSE", 0x65735546}, {"NFS", 0x6969}, {"unknown", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(cacheFile());
+        EXPECT_EQ(match(c.kind).first.at("h.zip"), "");
+        copyRow("g.zip", "h.zip");  // what a rewrite in place with the times kept leaves there
+        const auto [games, inflations] = match(c.kind);
+        EXPECT_EQ(games.at("g.zip"), "Gamma (U)");
+        EXPECT_EQ(games.at("h.zip"), "");
+        EXPECT_EQ(inflations, 5u);
     }
 }
 
