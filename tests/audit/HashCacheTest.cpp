@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AuditFixture.h"
+#include "FuseImage.h"
 #include "digest/DumpDigest.h"
 #include "digest/HashCache.h"
 #include "match/Matcher.h"
@@ -280,33 +281,25 @@ TEST_F(CacheTrust, AZipMemberOfTheSameSizeAndCrcIsReadAgainWhereStampsAreNotTrus
 }
 
 /**
- * The same on a real FAT file system, where the machine allows: a loop-mounted image (needs
- * mkfs.fat and the right to mount). A same-size rewrite in place with the times set back, and
- * a zip replaced by another of the same size and times, give the new answer.
+ * The same on a real FAT file system: an image mounted through FUSE (fusefat), skipped only
+ * where /dev/fuse or the programs are missing. A same-size rewrite in place with the times set
+ * back, and a zip replaced by another of the same size and times, give the new answer.
  */
 TEST(CacheOnFat, ASameSizeRewriteWithItsTimesKeptIsReadAgain) {
-    if (std::system("command -v mkfs.fat >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkfs.fat is not installed";
     test::AuditBench bench;
-    const fs::path image = bench.home() / "fat.img";
-    fs::create_directories(bench.home());
-    {
-        std::ofstream(image).close();
-        fs::resize_file(image, 8 << 20);
-    }
-    if (std::system(("mkfs.fat '" + image.string() + "' >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << "mkfs.fat failed";
-    if (std::system(("mount -o loop '" + image.string() + "' '" + bench.roms().string() + "' >/dev/null 2>&1").c_str()) != 0)
-        GTEST_SKIP() << "this machine does not allow loop mounts";
-    struct Unmount {
-        fs::path at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{bench.roms()};
+    std::string why;
+    const auto image = test::FuseImage::mount(test::ImageKind::fat, bench.home() / "fat.img", bench.roms(), why);
+    if (!image) GTEST_SKIP() << why;
     ASSERT_FALSE(keepsExactStamps(*fileSystemKindOf(bench.roms())));
 
-    const std::string alpha = test::romBytes(1, 4096), beta = test::romBytes(2, 4096);
+    // Within one cluster: fusefat fails a write past a truncated file's first cluster.
+    const std::string alpha = test::romBytes(1, 1024), beta = test::romBytes(2, 1024);
     bench.writeDat({{"Alpha (U)", alpha}, {"Beta (U)", beta}});
     bench.cacheRecentWindow = {};
     bench.put("a.nes", alpha);
-    test::writeZip(bench.rom("z.zip"), {{"m.nes", alpha}});
+    // Written beside and copied in: a zip libzip writes on fusefat comes out unreadable.
+    test::writeZip(bench.home() / "first.zip", {{"m.nes", alpha}});
+    sw::test::writeBytes(bench.rom("z.zip"), sw::test::readBytes(bench.home() / "first.zip"));
     // Both stamped two seconds back, so the cache keeps them whatever FAT's clock steps are.
     const auto setBack = [](const fs::path& f, const struct stat& st) {
         const timespec times[2] = {st.st_atim, st.st_mtim};
