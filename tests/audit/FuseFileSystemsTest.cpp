@@ -6,6 +6,7 @@
 #include "FuseImage.h"
 #include "collection/DiskCollection.h"
 #include "digest/HashCache.h"
+#include "plan/Naming.h"
 
 #include "core/NoReplaceRename.h"
 
@@ -25,6 +26,42 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
 using test::ImageKind;
+
+/** The rename's names, the file system's kind told to the naming as the run tells it. */
+TEST(NamesForTheFileSystem, AreMappedWhereItRefusesThemAndTheChangeNoted) {
+    ToolRequest request;
+    request.verb = ToolVerb::rename;
+    const struct Case {
+        const char* game;
+        std::optional<std::string> windowsNamesOnly;
+        const char* rel;
+        const char* note;
+        const char* refused;
+    } cases[] = {
+        {"Quest: Part 2? <\"a|b\"> *", "exFAT (FUSE)", "NESRen/Quest_ Part 2_ __a_b__ _.nes",
+         "\"Quest: Part 2? <\"a|b\"> *.nes\" is named \"Quest_ Part 2_ __a_b__ _.nes\", since exFAT (FUSE) refuses some of its characters", ""},
+        {"Quest: Part 2? <\"a|b\"> *", std::nullopt, "NESRen/Quest: Part 2? <\"a|b\"> *.nes", "", ""},
+        {"Plain (USA)", "FAT", "NESRen/Plain (USA).nes", "", ""},
+        {"Star*Wars", "FAT", "NESRen/Star_Wars.nes", "\"Star*Wars.nes\" is named \"Star_Wars.nes\", since FAT refuses some of its characters", ""},
+        {"", "FAT", "", "", "longer than the 255 bytes a file name may have"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rel);
+        std::string title = c.game;
+        if (title.empty())
+            while (title.size() < 260) title += "\xc3\xa9";
+        dat::DatGame game{title, {}, {0}, {}, {}};
+        dat::DatRom rom;
+        rom.name = title + ".nes";
+        AuditedFile file;
+        file.file.rel = "x.nes";
+        const Naming naming(request, "NESRen", nullptr, c.windowsNamesOnly);
+        const Destination to = naming.of(file, game, rom);
+        EXPECT_EQ(to.rel.string(), c.rel);
+        EXPECT_EQ(to.note, c.note);
+        EXPECT_THAT(to.refused, HasSubstr(c.refused));
+    }
+}
 
 /** The ROM folder of a bench on an image of the test's file system. */
 class OnFuse : public ::testing::TestWithParam<ImageKind> {
