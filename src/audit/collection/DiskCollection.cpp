@@ -125,7 +125,11 @@ std::optional<std::string> windowsNamesOnly(const fs::path& folder) {
     if (type == kFat) return "FAT";
     if (type == kExfat) return "exFAT";
     if (type == kNtfs) return "NTFS";
-    if (type != kFuse) return std::nullopt;
+    // Linux's own file systems take every name; another kind (a network share, one not known
+    // here) is tried.
+    constexpr long kLinuxNames[] = {0xEF53, 0x58465342, 0x9123683E, 0x01021994, 0x2FC12FC1, 0xF2F52010, 0xCA451A4E, 0x794C7630};
+    if (std::find(std::begin(kLinuxNames), std::end(kLinuxNames), type) != std::end(kLinuxNames)) return std::nullopt;
+    if (type != kFuse) return refusesWindowsCharacters(at) ? std::optional<std::string>("this file system") : std::nullopt;
     // A FUSE mount tells what it serves by its type: "fuseblk" (exfat-fuse, ntfs-3g on a
     // device) or "fuse.NAME" for a subtype; plain "fuse" tells nothing, and a try does.
     std::error_code ec;

@@ -9,8 +9,9 @@ namespace sw::audit {
  * The kind of the file system holding `folder` (or the nearest folder on the way that exists)
  * when it refuses the names Windows refuses ("FAT", "exFAT (FUSE)"): FAT, exFAT or NTFS
  * mounted by the kernel, a FUSE mount of one (by its type and subtype in
- * /proc/self/mountinfo), or a FUSE mount of another or an unnamed kind where a file named
- * with such characters cannot be made (tried once, and removed again). Nothing for the others.
+ * /proc/self/mountinfo), or any other kind but Linux's own (ext4, XFS, btrfs, tmpfs, ...)
+ * where a file named with such characters cannot be made (tried once, and removed again).
+ * Nothing for the others.
  */
 std::optional<std::string> windowsNamesOnly(const std::filesystem::path& folder);
 bool takesWindowsNamesOnly(const std::filesystem::path& folder);
