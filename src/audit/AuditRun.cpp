@@ -286,8 +286,8 @@ Plan Run::plan() {
         rules.ownFile = [this](const CollectionFile& file) { return ownFile(file); };
         return makeCleanPlan(m_audit, m_disk, rules);
     }
-    const Naming naming(m_options.request, handlesHacks(m_options.request.verb) ? m_names.checked : m_names.renamed,
-                        m_categories ? &*m_categories : nullptr);
+    const fs::path folder = handlesHacks(m_options.request.verb) ? m_names.checked : m_names.renamed;
+    const Naming naming(m_options.request, folder, m_categories ? &*m_categories : nullptr, windowsNamesOnly(m_context.workdir / folder));
     SelectRules choosing;
     choosing.hacksOnly = handlesHacks(m_options.request.verb);
     choosing.hacksApart = separatesHacks(m_system);
@@ -314,7 +314,11 @@ std::vector<LogEntry> Run::apply(const Plan& plan) {
             it->second->file.rel = to.rel;
         }
     };
-    hooks.nameNote = [this](const std::string& text) { said(m_context.err, m_system.exe()) << "note: " << text << "\n"; };
+    // A name that differs from the DAT's (mapped for the file system, a hidden name made visible) is told in the Log too.
+    hooks.nameNote = [this](const std::string& text) {
+        said(m_context.err, m_system.exe()) << "note: " << text << "\n";
+        m_notes.push_back(text);
+    };
     hooks.stop = [this] { return stopRequested(); };
     m_stepDone.assign(plan.steps.size(), false);
     hooks.done = [this](std::size_t step, const std::optional<LogEntry>& entry) {

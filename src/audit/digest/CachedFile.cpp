@@ -104,8 +104,10 @@ bool CachedFile::readsBack(const std::vector<CachedDigest>& entries) {
 }
 
 bool CachedFile::usable(const std::string& member) const {
-    // Where stamps may miss a change, only a member of a zip whose directory was checked.
-    return m_cache && (m_exact || (!member.empty() && m_directoryChecked));
+    // Where stamps may miss a change, nothing: a zip's directory tells its members' sizes and
+    // CRC32s, not their bytes, which a rewrite with the times kept may have changed.
+    (void)member;
+    return m_cache && m_exact;
 }
 
 std::optional<DumpDigest> CachedFile::find(const std::string& member, const DigestRequest& request) const {
@@ -143,8 +145,9 @@ std::optional<DumpDigest> CachedFile::find(const std::string& member, const Dige
 }
 
 bool CachedFile::worthKeeping(const std::string& member) const {
-    // Without exact stamps only a zip's members are ever used again.
-    return m_cache && m_stamp && (m_exact || (!member.empty() && m_directoryRead));
+    // Without exact stamps nothing is ever used again (usable).
+    (void)member;
+    return m_cache && m_stamp && m_exact;
 }
 
 void CachedFile::keep(const std::string& member, const DigestRequest& request, const DumpDigest& digest) {

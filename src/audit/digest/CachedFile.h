@@ -43,8 +43,8 @@ public:
     std::vector<DirectoryEntry> directory() const;
     /**
      * A zip's directory as it is now (names, sizes, CRC32s), on a file system whose stamps do
-     * not tell every change: the digests kept for its members are used only when it is the
-     * directory kept; otherwise they are dropped.
+     * not tell every change: the digests kept for its members, never used there, are dropped
+     * when it is not the directory kept.
      */
     void checkDirectory(const std::vector<DirectoryEntry>& now);
     void commit();
