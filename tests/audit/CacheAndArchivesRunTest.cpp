@@ -91,6 +91,30 @@ TEST_F(CachedRuns, AChangedFileIsReadAgainAndTheReportsAreThoseOfARunWithoutTheC
     }
 }
 
+TEST_F(CachedRuns, AZipOfManyMembersGetsTheSameAnswersFromTheCache) {
+    // Members in the reverse of the DAT's order, a copy of one in a folder, bytes no DAT knows,
+    // and two members of one name (a zip may hold such), one a dump, one not.
+    std::vector<GameSpec> many = games;
+    Members members;
+    for (int i = 0; i < 400; ++i) many.push_back({"Many " + std::to_string(i) + " (U)", test::romBytes(1000 + i, 300)});
+    for (int i = 400; i > 0; --i) members.emplace_back("m" + std::to_string(i) + ".nes", many[2 + i].bytes);
+    members.emplace_back("copy/m7.nes", many[9].bytes);
+    members.emplace_back("junk.bin", test::romBytes(5, 300));
+    members.emplace_back("twinA.nes", many[5].bytes);
+    members.emplace_back("twinB.nes", test::romBytes(6, 300));
+    bench.writeDat(many);
+    test::writeZip(bench.rom("many.zip"), members);
+    std::string bytes = sw::test::readBytes(bench.rom("many.zip"));
+    for (std::size_t at; (at = bytes.find("twinB.nes")) != std::string::npos;) bytes[at + 4] = 'A';
+    sw::test::writeBytes(bench.rom("many.zip"), bytes);
+
+    const std::string uncached = lists(false);
+    EXPECT_THAT(uncached, HasSubstr("You have 403 of 403 known"));
+    EXPECT_EQ(lists(true), uncached);
+    ASSERT_TRUE(cacheKnows("many.zip"));
+    EXPECT_EQ(lists(true), uncached);
+}
+
 TEST_F(CachedRuns, ADamagedCacheGivesOneWarningAndTheSameReports) {
     const std::string expected = lists(false);
     fs::create_directories(bench.cacheFile().parent_path());

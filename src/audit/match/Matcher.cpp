@@ -18,6 +18,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <unordered_set>
 
 namespace sw::audit {
 
@@ -407,15 +408,18 @@ bool matchZipFromCache(std::span<const MatchTarget> targets, const std::string& 
         blank[i].size = members[i].size;
         blank[i].crc = members[i].crc;
     }
+    // The members naming each data, by the member that holds it.
+    std::vector<std::vector<std::size_t>> naming(directory.size());
+    for (std::size_t j = 0; j < directory.size(); ++j) naming[directory[j].source].push_back(j);
     std::vector<std::vector<Dump>> dumps(targets.size(), blank);
     std::vector<std::vector<std::string>> notes(targets.size());
     for (std::size_t i = 0; i < directory.size(); ++i) {
         const std::size_t front = directory[i].source;
         const std::vector<DigestRequest> requests = zipMemberRequests(targets, members[front].crc, members[front].size);
         const SharedRequest request = worthRequests(targets, requests, [&](const MatchTarget& t) {
-            for (std::size_t j = 0; j < directory.size(); ++j)
-                if (directory[j].source == front && worthInflating(*t.dat, members[j].crc, members[j].size, t.options)) return true;
-            return false;
+            return std::any_of(naming[front].begin(), naming[front].end(), [&](std::size_t j) {
+                return worthInflating(*t.dat, members[j].crc, members[j].size, t.options);
+            });
         });
         // Not read last time: fine when nothing of its data's group was worth reading.
         const auto digests = request.any() ? findAll(cached, directory[front].key, request.passes())
@@ -619,13 +623,13 @@ void decideFileGames(const Dat& dat, bool rebuildsArchives, Audit& audit) {
     for (AuditedFile& file : audit.files) {
         if (file.dumps.empty()) continue;
         std::vector<std::uint32_t> games;
+        std::unordered_set<std::uint32_t> seen;
         std::vector<std::string> unknown, duplicates;
         for (std::uint32_t d : file.dumps) {
             const Dump& dump = audit.dumps[d];
             if (!dump.rom) unknown.push_back(dump.member);
             else if (dump.duplicate) duplicates.push_back(dump.member);
-            else if (std::find(games.begin(), games.end(), dat.roms()[*dump.rom].game) == games.end())
-                games.push_back(dat.roms()[*dump.rom].game);
+            else if (seen.insert(dat.roms()[*dump.rom].game).second) games.push_back(dat.roms()[*dump.rom].game);
         }
         if (unknown.empty() && duplicates.empty() && games.size() == 1) {
             file.game = games.front();
