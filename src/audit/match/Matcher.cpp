@@ -451,6 +451,12 @@ std::vector<FileMatch> matchFile(std::span<const MatchTarget> targets, const Col
         cached.commit();
         return matches;
     }
+    // An archive that cannot be read is looked at as it is, and said so.
+    const auto unreadable = [&](const Error& error) {
+        std::string why = error.message;
+        if (why.rfind(path.string(), 0) == 0) why.erase(0, path.string().size());
+        for (FileMatch& match : matches) match.notes.push_back(shown + reportLine(why) + "; looked at as a plain file");
+    };
     if (isZipName(file.rel)) {
         auto zip = openZipReader(path);
         if (zip) {
@@ -466,15 +472,22 @@ std::vector<FileMatch> matchFile(std::span<const MatchTarget> targets, const Col
             }
             return matches;
         }
-        // A file named .zip that is no archive is looked at as it is, and said so.
-        std::string why = zip.error().message;
-        if (why.rfind(path.string(), 0) == 0) why.erase(0, path.string().size());
-        for (FileMatch& match : matches) match.notes.push_back(shown + reportLine(why) + "; looked at as a plain file");
+        // Renaming and rewriting go by the name: another kind of archive under a zip's name is not read as one.
+        if (const ArchiveKind kind = archiveKindOf(path); kind == ArchiveKind::sevenZip || kind == ArchiveKind::rar) {
+            const std::string name = archiveKindName(kind, path);
+            unreadable(Error{": not a readable zip archive: it is a " + name + " archive (name it ." +
+                             (kind == ArchiveKind::rar ? std::string("rar") : name) + " to have it read)"});
+        } else {
+            unreadable(zip.error());
+        }
     }
-    // A 7z or RAR archive that cannot be read is looked at as a file.
-    if (isOtherArchiveName(file.rel) && matchArchive(targets, *openStreamedReader(path), shown, cached, matches)) {
-        cached.commit();
-        return matches;
+    if (isOtherArchiveName(file.rel)) {
+        if (const Status read = matchArchive(targets, *openStreamedReader(path), shown, cached, matches); !read) {
+            unreadable(read.error());
+        } else {
+            cached.commit();
+            return matches;
+        }
     }
     matchLoose(targets, path, shown, cached, matches);
     if (std::all_of(matches.begin(), matches.end(), [](const FileMatch& m) { return m.file.problem.empty(); })) cached.commit();
