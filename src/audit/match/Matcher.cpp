@@ -18,6 +18,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <unordered_set>
 
 namespace sw::audit {
 
@@ -433,15 +434,18 @@ bool matchZipFromCache(std::span<const MatchTarget> targets, const std::string& 
         blank[i].size = members[i].size;
         blank[i].crc = members[i].crc;
     }
+    // The members naming each data, by the member that holds it.
+    std::vector<std::vector<std::size_t>> naming(directory.size());
+    for (std::size_t j = 0; j < directory.size(); ++j) naming[directory[j].source].push_back(j);
     std::vector<std::vector<Dump>> dumps(targets.size(), blank);
     std::vector<std::vector<std::string>> notes(targets.size());
     for (std::size_t i = 0; i < directory.size(); ++i) {
         const std::size_t front = directory[i].source;
         const std::vector<DigestRequest> requests = zipMemberRequests(targets, members[front].crc, members[front].size);
         const SharedRequest request = worthRequests(targets, requests, [&](const MatchTarget& t) {
-            for (std::size_t j = 0; j < directory.size(); ++j)
-                if (directory[j].source == front && worthInflating(*t.dat, members[j].crc, members[j].size, t.options)) return true;
-            return false;
+            return std::any_of(naming[front].begin(), naming[front].end(), [&](std::size_t j) {
+                return worthInflating(*t.dat, members[j].crc, members[j].size, t.options);
+            });
         });
         // Not read last time: fine when nothing of its data's group was worth reading.
         const auto digests = request.any() ? findAll(cached, directory[front].key, request.passes())
@@ -473,6 +477,12 @@ std::vector<FileMatch> matchFile(std::span<const MatchTarget> targets, const Col
         cached.commit();
         return matches;
     }
+    // An archive that cannot be read is looked at as it is, and said so.
+    const auto unreadable = [&](const Error& error) {
+        std::string why = error.message;
+        if (why.rfind(path.string(), 0) == 0) why.erase(0, path.string().size());
+        for (FileMatch& match : matches) match.notes.push_back(shown + reportLine(why) + "; looked at as a plain file");
+    };
     if (isZipName(file.rel)) {
         auto zip = openZipReader(path);
         if (zip) {
@@ -488,15 +498,22 @@ std::vector<FileMatch> matchFile(std::span<const MatchTarget> targets, const Col
             }
             return matches;
         }
-        // A file named .zip that is no archive is looked at as it is, and said so.
-        std::string why = zip.error().message;
-        if (why.rfind(path.string(), 0) == 0) why.erase(0, path.string().size());
-        for (FileMatch& match : matches) match.notes.push_back(shown + reportLine(why) + "; looked at as a plain file");
+        // Renaming and rewriting go by the name: another kind of archive under a zip's name is not read as one.
+        if (const ArchiveKind kind = archiveKindOf(path); kind == ArchiveKind::sevenZip || kind == ArchiveKind::rar) {
+            const std::string name = archiveKindName(kind, path);
+            unreadable(Error{": not a readable zip archive: it is a " + name + " archive (name it ." +
+                             (kind == ArchiveKind::rar ? std::string("rar") : name) + " to have it read)"});
+        } else {
+            unreadable(zip.error());
+        }
     }
-    // A 7z or RAR archive that cannot be read is looked at as a file.
-    if (isOtherArchiveName(file.rel) && matchArchive(targets, *openStreamedReader(path), shown, cached, matches)) {
-        cached.commit();
-        return matches;
+    if (isOtherArchiveName(file.rel)) {
+        if (const Status read = matchArchive(targets, *openStreamedReader(path), shown, cached, matches); !read) {
+            unreadable(read.error());
+        } else {
+            cached.commit();
+            return matches;
+        }
     }
     matchLoose(targets, path, shown, cached, matches);
     if (std::all_of(matches.begin(), matches.end(), [](const FileMatch& m) { return m.file.problem.empty(); })) cached.commit();
@@ -645,13 +662,13 @@ void decideFileGames(const Dat& dat, bool rebuildsArchives, Audit& audit) {
     for (AuditedFile& file : audit.files) {
         if (file.dumps.empty()) continue;
         std::vector<std::uint32_t> games;
+        std::unordered_set<std::uint32_t> seen;
         std::vector<std::string> unknown, duplicates;
         for (std::uint32_t d : file.dumps) {
             const Dump& dump = audit.dumps[d];
             if (!dump.rom) unknown.push_back(dump.member);
             else if (dump.duplicate) duplicates.push_back(dump.member);
-            else if (std::find(games.begin(), games.end(), dat.roms()[*dump.rom].game) == games.end())
-                games.push_back(dat.roms()[*dump.rom].game);
+            else if (seen.insert(dat.roms()[*dump.rom].game).second) games.push_back(dat.roms()[*dump.rom].game);
         }
         if (unknown.empty() && duplicates.empty() && games.size() == 1) {
             file.game = games.front();
