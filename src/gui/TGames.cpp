@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -26,20 +27,20 @@ namespace {
 constexpr GameStatus kStatusChoices[] = {GameStatus::had, GameStatus::misnamed, GameStatus::incomplete, GameStatus::missing,
                                          GameStatus::duplicate};
 
-/** Where a column starts out, in average characters. */
-int columnChars(GameColumn column) {
+/** A text as wide as a column starts out (the Game column takes the room left). */
+QString columnSample(GameColumn column) {
     switch (column) {
-    case GameColumn::game: return 42;
-    case GameColumn::status: return 10;
-    case GameColumn::path: return 34;
-    case GameColumn::roms: return 6;
-    case GameColumn::missingRoms: return 20;
-    case GameColumn::regions: return 10;
-    case GameColumn::languages: return 11;
-    case GameColumn::chosen: return 7;
-    case GameColumn::better: return 30;
+    case GameColumn::game: return QString(30, QLatin1Char('n'));
+    case GameColumn::status: return QStringLiteral("incomplete");
+    case GameColumn::path: return QString(32, QLatin1Char('n'));
+    case GameColumn::roms: return QStringLiteral("10/10");
+    case GameColumn::missingRoms: return QString(18, QLatin1Char('n'));
+    case GameColumn::regions: return QStringLiteral("USA; EUR");
+    case GameColumn::languages: return QStringLiteral("En; Fr; De");
+    case GameColumn::chosen: return QStringLiteral("yes");
+    case GameColumn::better: return QString(28, QLatin1Char('n'));
     }
-    return 10;
+    return {};
 }
 
 }  // namespace
@@ -77,9 +78,9 @@ QVariant GamesModel::headerData(int section, Qt::Orientation orientation, int ro
 }
 
 void GamesModel::sort(int column, Qt::SortOrder order) {
-    if (column < 0 || column >= kGameColumnCount) return;
+    if (column >= kGameColumnCount) return;
     beginResetModel();
-    m_logic.sortBy(static_cast<GameColumn>(column), order == Qt::DescendingOrder);
+    m_logic.sortBy(column < 0 ? std::nullopt : std::optional(static_cast<GameColumn>(column)), order == Qt::DescendingOrder);
     endResetModel();
 }
 
@@ -130,19 +131,25 @@ TGames::TGames(const curator& state, Desktop& desktop, QWidget* parent)
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setAlternatingRowColors(true);
     m_table->setWordWrap(false);
-    m_table->setSortingEnabled(true);
-    m_table->sortByColumn(-1, Qt::AscendingOrder);
-    m_table->horizontalHeader()->setSortIndicatorShown(true);
+    // The report's order until a heading is clicked.
     m_table->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    m_table->horizontalHeader()->setStretchLastSection(true);
-    m_table->horizontalHeader()->setSectionsMovable(true);
+    m_table->setSortingEnabled(true);
+    m_table->horizontalHeader()->setSortIndicatorShown(true);
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->horizontalHeader()->setSectionResizeMode(static_cast<int>(GameColumn::game), QHeaderView::Stretch);
+    m_table->horizontalHeader()->setMinimumSectionSize(3 * m_table->fontMetrics().averageCharWidth());
     // Every line is one text line high: the view never measures 100,000 of them.
     m_table->verticalHeader()->setVisible(false);
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
-    const int average = m_table->fontMetrics().averageCharWidth();
-    for (int column = 0; column < kGameColumnCount; ++column)
-        m_table->setColumnWidth(column, columnChars(static_cast<GameColumn>(column)) * average);
+    const QFontMetrics metrics = m_table->fontMetrics();
+    const QFontMetrics headings = m_table->horizontalHeader()->fontMetrics();
+    for (int column = 0; column < kGameColumnCount; ++column) {
+        const auto which = static_cast<GameColumn>(column);
+        const int text = std::max(metrics.horizontalAdvance(columnSample(which)), headings.horizontalAdvance(displayText(gameColumnTitle(which))) + 16);
+        m_widths[static_cast<std::size_t>(column)] = text + 16;
+        m_table->setColumnWidth(column, text + 16);
+    }
     connect(m_table, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) m_logic.rowDblClick(static_cast<std::size_t>(index.row()));
     });
@@ -229,7 +236,12 @@ void TGames::showLines() {
     if (!m_sized) {
         m_sized = true;
         const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1440, 1000);
-        resize(std::min(1200, screen.width() - 40), std::min(720, screen.height() - 60));
+        // Every column the first time, within the screen; later the user's size stays.
+        const int margins = layout() ? layout()->contentsMargins().left() + layout()->contentsMargins().right() : 0;
+        int columns = 2 * m_table->frameWidth() + margins + m_table->verticalScrollBar()->sizeHint().width();
+        for (int column = 0; column < kGameColumnCount; ++column)
+            if (!m_table->isColumnHidden(column)) columns += m_widths[static_cast<std::size_t>(column)];
+        resize(std::min(std::max(columns, 900), screen.width() - 40), std::min(760, screen.height() - 60));
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QAbstractTableModel>
 #include <QWidget>
 
+#include <array>
 #include <functional>
 
 class QComboBox;
@@ -70,6 +71,8 @@ private:
     QTableView* m_table;
     QLabel* m_counts;
     QPushButton* m_open;
+    /** Each column's width to begin with. */
+    std::array<int, kGameColumnCount> m_widths{};
     bool m_sized = false;
 };
 

@@ -174,8 +174,9 @@ void TShelf::showLines() {
         const int frame = 2 * m_table->frameWidth() + 8;
         const int width = m_table->header()->length() + frame + m_table->verticalScrollBar()->sizeHint().width();
         const int menu = layout() && layout()->menuBar() ? layout()->menuBar()->sizeHint().height() : 0;
+        const int buttons = m_games->sizeHint().height() + (layout() ? layout()->spacing() : 0);
         const int height = menu + m_table->header()->height() + frame + m_table->horizontalScrollBar()->sizeHint().height() +
-                           m_table->topLevelItemCount() * m_table->sizeHintForRow(0);
+                           m_table->topLevelItemCount() * m_table->sizeHintForRow(0) + buttons;
         const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1600, 1000);
         resize(std::min(width, screen.width() - 40), std::min(height, screen.height() - 40));
     }

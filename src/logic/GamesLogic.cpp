@@ -364,7 +364,7 @@ void GamesLogic::setFilter(std::string text, std::optional<GameStatus> status, s
     refilter();
 }
 
-void GamesLogic::sortBy(GameColumn column, bool descending) {
+void GamesLogic::sortBy(std::optional<GameColumn> column, bool descending) {
     sortColumn = column;
     sortDescending = descending;
     refilter();

@@ -154,7 +154,8 @@ public:
     /** Shows a table already read (the window's lines, the filter reset, the order kept). */
     void show(GamesTable lines);
     void setFilter(std::string text, std::optional<GameStatus> status, std::string region);
-    void sortBy(GameColumn column, bool descending);
+    /** Orders the lines by a column (stable: equal cells keep the report's order); nothing for the report's order. */
+    void sortBy(std::optional<GameColumn> column, bool descending);
     /** The visible line `row`; nullptr past the end. */
     const GameLine* line(std::size_t row) const;
     GamesCounts counts() const;

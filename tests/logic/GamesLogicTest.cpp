@@ -154,6 +154,8 @@ TEST_F(GamesWindowLogic, FilterAndOrderChooseTheLinesShown) {
     games.sortBy(GameColumn::regions, false);
     games.setFilter("a", GameStatus::had, "");
     EXPECT_THAT(visibleGames(), ElementsAre("Beta (Japan)", "Delta (Japan)", "Alpha (USA)"));
+    games.sortBy(std::nullopt, false);  // back to the report's order
+    EXPECT_THAT(visibleGames(), ElementsAre("Alpha (USA)", "Beta (Japan)", "Delta (Japan)"));
 }
 
 TEST_F(GamesWindowLogic, DoubleClickOpensTheFolderThatHoldsTheGame) {
