@@ -127,8 +127,18 @@ bool CsvReader::next(std::vector<std::string>& fields) {
             continue;
         }
         if (c == '\0') return fail(m_line, "a NUL byte (binary data)");
+        // The plain bytes that follow in the buffer go in at once.
+        std::size_t end = m_pos;
+        while (end < m_buffer.size()) {
+            const char b = m_buffer[end];
+            if (b == ',' || b == '\r' || b == '\n' || b == '"' || b == '\0') break;
+            ++end;
+        }
         field += static_cast<char>(c);
-        if (++size > m_limit) return fail(m_recordLine, "a record longer than " + std::to_string(m_limit) + " bytes");
+        field.append(m_buffer, m_pos, end - m_pos);
+        size += 1 + end - m_pos;
+        m_pos = end;
+        if (size > m_limit) return fail(m_recordLine, "a record longer than " + std::to_string(m_limit) + " bytes");
     }
 }
 
