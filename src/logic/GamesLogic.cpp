@@ -293,6 +293,12 @@ void GamesLogic::open(int position, std::function<void()> shown) {
         return;
     }
     const fs::path csv = cachedir / ("games-" + row.shortname + ".csv");
+    // A report left by an earlier run is never taken for this run's.
+    fs::remove(csv, ec);
+    if (ec) {
+        m_desktop.error("Cannot remove the earlier report " + csv.string() + ": " + ec.message() + ".");
+        return;
+    }
     std::vector<std::string> arguments{"list"};
     if (recursive) arguments.emplace_back("recursive");
     arguments.insert(arguments.end(), {"--report-csv", csv.string()});

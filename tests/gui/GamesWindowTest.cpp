@@ -78,8 +78,7 @@ private slots:
         m_window = std::make_unique<TMainForm>(*m_state, *m_desktop);
         m_window->FormCreate(root() / "prog");
         games()->logic().cachedir = root() / "cache";
-        fs::create_directories(root() / "cache");
-        test::writeBytes(root() / "cache/games-NES.csv", report());
+        m_desktop->whileRunning = [this](const test::FakeDesktop::ToolRun&) { test::writeBytes(root() / "cache/games-NES.csv", report()); };
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
     }

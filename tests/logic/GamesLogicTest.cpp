@@ -52,9 +52,9 @@ struct GamesWindowLogic : MainFormFixture {
         form.setDirectory(roms);
         reopen(text);
     }
+    /** Opens NES again, the tool's run writing `text` as its report. */
     void reopen(const std::string& text) {
-        fs::create_directories(games.cachedir);
-        writeBytes(games.cachedir / "games-NES.csv", text);
+        desktop.whileRunning = [this, text](const FakeDesktop::ToolRun&) { writeBytes(games.cachedir / "games-NES.csv", text); };
         games.open(kNes, [this] { ++shownCount; });
     }
     std::vector<std::string> visibleGames() const {
@@ -201,6 +201,15 @@ TEST_F(GamesWindowLogic, AReportThatCannotBeReadIsAnErrorNamingIt) {
         EXPECT_THAT(desktop.errors.front(), HasSubstr(csv.string())) << c.says;
         EXPECT_THAT(desktop.errors.front(), HasSubstr(c.says));
     }
+
+    // A run that ends well but writes no report: the one an earlier run left is not shown.
+    desktop.errors.clear();
+    writeBytes(csv, report());
+    desktop.whileRunning = nullptr;
+    games.open(kNes, [this] { ++shownCount; });
+    EXPECT_EQ(shownCount, 0);
+    ASSERT_EQ(desktop.errors.size(), 1u);
+    EXPECT_THAT(desktop.errors.front(), HasSubstr(csv.string()));
 
     // A run that failed leaves the window closed, with the tool's words.
     desktop.errors.clear();
