@@ -119,7 +119,11 @@ TGames::TGames(const curator& state, Desktop& desktop, QWidget* parent)
     statusLabel->setBuddy(m_status);
     m_region = new QComboBox(this);
     m_region->setObjectName(QStringLiteral("region"));
-    m_region->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Both choices may narrow to a few letters, so the window fits a small screen.
+    for (QComboBox* box : {m_status, m_region}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(8);
+    }
     auto* regionLabel = new QLabel(QStringLiteral("&Region:"), this);
     regionLabel->setBuddy(m_region);
 
@@ -162,6 +166,7 @@ TGames::TGames(const curator& state, Desktop& desktop, QWidget* parent)
     m_counts = new QLabel(this);
     m_counts->setObjectName(QStringLiteral("countslb"));
     m_counts->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_counts->setWordWrap(true);
     m_open = new QPushButton(QStringLiteral("&Open Folder"), this);
     m_open->setObjectName(QStringLiteral("openfolder"));
     m_open->setToolTip(QStringLiteral("Open the folder that holds the chosen game (Enter, or a double-click)"));

@@ -444,6 +444,8 @@ std::string GamesLogic::countsText() const {
 }
 
 std::optional<fs::path> GamesLogic::containingFolder(const GameLine& line) const {
+    // The lists name no file: a game had is somewhere in the ROM folder.
+    if (fromLists) return line.status == GameStatus::had ? std::optional(romdir) : std::nullopt;
     const std::vector<std::string_view> list = parts(line.path);
     if (list.empty() || list.front().empty()) return std::nullopt;
     // The archive's folder for a member: the first component named as an archive ends the file's path.

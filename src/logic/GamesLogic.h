@@ -163,7 +163,7 @@ public:
     std::string countsText() const;
     /** A double-click on visible line `row`: its containing folder through the desktop, or a message why there is none. */
     void rowDblClick(std::size_t row);
-    /** The folder that holds a line's first file; nothing for a line without a file. */
+    /** The folder that holds a line's first file (the ROM folder for a game the lists say is had); nothing for a line without a file. */
     std::optional<std::filesystem::path> containingFolder(const GameLine& line) const;
 
 private:

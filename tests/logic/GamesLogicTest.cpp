@@ -117,6 +117,10 @@ TEST_F(GamesWindowLogic, AnotherToolShowsWhatTheHaveAndMissListsTell) {
     EXPECT_EQ(games.table.lines[0].status, GameStatus::had);
     EXPECT_EQ(games.table.lines[2].status, GameStatus::missing);
     EXPECT_EQ(games.countsText(), "3 games: 2 had, 1 missing \u00b7 3 shown");
+    games.rowDblClick(0);
+    EXPECT_THAT(desktop.explored, ElementsAre(roms));  // the lists name no file
+    games.rowDblClick(2);
+    EXPECT_THAT(desktop.messages.back(), HasSubstr("C game is not in the collection"));
 }
 
 TEST_F(GamesWindowLogic, FilterAndOrderChooseTheLinesShown) {
