@@ -208,6 +208,7 @@ TGames::TGames(const curator& state, Desktop& desktop, QWidget* parent)
 
 void TGames::openSystem(int position) {
     m_logic.open(position, [this] {
+        if (!m_logic.fromLists && onListed) onListed();
         showLines();
         show();
         raise();

@@ -57,6 +57,9 @@ public:
     /** Shows the logic's lines (a new table, the filter's choices reset). */
     void showLines();
 
+    /** Runs once the window shows the lines of a run of our tool, which wrote the system's lists anew. */
+    std::function<void()> onListed;
+
 private:
     void applyFilter();
     void showCounts();

@@ -84,6 +84,18 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     m_shelf->onChoose = [this](int position) { chooseSystem(position); };
     m_games = new TGames(state, desktop, this);
     m_shelf->onGames = [this](int position) { showGames(position); };
+    // The run behind the games window wrote the system's Have and Miss lists: the panes read them again.
+    m_games->onListed = [this] {
+        handle(
+            [this] {
+                if (m_logic.state().currentRecord()) {
+                    m_logic.setDirectory(m_logic.dirtoscan);
+                    m_logic.enableviews();
+                }
+                ++m_logic.shelfchanges;
+            },
+            true);
+    };
     m_addMode = new TAddMode(this);
     m_addPlan = new TAddPlan(this);
     m_oneGame = new TOneGame(desktop, this);

@@ -141,8 +141,11 @@ private slots:
         m_window->sync();
         auto* item = test::namedChild<QAction>(m_window.get(), "Games1");
         QCOMPARE(test::accessKey(item->text()), QChar(u'G'));
+        const std::uint64_t seen = m_window->logic().shelfchanges;
         item->trigger();
         QVERIFY(QTest::qWaitForWindowExposed(games()));
+        // The run wrote the lists anew: the main window and the shelf read them again.
+        QVERIFY(m_window->logic().shelfchanges > seen);
         QTableView* table = games()->table();
         QCOMPARE(games()->model()->rowCount(), 5);
 
