@@ -49,7 +49,7 @@ bool endsWithIgnoreCase(std::string_view text, std::string_view tail) {
 class Run {
 public:
     Run(const AuditOptions& options, const AuditSystem& system, const RunContext& context)
-        : m_options(options), m_system(system), m_context(context), m_names(system.shortname()) {}
+        : m_options(options), m_system(system), m_context(context), m_names(system.shortname()), m_disk(context.stop) {}
 
     int run();
 
@@ -81,6 +81,11 @@ private:
     /** Tells when the one DAT read is another system's (m_datSystem). */
     void noteDatSystem();
     bool stopRequested() const { return m_context.stop && m_context.stop->load(); }
+    /** A run stopped while reading or planning: nothing changed, and the reports stay as they were. */
+    int stoppedBeforeChanges() {
+        fail("stopped on request before anything was changed; no report was written");
+        return kStoppedOnRequest;
+    }
     void tell(ToolPhase phase, std::uint64_t filesDone, std::uint64_t filesTotal, std::uint64_t bytesDone,
               std::uint64_t bytesTotal) const {
         if (m_context.progressChannel) m_context.progressChannel->report(phase, filesDone, filesTotal, bytesDone, bytesTotal);
@@ -405,8 +410,9 @@ bool Run::loadDat() {
         }
     }
     if (texts.size() == 1) m_datSystem = systemOfDat(texts.front().text);
-    auto dat = Dat::parseAll(std::move(texts));
+    auto dat = Dat::parseAll(std::move(texts), m_context.stop);
     if (!dat) {
+        if (stopRequested()) return false;
         fail(dat.error().message + "\nNo report was written.");
         return false;
     }
@@ -433,7 +439,9 @@ bool Run::fixdatAllowed(std::string_view consequence) {
 }
 
 int Run::run() {
-    if (!loadDat()) return 1;
+    if (!loadDat()) {
+        return stopRequested() ? stoppedBeforeChanges() : 1;
+    }
     if (!m_options.fixdat.empty() && !fixdatAllowed("Nothing was changed and no report was written.")) return 1;
 
     if (m_options.clean && !prepareCleanTarget()) return 2;
@@ -515,16 +523,12 @@ int Run::run() {
     m_audit = matchCollection(*m_dat, listing.files, matching, report);
     progress.finish();
     if (cache) cache->flush(true);
+    // A half-read collection would give a false Miss list: the reports stay as they were.
+    if (stopRequested()) return stoppedBeforeChanges();
     for (const AuditedFile& file : m_audit.files)
         if (!file.problem.empty()) said(m_context.err, m_system.exe()) << file.problem << "\n";
     m_notes.insert(m_notes.end(), m_audit.notes.begin(), m_audit.notes.end());
     for (const std::string& note : m_notes) said(m_context.err, m_system.exe()) << note << "\n";
-    // A half-read collection would give a false Miss list: the reports stay as they were.
-    const auto stoppedBeforeChanges = [this] {
-        fail("stopped on request before anything was changed; no report was written");
-        return kStoppedOnRequest;
-    };
-    if (stopRequested()) return stoppedBeforeChanges();
 
     tell(ToolPhase::planning, 0, 1, 0, 0);
     const Plan planned = m_moving ? plan() : Plan{};
@@ -564,7 +568,8 @@ int Run::run() {
         log.insert(log.end(), applied.begin(), applied.end());
     }
     m_journal = nullptr;
-    const bool stopped = m_stepsDone < m_stepsTotal;
+    // A stop that came after the last step, while the originals were settled or the run ended, is a stop too.
+    const bool stopped = m_moving && (m_stepsDone < m_stepsTotal || stopRequested());
     if (stopped)
         note("stopped on request after " + std::to_string(m_stepsDone) + " of " + std::to_string(m_stepsTotal) +
              " steps; the others were not carried out, and the Log lists what was done");

@@ -10,7 +10,7 @@ namespace sw::dat {
 
 namespace fs = std::filesystem;
 
-Result<DatContent> readXmlDat(const std::string& text, const fs::path& file) {
+Result<DatContent> readXmlDat(const std::string& text, const fs::path& file, const std::atomic<bool>* stop) {
     pugi::xml_document doc;
     // The text stays untouched (pugixml parses its own copy), so an error offset can still be
     // turned into a line of the file.
@@ -25,7 +25,9 @@ Result<DatContent> readXmlDat(const std::string& text, const fs::path& file) {
     DatContent dat;
     dat.name = root.child("header").child_value("name");
     dat.version = root.child("header").child_value("version");
+    std::size_t seen = 0;
     for (const pugi::xml_node& game : root.children()) {
+        if (stopSeen(stop, ++seen)) return Dat::stoppedError(file);
         if (std::strcmp(game.name(), "game") != 0 && std::strcmp(game.name(), "machine") != 0) continue;
         const std::string_view name = game.attribute("name").value();
         if (name.empty()) return datError(file, text, game.offset_debug(), "a game without a name");

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -153,9 +154,6 @@ TEST(StopOnRequest, WhileApplyingTheLogTellsWhatWasDoneAndNothingIsLost) {
         if (us == 0) {
             EXPECT_EQ(run.status, kStoppedOnRequest);
         }
-        if (run.status == kStoppedOnRequest) {
-            EXPECT_LT(applied->filesDone, applied->filesTotal);
-        }
 
         // The reports are written, the Log holds exactly the steps done.
         EXPECT_NE(readBytes(bench.rom("NESHave.txt")), "the Have list of the run before\r\n");
@@ -179,8 +177,15 @@ TEST(StopOnRequest, WhileApplyingTheLogTellsWhatWasDoneAndNothingIsLost) {
         }
         EXPECT_EQ(inRen, renamed);
         if (run.status == kStoppedOnRequest) {
-            EXPECT_LT(renamed.size(), static_cast<std::size_t>(kLoose + 3 * kZips));
-            EXPECT_NE(readBytes(bench.rom("NESLog.txt")).find("stopped on request after"), std::string::npos);
+            // The Log counts the steps done, never fewer than the progress told.
+            const std::string log = readBytes(bench.rom("NESLog.txt"));
+            std::size_t done = 0, total = 0;
+            const auto at = log.find("stopped on request after ");
+            ASSERT_NE(at, std::string::npos);
+            ASSERT_EQ(std::sscanf(log.c_str() + at, "stopped on request after %zu of %zu steps", &done, &total), 2);
+            EXPECT_GE(done, applied->filesDone);
+            EXPECT_LE(done, total);
+            EXPECT_EQ(total, applied->filesTotal);
         }
         expectNothingLost(bench);
     }

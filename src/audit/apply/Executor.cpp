@@ -89,8 +89,16 @@ private:
     void nameNote(const std::string& text) { m_told[m_current].push_back({true, text}); }
     /** Passes on what the steps done so far told, in the plan's order, up to the first step not done. */
     void release();
-    /** Makes the archives written since the last sync durable, then settles the originals waiting for that. */
-    void syncBatch();
+    /**
+     * Makes the archives written since the last sync durable, then settles the originals waiting
+     * for that (`settleWaiting`) up to a stop, or leaves them all to the next run.
+     */
+    void syncBatch(bool settleWaiting);
+    /** The step `i` carried out: its outcome kept and told, and counted done. */
+    void finish(std::size_t i, std::optional<LogEntry> outcome);
+    /** The step `i` left to the next run: neither told nor counted. */
+    void leave(std::size_t i);
+    bool stopping() const { return m_hooks.stop && m_hooks.stop(); }
     void failed() {
         if (m_hooks.stepFailed) m_hooks.stepFailed();
     }
@@ -103,11 +111,18 @@ private:
     // New archives are made durable in batches, by one sync of the file system each, and an
     // original is settled (removed or rewritten) only after the batch holding its new archives.
     std::size_t m_current = 0;
+    /** Steps carried out, or left (a stopped run): what they told may be passed on. */
     std::vector<bool> m_done;
+    /** Steps carried out. */
+    std::size_t m_stepsDone = 0;
+    /** Set by a step the stop met under way, which undid what it began. */
+    bool m_abandoned = false;
     std::size_t m_released = 0;
     /** What each step told (a remark on a name: true), passed on in the plan's order. */
     std::vector<std::vector<std::pair<bool, std::string>>> m_told;
     std::vector<std::size_t> m_waiting;  // settle steps, in order, waiting for the batch's sync
+    /** The originals of the settle steps waiting. */
+    std::set<Location> m_waitingFrom;
     std::size_t m_unsyncedArchives = 0;
     /** Files brought in since the last sync, which it makes durable with the archives. */
     bool m_unsyncedBring = false;
@@ -550,6 +565,11 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
         return LogEntry{LogEntry::Kind::removed, from, {}, {}};
     }
     const Status rewritten = m_collection.rewriteArchive(step.from, kept);
+    if (!rewritten && stopping()) {
+        // Its new form was not put in place: the original stays whole, for the next run to settle.
+        m_abandoned = true;
+        return std::nullopt;
+    }
     if (!rewritten) {
         note(from + ": stays whole (" + rewritten.error().message + ")");
         failed();
@@ -610,7 +630,7 @@ void Executor::release() {
     }
 }
 
-void Executor::syncBatch() {
+void Executor::syncBatch(bool settleWaiting) {
     if (m_unsyncedArchives > 0 || m_unsyncedBring) {
         m_unsyncedBring = false;
         for (const fs::path& root : m_unsyncedRoots)
@@ -620,14 +640,38 @@ void Executor::syncBatch() {
         m_unsyncedBytes = 0;
     }
     for (const std::size_t i : m_waiting) {
-        m_current = i;
-        m_outcomes[i] = settle(m_plan.steps[i]);
-        if (m_outcomes[i] && changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
-        m_done[i] = true;
-        if (m_hooks.done) m_hooks.done(i, m_outcomes[i]);
+        // A stop leaves the settles not yet begun to the next run: what replaces them is durable now.
+        if (settleWaiting && stopping()) settleWaiting = false;
+        if (settleWaiting) {
+            m_current = i;
+            std::optional<LogEntry> outcome = settle(m_plan.steps[i]);
+            if (!std::exchange(m_abandoned, false)) {
+                finish(i, std::move(outcome));
+                continue;
+            }
+            settleWaiting = false;
+        }
+        leave(i);
     }
     m_waiting.clear();
+    m_waitingFrom.clear();
     release();
+}
+
+void Executor::finish(std::size_t i, std::optional<LogEntry> outcome) {
+    m_outcomes[i] = std::move(outcome);
+    if (m_outcomes[i] && changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
+    m_done[i] = true;
+    ++m_stepsDone;
+    if (m_hooks.done) m_hooks.done(i, m_outcomes[i]);
+    if (m_hooks.progress) m_hooks.progress(m_stepsDone, m_plan.steps.size());
+}
+
+void Executor::leave(std::size_t i) {
+    // Nothing of it is told: it was not carried out. Passed over only so that what the steps
+    // before it told is passed on.
+    m_told[i].clear();
+    m_done[i] = true;
 }
 
 std::vector<LogEntry> Executor::run() {
@@ -636,29 +680,39 @@ std::vector<LogEntry> Executor::run() {
     m_told.assign(n, {});
     if (m_hooks.progress) m_hooks.progress(0, n);
     for (std::size_t i = 0; i < n; ++i) {
-        // Only here, between steps: a step under way is always finished, and the originals
-        // waiting for their batch's sync are settled below.
-        if (m_hooks.stop && m_hooks.stop()) break;
+        // Asked between steps, and by the writing of an archive as it goes: a step a stop
+        // meets under way is undone (its temporaries removed, its sources kept) and not told.
+        if (stopping()) break;
         const Step& step = m_plan.steps[i];
         if (m_lookAgain || i >= m_lookAt) prepareAhead(i);
         m_current = i;
+        // A name that an original waiting for the batch's sync gives up: the batch ends first,
+        // so the step finds it free, as the plan (and the dry run) has it.
+        if (step.action != Step::Action::settleOriginal && !step.to.empty() && m_waitingFrom.contains(step.to)) {
+            syncBatch(true);
+            if (stopping()) break;
+        }
         if (step.action == Step::Action::settleOriginal && (m_unsyncedArchives > 0 || m_unsyncedBring || !m_waiting.empty())) {
-            // Its notes come first, as when it is carried out at once.
+            // Its notes come first, as when it is carried out at once. Counted once it is settled.
             for (const std::string& text : step.notes) note(text);
             m_waiting.push_back(i);
+            m_waitingFrom.insert(step.from);
+            if (m_hooks.waiting) m_hooks.waiting(step.from);
         } else {
-            m_outcomes[i] = carryOut(step);
+            std::optional<LogEntry> outcome = carryOut(step);
+            // A step that failed because the stop came while it was under way changed nothing: left to the next run.
+            if (std::exchange(m_abandoned, false) || (outcome && outcome->kind == LogEntry::Kind::failed && stopping())) {
+                leave(i);
+                break;
+            }
             if (step.action == Step::Action::writeArchive) m_lookAgain = true;
-            if (m_outcomes[i] && changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
-            m_done[i] = true;
-            if (m_hooks.done) m_hooks.done(i, m_outcomes[i]);
+            finish(i, std::move(outcome));
         }
-        if (m_unsyncedArchives >= kBatchArchives || m_unsyncedBytes >= kBatchBytes) syncBatch();
+        if (m_unsyncedArchives >= kBatchArchives || m_unsyncedBytes >= kBatchBytes) syncBatch(true);
         release();
-        if (m_hooks.progress) m_hooks.progress(i + 1, n);
     }
     discardPrepared();
-    syncBatch();
+    syncBatch(!stopping());
     std::vector<LogEntry> log;
     for (const auto& outcome : m_outcomes)
         if (outcome) log.push_back(*outcome);

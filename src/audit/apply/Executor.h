@@ -25,9 +25,15 @@ struct ExecutionHooks {
     std::function<void()> stepFailed;
     /** A remark on a name chosen ("note: ..." on standard error). */
     std::function<void(const std::string&)> nameNote;
-    /** Asked before each step: true ends the run there; what the steps before did stays done. */
+    /**
+     * Asked before each step and while one is under way: true ends the run there; what the
+     * steps before did stays done, the step under way is undone, and the originals waiting for
+     * their batch's sync are left whole for the next run.
+     */
     std::function<bool()> stop;
-    /** After each step: how many steps are done, of how many. */
+    /** An original whose content is now in its new places too: it waits for them to be durable before it is settled. */
+    std::function<void(const Location& original)> waiting;
+    /** After each step carried out: how many steps are done, of how many. */
     std::function<void(std::size_t done, std::size_t total)> progress;
     /** Each step once carried out, with its Log entry (none for a remark, or an original that stays). */
     std::function<void(std::size_t step, const std::optional<LogEntry>& entry)> done;

@@ -260,7 +260,7 @@ Status DiskCollection::sync(const Location& where) { return ZipWriter::syncFileS
 void DiskCollection::sweepTemporaries(const Location& where) { ZipWriter::sweepFolder(where.path()); }
 
 Result<fs::path> DiskCollection::prepareArchive(const Location& target, std::vector<ZipWriterMember> members) {
-    return ZipWriter::prepareNew(target.path(), std::move(members), Durability::batched, Sweep::folderSwept);
+    return ZipWriter::prepareNew(target.path(), std::move(members), Durability::batched, Sweep::folderSwept, m_stop);
 }
 
 Result<RebuildOutcome> DiskCollection::placeArchive(const fs::path& temp, const Location& target) {
@@ -273,7 +273,7 @@ void DiskCollection::discardArchive(const fs::path& temp) {
 }
 
 Status DiskCollection::rewriteArchive(const Location& archive, std::vector<ZipWriterMember> members) {
-    return ZipWriter::rewrite(archive.path(), std::move(members));
+    return ZipWriter::rewrite(archive.path(), std::move(members), m_stop);
 }
 
 Result<Location> DiskCollection::recordMove(const Location& from, const Location& to) {

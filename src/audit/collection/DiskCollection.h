@@ -3,6 +3,8 @@
 
 #include "collection/Collection.h"
 
+#include <atomic>
+
 namespace sw::audit {
 
 /**
@@ -17,6 +19,9 @@ bool takesWindowsNamesOnly(const std::filesystem::path& folder);
  */
 class DiskCollection final : public Collection {
 public:
+    /** `stop`: once set, an archive being written is abandoned (its temporary removed, nothing replaced). */
+    explicit DiskCollection(const std::atomic<bool>* stop = nullptr) : m_stop(stop) {}
+
     bool taken(const Location& where) const override;
     std::optional<std::string> linkOnTheWay(const Location& where) const override;
     std::optional<ZipFacts> zipFacts(const Location& zip) const override;
@@ -39,6 +44,9 @@ public:
     Status rewriteArchive(const Location& archive, std::vector<ZipWriterMember> members) override;
     Result<Location> recordMove(const Location& from, const Location& to) override;
     std::optional<std::pair<Location, Location>> readMoveRecord(const Location& record) const override;
+
+private:
+    const std::atomic<bool>* m_stop;
 };
 
 }  // namespace sw::audit

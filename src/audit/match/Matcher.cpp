@@ -175,9 +175,9 @@ void keepAll(CachedFile& cached, const std::string& member, std::span<const Dige
 
 /** The digests of a file for the requests, from the cache when it has them, else read once and kept there. */
 Result<std::vector<DumpDigest>> cachedDigestFile(const fs::path& path, std::span<const DigestRequest> requests,
-                                                 CachedFile& cached) {
+                                                 CachedFile& cached, const std::atomic<bool>* stop) {
     if (auto kept = findAll(cached, {}, requests)) return std::move(*kept);
-    auto digests = digestFileOnce(path, requests);
+    auto digests = digestFileOnce(path, requests, stop);
     if (digests) keepAll(cached, {}, requests, *digests);
     return digests;
 }
@@ -185,13 +185,15 @@ Result<std::vector<DumpDigest>> cachedDigestFile(const fs::path& path, std::span
 void matchLoose(std::span<const MatchTarget> targets, const fs::path& path, const std::string& shown, CachedFile& cached,
                 std::vector<FileMatch>& matches) {
     std::uint64_t size = matches.front().file.file.size;
+    // A big file is left unread part way once the run is to stop.
+    const std::atomic<bool>* stop = targets.front().options.stop;
     SharedRequest request(requestsForSize(targets, size));
-    auto digests = cachedDigestFile(path, request.passes(), cached);
+    auto digests = cachedDigestFile(path, request.passes(), cached, stop);
     if (digests && digests->front().whole.size != size) {
         // Changed since it was listed: read again for the size it has now.
         size = digests->front().whole.size;
         request = SharedRequest(requestsForSize(targets, size));
-        digests = cachedDigestFile(path, request.passes(), cached);
+        digests = cachedDigestFile(path, request.passes(), cached, stop);
     }
     if (!digests) {
         for (FileMatch& match : matches) match.file.problem = digests.error().message;
@@ -212,7 +214,7 @@ void matchLoose(std::span<const MatchTarget> targets, const fs::path& path, cons
     }
     const SharedRequest second(std::move(withHeaders));
     if (second.any()) {
-        auto prefixed = cachedDigestFile(path, second.passes(), cached);
+        auto prefixed = cachedDigestFile(path, second.passes(), cached, stop);
         for (std::size_t t = 0; t < targets.size(); ++t) {
             if (!second.own(t)) continue;
             if (!prefixed) {
