@@ -32,6 +32,8 @@
 #include <set>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sw::audit {
@@ -76,6 +78,8 @@ private:
     void showPlan(const Plan& plan) const;
     /** Appends a step that changed the collection to the Log the moment it is made. */
     void journal(const LogEntry& entry);
+    /** Settles the originals a killed or stopped run left waiting (its journal beside the Log in `outdir`). */
+    void finishWaitingSettles(const fs::path& outdir);
     void note(const std::string& text);
     bool writeReports(const fs::path& outdir, const std::vector<LogEntry>& log, bool& logWritten);
     /** Tells when the one DAT read is another system's (m_datSystem). */
@@ -100,6 +104,8 @@ private:
     bool m_stepFailed = false;
     /** Where each move is recorded as it is made, while files move. */
     MoveJournal* m_journal = nullptr;
+    /** The journal could not keep an original waiting to be settled: said once. */
+    bool m_waitingUnrecorded = false;
     /** The folders the run reads and changes. */
     DiskCollection m_disk;
     /** Moves a killed run left unfinished, finished before this run read the collection. */
@@ -177,6 +183,34 @@ void Run::journal(const LogEntry& entry) {
         said(m_context.err, m_system.exe()) << m_journal->error() << "; " << (entry.kind == LogEntry::Kind::moved ? "moved " : "done: ")
                                             << line << "\n";
     }
+}
+
+void Run::finishWaitingSettles(const fs::path& outdir) {
+    const fs::path file = MoveJournal::waitingFile(outdir / m_names.log);
+    std::string text;
+    {
+        // A regular file or nothing; never waits on what else may have that name.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) return;
+        struct stat st {};
+        constexpr off_t kMaxJournal = off_t{256} << 20;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxJournal) {
+            text.resize(static_cast<std::size_t>(st.st_size));
+            std::size_t got = 0;
+            while (got < text.size()) {
+                const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            text.resize(got);
+        }
+        ::close(fd);
+    }
+    FinishedSettles finished = finishInterruptedSettles(m_disk, readWaitingRecords(text), m_context.workdir);
+    for (std::string& line : finished.notes) m_notes.push_back(std::move(line));
+    for (LogEntry& entry : finished.log) m_finished.push_back(std::move(entry));
+    ::unlink(file.c_str());
 }
 
 void Run::note(const std::string& text) {
@@ -307,6 +341,12 @@ std::vector<LogEntry> Run::apply(const Plan& plan) {
     };
     hooks.nameNote = [this](const std::string& text) { said(m_context.err, m_system.exe()) << "note: " << text << "\n"; };
     hooks.stop = [this] { return stopRequested(); };
+    hooks.waiting = [this](const WaitingOriginal& original) {
+        if (m_journal && !m_journal->awaitSettle(original) && !m_waitingUnrecorded) {
+            m_waitingUnrecorded = true;
+            said(m_context.err, m_system.exe()) << m_journal->error() << "; a run after a stop may keep duplicates\n";
+        }
+    };
     hooks.progress = [this](std::size_t done, std::size_t total) {
         m_stepsDone = done;
         m_stepsTotal = total;
@@ -476,6 +516,7 @@ int Run::run() {
     rules.recursive = m_options.request.recursive || m_options.clean;
     rules.ownFolders = {m_names.renamed, m_names.checked};
     rules.skipNames = skipNames();
+    if (m_moving && !m_options.dryRun) finishWaitingSettles(outdir);
     CollectionListing listing = listCollection(m_context.workdir, rules);
     if (m_options.clean && m_moving && !m_options.dryRun) {
         // A clean's moves to another file system leave their records beside the targets, in its folder.
@@ -487,6 +528,9 @@ int Run::run() {
             listing.unfinishedMoves.insert(listing.unfinishedMoves.end(), out.unfinishedMoves.begin(), out.unfinishedMoves.end());
         }
     }
+    // What killed runs left half-written, wherever it lies; a live run's temporaries stay.
+    if (m_moving && !m_options.dryRun)
+        for (const Location& folder : listing.temporaryFolders) m_disk.sweepTemporaries(folder);
     if (m_moving && !m_options.dryRun && !listing.unfinishedMoves.empty()) {
         // A killed run's moves to another file system are finished first, and the folder read again.
         FinishedMoves finished = finishInterruptedMoves(m_disk, listing.unfinishedMoves, m_context.workdir);
@@ -567,12 +611,15 @@ int Run::run() {
         std::vector<LogEntry> applied = apply(planned);
         log.insert(log.end(), applied.begin(), applied.end());
     }
-    m_journal = nullptr;
     // A stop that came after the last step, while the originals were settled or the run ended, is a stop too.
     const bool stopped = m_moving && (m_stepsDone < m_stepsTotal || stopRequested());
     if (stopped)
         note("stopped on request after " + std::to_string(m_stepsDone) + " of " + std::to_string(m_stepsTotal) +
              " steps; the others were not carried out, and the Log lists what was done");
+    // What this run began it finished: nothing is left for the next run to settle.
+    else if (journal)
+        journal->endWaiting();
+    m_journal = nullptr;
     std::size_t moved = 0, stayed = 0;
     for (const LogEntry& e : log) {
         if (e.kind == LogEntry::Kind::moved) ++moved;

@@ -74,6 +74,12 @@ private:
     std::optional<LogEntry> writeArchive(const Step& step);
     std::optional<LogEntry> rewriteArchive(const Step& step);
     std::optional<LogEntry> settle(const Step& step);
+    /** True when the write step `s` was carried out and its file is in place. */
+    bool writeDone(std::size_t s) const;
+    /** The members of the settle step's archive that every write taking them has carried out; `written`: how many writes were. */
+    std::vector<bool> goneMembers(const Step& step, std::size_t& written) const;
+    /** What the journal keeps of an original whose settle waits: nothing when nothing of it went. */
+    std::optional<WaitingOriginal> waitingOf(const Step& step) const;
     LogEntry copy(const Step& step);
     /** A file from outside brought in: copied, or linked as `link` asks; logged as any file that came in. */
     LogEntry bring(const Step& step);
@@ -320,7 +326,7 @@ LogEntry Executor::moveAcross(const Step& step, LogEntry entry) {
         else return fail(copied.reason);
         return entry;
     }
-    Status checked = m_collection.sync(step.to);
+    Status checked = m_collection.syncFile(step.to);
     if (checked) checked = m_collection.compare(step.from, step.to);
     if (!checked) {
         // The copy is not known good: it goes, and the source stays as it was.
@@ -497,9 +503,64 @@ std::optional<LogEntry> Executor::rewriteArchive(const Step& step) {
     return LogEntry{LogEntry::Kind::moved, shown, source, {}};
 }
 
+bool Executor::writeDone(std::size_t s) const { return m_outcomes[s] && m_outcomes[s]->kind == LogEntry::Kind::moved; }
+
+std::vector<bool> Executor::goneMembers(const Step& step, std::size_t& written) const {
+    const std::vector<MemberSource>& members = m_plan.archives.at(step.from);
+    // A member is out of the archive when every write that takes it (not only its bytes) is done.
+    std::vector<int> taken(members.size(), 0), out(members.size(), 0);
+    written = 0;
+    for (std::size_t s : step.writes) {
+        written += writeDone(s) ? 1 : 0;
+        for (const PlannedMember& m : m_plan.steps[s].members)
+            if (!m.lent && m.source.archive == step.from) {
+                ++taken[m.source.position];
+                out[m.source.position] += writeDone(s) ? 1 : 0;
+            }
+    }
+    std::vector<bool> gone(members.size(), false);
+    for (std::size_t k = 0; k < members.size(); ++k) gone[k] = taken[k] > 0 && taken[k] == out[k];
+    return gone;
+}
+
+std::optional<WaitingOriginal> Executor::waitingOf(const Step& step) const {
+    WaitingOriginal w;
+    w.original = step.from;
+    if (!m_plan.archives.contains(step.from)) {
+        // A loose file: all of it went into its game's zip.
+        if (step.writes.empty() || !std::all_of(step.writes.begin(), step.writes.end(), [&](std::size_t s) { return writeDone(s); }))
+            return std::nullopt;
+        for (const PlannedMember& m : m_plan.steps[step.writes.front()].members)
+            if (m.source.archive == step.from) w.parts.push_back({{}, m.source.size, m.source.crc, m_plan.steps[step.writes.front()].to});
+        w.whole = !w.parts.empty();
+        if (w.parts.size() != 1) return std::nullopt;
+        return w;
+    }
+    std::size_t written = 0;
+    const std::vector<bool> gone = goneMembers(step, written);
+    const std::vector<MemberSource>& members = m_plan.archives.at(step.from);
+    // Each member gone, with one of the places it is in now.
+    std::vector<std::optional<Location>> at(members.size());
+    for (std::size_t s : step.writes)
+        if (writeDone(s))
+            for (const PlannedMember& m : m_plan.steps[s].members)
+                if (!m.lent && m.source.archive == step.from && gone[m.source.position] && !at[m.source.position])
+                    at[m.source.position] = m_plan.steps[s].to;
+    w.whole = true;
+    for (std::size_t k = 0; k < members.size(); ++k) {
+        if (!at[k]) {
+            w.whole = false;
+            continue;
+        }
+        w.parts.push_back({members[k].member, members[k].size, members[k].crc, *at[k]});
+    }
+    if (w.parts.empty()) return std::nullopt;
+    return w;
+}
+
 std::optional<LogEntry> Executor::settle(const Step& step) {
     const std::string from = step.from.shown();
-    const auto done = [&](std::size_t s) { return m_outcomes[s] && m_outcomes[s]->kind == LogEntry::Kind::moved; };
+    const auto done = [&](std::size_t s) { return writeDone(s); };
     if (m_syncError) {
         // What replaces it may not be on the disk: the original stays as it is.
         note(from + ": stays whole (" + *m_syncError + ")");
@@ -516,19 +577,8 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
         return LogEntry{LogEntry::Kind::removed, from, {}, {}};
     }
     const std::vector<MemberSource>& members = m_plan.archives.at(step.from);
-    // A member is out of the archive when every write that takes it (not only its bytes) is done.
-    std::vector<int> taken(members.size(), 0), out(members.size(), 0);
     std::size_t written = 0;
-    for (std::size_t s : step.writes) {
-        written += done(s) ? 1 : 0;
-        for (const PlannedMember& m : m_plan.steps[s].members)
-            if (!m.lent && m.source.archive == step.from) {
-                ++taken[m.source.position];
-                out[m.source.position] += done(s) ? 1 : 0;
-            }
-    }
-    std::vector<bool> gone(members.size(), false);
-    for (std::size_t k = 0; k < members.size(); ++k) gone[k] = taken[k] > 0 && taken[k] == out[k];
+    const std::vector<bool> gone = goneMembers(step, written);
     if (written == 0) return std::nullopt;
     if (!isZipName(step.from.rel)) {
         // A 7z or RAR archive is never rewritten: removed when all of it is written out, else kept whole.
@@ -697,7 +747,8 @@ std::vector<LogEntry> Executor::run() {
             for (const std::string& text : step.notes) note(text);
             m_waiting.push_back(i);
             m_waitingFrom.insert(step.from);
-            if (m_hooks.waiting) m_hooks.waiting(step.from);
+            if (m_hooks.waiting)
+                if (auto waiting = waitingOf(step)) m_hooks.waiting(*waiting);
         } else {
             std::optional<LogEntry> outcome = carryOut(step);
             // A step that failed because the stop came while it was under way changed nothing: left to the next run.

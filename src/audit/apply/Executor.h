@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "apply/InterruptedSettles.h"
 #include "collection/Collection.h"
 #include "model/LogEntry.h"
 #include "model/Plan.h"
@@ -31,8 +32,11 @@ struct ExecutionHooks {
      * their batch's sync are left whole for the next run.
      */
     std::function<bool()> stop;
-    /** An original whose content is now in its new places too: it waits for them to be durable before it is settled. */
-    std::function<void(const Location& original)> waiting;
+    /**
+     * An original whose content is now in its new places too: it waits for them to be durable
+     * before it is settled. The journal keeps it, for a run after a kill or a stop to settle.
+     */
+    std::function<void(const WaitingOriginal& original)> waiting;
     /** After each step carried out: how many steps are done, of how many. */
     std::function<void(std::size_t done, std::size_t total)> progress;
     /** Each step once carried out, with its Log entry (none for a remark, or an original that stays). */

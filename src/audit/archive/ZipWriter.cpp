@@ -302,6 +302,8 @@ Result<fs::path> ZipWriter::prepareNew(const fs::path& target, std::vector<ZipWr
         } catch (const WritingStopped&) {
             filled = Error{target.string() + ": " + std::string(kWritingStopped)};
         }
+        // Its writeback starts now, while the next archives are written: the batch's sync then waits little.
+        if (filled && durability == Durability::batched) (void)::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
         if (filled && ::close(fd.release()) != 0)
             filled = Error{temp.string() + ": cannot be written: " + std::strerror(errno)};
         if (!filled) {

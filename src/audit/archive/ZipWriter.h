@@ -46,8 +46,8 @@ inline constexpr std::string_view kWritingStopped = "writing stopped on request"
 
 /**
  * When a new archive is made durable: before it is moved to its name (`now`), or together
- * with others by one syncFileSystem() that its caller makes before any original it replaces
- * is removed (`batched`). A kill leaves the same files either way; a power cut before the
+ * with others by a sync that its caller makes before any original it replaces is removed
+ * (`batched`: its writeback is started as it is written, and the caller syncs it later). A kill leaves the same files either way; a power cut before the
  * batch's sync may leave a batched archive unreadable, but never without its original.
  */
 enum class Durability { now, batched };

@@ -4,6 +4,9 @@
 #include "collection/Collection.h"
 
 #include <atomic>
+#include <mutex>
+#include <set>
+#include <vector>
 
 namespace sw::audit {
 
@@ -15,7 +18,12 @@ bool takesWindowsNamesOnly(const std::filesystem::path& folder);
 
 /**
  * The folders on the disk. Nothing is moved or written without the no-replace rules of core
- * (moveNoReplace, copyNoReplace); new archives are written batched, made durable by sync.
+ * (moveNoReplace, copyNoReplace); new archives and files brought in are written batched: their
+ * writeback is started as each is written (sync_file_range), and sync() makes each of them
+ * (fdatasync) and the folders they went into (fsync) durable, so that a batch never waits for
+ * what other programs write to the same file system. Plans of several folders may be carried
+ * out on one collection at once: what a sync is to make durable is kept under a lock, held
+ * through the sync, so that a sync never returns while another is still making its files durable.
  */
 class DiskCollection final : public Collection {
 public:
@@ -37,6 +45,8 @@ public:
     Status compare(const Location& a, const Location& b) const override;
     Status remove(const Location& file) override;
     Status sync(const Location& where) override;
+    Status syncFile(const Location& file) override;
+    Status holdsDump(const Location& file, std::uint64_t size, std::uint32_t crc) const override;
     void sweepTemporaries(const Location& where) override;
     Result<std::filesystem::path> prepareArchive(const Location& target, std::vector<ZipWriterMember> members) override;
     Result<RebuildOutcome> placeArchive(const std::filesystem::path& temp, const Location& target) override;
@@ -46,7 +56,13 @@ public:
     std::optional<std::pair<Location, Location>> readMoveRecord(const Location& record) const override;
 
 private:
+    /** A file written to be made durable with the next sync, and the folders its name went into, up to its root. */
+    void pending(const Location& file);
+
     const std::atomic<bool>* m_stop;
+    std::mutex m_pendingLock;
+    std::vector<std::filesystem::path> m_pendingFiles;
+    std::set<std::filesystem::path> m_pendingFolders;
 };
 
 }  // namespace sw::audit

@@ -323,7 +323,18 @@ Status matchArchive(std::span<const MatchTarget> targets, ArchiveReader& archive
         std::vector<std::unique_ptr<DumpHasher>> hashers;
         SharedRequest request;
         std::string key;
-        const Status read = archive.read(
+        // A big member is left part way once the run is to stop: its reading ends by throwing
+        // through the reader's own loop, and nothing of it is kept.
+        struct Stopped {};
+        const std::atomic<bool>* stop = targets.front().options.stop;
+        const auto readAll = [&](const auto& begin, const auto& end) -> Status {
+            try {
+                return archive.read(begin, end);
+            } catch (const Stopped&) {
+                return readingStopped(shown);
+            }
+        };
+        const Status read = readAll(
             [&](const ArchiveEntry& entry) -> ChunkSink {
                 if (!archive.listsAhead()) members.push_back(Member{entry, base, {}, entry.index});
                 request = base;
@@ -349,6 +360,7 @@ Status matchArchive(std::span<const MatchTarget> targets, ArchiveReader& archive
                 hashers.clear();
                 for (const DigestRequest& pass : request.passes()) hashers.push_back(std::make_unique<DumpHasher>(pass, entry.size));
                 return [&](std::span<const std::uint8_t> bytes) {
+                    if (stop && stop->load(std::memory_order_relaxed)) throw Stopped{};
                     for (auto& hasher : hashers) hasher->update(bytes);
                 };
             },
@@ -674,6 +686,12 @@ std::vector<Audit> matchCollections(std::span<const MatchTarget> targets, const 
                 continue;
             }
             matches[i] = matchFile(targets, files[i]);
+            if (stop && stop->load()) {
+                // Perhaps left part way: not counted as read, and no match of it is kept.
+                matches[i].clear();
+                ++abandoned;
+                continue;
+            }
             bytes += files[i].size;
             ++done;
         }
