@@ -47,7 +47,7 @@ struct ExecutionHooks {
  * Carries out a plan step by step on `collection`, each path joined from its step's own root:
  * the only code that creates, renames, rewrites or removes anything in the collection. A file is moved without ever replacing another; a
  * new archive is written under a temporary name, read back in full and moved in without
- * replacing; new archives are made durable in batches, by one sync of the file system each,
+ * replacing; new archives are made durable in batches, by one sync of the files written each,
  * and an original archive is removed or rewritten only after the batch holding what left it
  * is durable, and stays whole when anything went wrong. The Log's entries and the notes come
  * in the plan's order; the journal gets each change the moment it is made.
