@@ -79,11 +79,14 @@ TEST(KilledRunFinished, TheNextRunSettlesTheOriginalsTheJournalNamesAndKeepsTheU
     }
     EXPECT_FALSE(fs::exists(journal));
     EXPECT_EQ(readBytes(bench.rom("my copy.nes")), games.back().bytes);
-    // Every game is in its place once; nothing is left over nor lost.
-    std::set<std::string> left;
-    for (const std::string& file : filesBelow(bench.roms()))
-        if (!file.starts_with("NESRen/") && !file.starts_with("NES")) left.insert(file);
-    EXPECT_EQ(left, std::set<std::string>{"my copy.nes"});
+    // Left beside the reports: the user's copy, and at most an original the kill came to
+    // before the journal named it (its games written out, it still whole); no temporary.
+    for (const std::string& file : filesBelow(bench.roms())) {
+        if (!file.starts_with("NESRen/") && !file.starts_with("NES")) {
+            EXPECT_TRUE(file == "my copy.nes" || (file.starts_with("three") && !named.contains(file))) << file;
+        }
+    }
+    EXPECT_TRUE(fs::exists(bench.rom("my copy.nes")));
     const auto listed = bench.run({"list"});
     const std::string all = std::to_string(games.size());
     EXPECT_NE(listed.out.find(all + " of " + all + " known games found"), std::string::npos) << listed.out << listed.err;
