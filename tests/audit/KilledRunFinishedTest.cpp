@@ -56,24 +56,31 @@ TEST(KilledRunFinished, TheNextRunSettlesTheOriginalsTheJournalNamesAndKeepsTheU
     const std::string home = bench.home().string(), data = (bench.home() / "data").string();
     const pid_t pid = startQuietly(SW_AUDIT, {"--system", "NES", "--dat", (bench.tool() / "NES.dat").string(), "--no-cache", "rename"},
                                    bench.roms(), {"HOME=" + home, "XDG_DATA_HOME=" + data, "XDG_CACHE_HOME=" + data});
-    // Killed as soon as an original waits for its batch: the journal names it.
+    // Killed as soon as two originals wait for their batch: the journal names them.
     bool waiting = false;
     for (int status = 0; !waiting && ::waitpid(pid, &status, WNOHANG) == 0;) {
         std::error_code ec;
-        waiting = fs::file_size(journal, ec) > 0 && !ec;
+        waiting = fs::exists(journal, ec) && journalOriginals(readBytes(journal)).size() >= 2;
         if (!waiting) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     ASSERT_TRUE(waiting) << "the run ended before any original waited";
     ::kill(pid, SIGKILL);
     ::waitpid(pid, nullptr, 0);
     const std::set<std::string> named = journalOriginals(readBytes(journal));
-    ASSERT_FALSE(named.empty());
+    ASSERT_GE(named.size(), 2u);
     for (const std::string& original : named) ASSERT_TRUE(fs::exists(bench.rom(original))) << original << " was settled before the kill";
+    // One original the user put back as a copy of their own: another file, the same bytes.
+    const std::string replaced = *named.begin();
+    const std::string bytes = readBytes(bench.rom(replaced));
+    fs::remove(bench.rom(replaced));
+    sw::test::writeBytes(bench.rom(replaced), bytes);
 
     const auto next = bench.run({"rename", "changes"});
     ASSERT_EQ(next.status, 0) << next.err;
     const std::string log = readBytes(bench.rom("NESLog.txt"));
+    EXPECT_EQ(readBytes(bench.rom(replaced)), bytes) << "a file the journal does not name was settled";
     for (const std::string& original : named) {
+        if (original == replaced) continue;
         EXPECT_FALSE(fs::exists(bench.rom(original))) << original;
         EXPECT_NE(log.find(original + " -> (removed)"), std::string::npos) << original;
     }
@@ -83,7 +90,7 @@ TEST(KilledRunFinished, TheNextRunSettlesTheOriginalsTheJournalNamesAndKeepsTheU
     // before the journal named it (its games written out, it still whole); no temporary.
     for (const std::string& file : filesBelow(bench.roms())) {
         if (!file.starts_with("NESRen/") && !file.starts_with("NES")) {
-            EXPECT_TRUE(file == "my copy.nes" || (file.starts_with("three") && !named.contains(file))) << file;
+            EXPECT_TRUE(file == "my copy.nes" || file == replaced || (file.starts_with("three") && !named.contains(file))) << file;
         }
     }
     EXPECT_TRUE(fs::exists(bench.rom("my copy.nes")));

@@ -496,6 +496,40 @@ TEST(Executing, WritesEachArchiveOnceOnTheWorkers) {
     EXPECT_THAT(disk.prepared, ElementsAreArray({"prepare NESRen/Alpha (U).zip: Alpha (U).nes"}));
 }
 
+// A stop that comes once the original waits for its batch: the new zip is made durable, the
+// original is left whole for the next run (the journal is told where its member went), and the
+// progress never counts the settle done.
+TEST(Executing, AStopWhileAnOriginalWaitsLeavesItWholeAndUncounted) {
+    test::FakeCollection disk;
+    disk.files[inCollection("two.zip")] = "zip";
+    disk.zips[inCollection("two.zip")] = ZipFacts{{ZipMember{"a.nes", 100, 1, 0}}, false, true};
+    bool stop = false;
+    std::vector<WaitingOriginal> waiting;
+    std::size_t done = 0, total = 0;
+    ExecutionHooks hooks;
+    hooks.stop = [&] { return stop; };
+    hooks.waiting = [&](const WaitingOriginal& w) {
+        waiting.push_back(w);
+        stop = true;
+    };
+    hooks.progress = [&](std::size_t d, std::size_t t) {
+        done = d;
+        total = t;
+    };
+    std::vector<std::string> log;
+    for (const LogEntry& e : executePlan(zipWrittenOut(), disk, hooks)) log.push_back(entryText(e));
+    EXPECT_THAT(disk.calls, ElementsAreArray({"sweep NESRen", "place temp of NESRen/Alpha (U).zip -> NESRen/Alpha (U).zip", "sync /c"}));
+    EXPECT_THAT(log, ElementsAreArray({"moved two.zip -> NESRen/Alpha (U).zip"}));
+    EXPECT_EQ(done, 1u);
+    EXPECT_EQ(total, 2u);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].original, inCollection("two.zip"));
+    EXPECT_TRUE(waiting[0].whole);
+    ASSERT_EQ(waiting[0].parts.size(), 1u);
+    EXPECT_EQ(waiting[0].parts[0].member, "a.nes");
+    EXPECT_EQ(waiting[0].parts[0].target, inCollection("NESRen/Alpha (U).zip"));
+}
+
 struct FinishCase {
     std::string name;
     /** The source's and the target's bytes; none: not there. */
