@@ -80,6 +80,8 @@ private:
     std::vector<bool> goneMembers(const Step& step, std::size_t& written) const;
     /** What the journal keeps of an original whose settle waits: nothing when nothing of it went. */
     std::optional<WaitingOriginal> waitingOf(const Step& step) const;
+    /** Tells the journal of the original of settle step `k`, once, when something of it went. */
+    void tellWaiting(std::size_t k);
     LogEntry copy(const Step& step);
     /** A file from outside brought in: copied, or linked as `link` asks; logged as any file that came in. */
     LogEntry bring(const Step& step);
@@ -129,6 +131,9 @@ private:
     std::vector<std::size_t> m_waiting;  // settle steps, in order, waiting for the batch's sync
     /** The originals of the settle steps waiting. */
     std::set<Location> m_waitingFrom;
+    /** For each write step, the settle steps whose last write it is; and the settle steps the journal was told of. */
+    std::map<std::size_t, std::vector<std::size_t>> m_settlesAfter;
+    std::set<std::size_t> m_toldWaiting;
     std::size_t m_unsyncedArchives = 0;
     /** Files brought in since the last sync, which it makes durable with the archives. */
     bool m_unsyncedBring = false;
@@ -558,6 +563,14 @@ std::optional<WaitingOriginal> Executor::waitingOf(const Step& step) const {
     return w;
 }
 
+void Executor::tellWaiting(std::size_t k) {
+    if (!m_hooks.waiting || m_toldWaiting.contains(k)) return;
+    if (auto waiting = waitingOf(m_plan.steps[k])) {
+        m_toldWaiting.insert(k);
+        m_hooks.waiting(*waiting);
+    }
+}
+
 std::optional<LogEntry> Executor::settle(const Step& step) {
     const std::string from = step.from.shown();
     const auto done = [&](std::size_t s) { return writeDone(s); };
@@ -728,6 +741,12 @@ std::vector<LogEntry> Executor::run() {
     const std::size_t n = m_plan.steps.size();
     m_done.assign(n, false);
     m_told.assign(n, {});
+    if (m_hooks.waiting)
+        for (std::size_t k = 0; k < n; ++k)
+            if (const Step& step = m_plan.steps[k]; step.action == Step::Action::settleOriginal && !step.writes.empty()) {
+                const std::size_t last = *std::max_element(step.writes.begin(), step.writes.end());
+                if (last < k) m_settlesAfter[last].push_back(k);
+            }
     if (m_hooks.progress) m_hooks.progress(0, n);
     for (std::size_t i = 0; i < n; ++i) {
         // Asked between steps, and by the writing of an archive as it goes: a step a stop
@@ -747,8 +766,7 @@ std::vector<LogEntry> Executor::run() {
             for (const std::string& text : step.notes) note(text);
             m_waiting.push_back(i);
             m_waitingFrom.insert(step.from);
-            if (m_hooks.waiting)
-                if (auto waiting = waitingOf(step)) m_hooks.waiting(*waiting);
+            tellWaiting(i);
         } else {
             std::optional<LogEntry> outcome = carryOut(step);
             // A step that failed because the stop came while it was under way changed nothing: left to the next run.
@@ -758,6 +776,11 @@ std::vector<LogEntry> Executor::run() {
             }
             if (step.action == Step::Action::writeArchive) m_lookAgain = true;
             finish(i, std::move(outcome));
+            // The original whose last write this was waits from now on: the journal is told at
+            // once, not when its settle step is reached, so that a kill between the two leaves
+            // no original it does not name.
+            if (const auto settles = m_settlesAfter.find(i); settles != m_settlesAfter.end())
+                for (const std::size_t k : settles->second) tellWaiting(k);
         }
         if (m_unsyncedArchives >= kBatchArchives || m_unsyncedBytes >= kBatchBytes) syncBatch(true);
         release();
