@@ -163,13 +163,31 @@ MoveResult DiskCollection::copy(const Location& from, const Location& to, Durabi
     return result;
 }
 
+namespace {
+
+/** The folders whose entries lead to `file`, deepest first: each folder on the way below its root, and the root. */
+std::vector<fs::path> foldersOnTheWay(const Location& file) {
+    std::vector<fs::path> folders;
+    for (fs::path folder = file.rel.parent_path(); !folder.empty(); folder = folder.parent_path()) folders.push_back(file.root / folder);
+    folders.push_back(file.root);
+    return folders;
+}
+
+/** The folder holding the root, which the run may have made too: synced where it can be read, else left. */
+void syncOuterFolder(const Location& file) {
+    const fs::path outer = file.root.parent_path();
+    if (outer.empty() || outer == file.root) return;
+    const FileHandle fd(::open(outer.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) (void)::fsync(fd.get());
+}
+
+}  // namespace
+
 void DiskCollection::pending(const Location& file) {
     const std::lock_guard lock(m_pendingLock);
     m_pendingFiles.push_back(file.path());
-    for (fs::path folder = file.rel.parent_path();; folder = folder.parent_path()) {
-        m_pendingFolders.insert(file.root / folder);
-        if (folder.empty()) break;
-    }
+    for (fs::path& folder : foldersOnTheWay(file)) m_pendingFolders.insert(std::move(folder));
+    m_pendingRoots.insert(file.root);
 }
 
 namespace {
@@ -305,14 +323,19 @@ Status DiskCollection::sync(const Location& /*where*/) {
     // The deepest folders first, so that a folder made for the batch is in its parent when that is synced.
     for (auto folder = m_pendingFolders.rbegin(); folder != m_pendingFolders.rend(); ++folder)
         if (Status one = syncOne(*folder, true); !one && result) result = std::move(one);
+    for (const fs::path& root : m_pendingRoots) syncOuterFolder(Location{root, {}});
     m_pendingFiles.clear();
     m_pendingFolders.clear();
+    m_pendingRoots.clear();
     return result;
 }
 
 Status DiskCollection::syncFile(const Location& file) {
     if (Status data = syncOne(file.path(), false); !data) return data;
-    return syncOne(file.path().parent_path(), true);
+    for (const fs::path& folder : foldersOnTheWay(file))
+        if (Status name = syncOne(folder, true); !name) return name;
+    syncOuterFolder(file);
+    return success();
 }
 
 Status DiskCollection::holdsDump(const Location& file, std::uint64_t size, std::uint32_t crc) const {

@@ -63,6 +63,7 @@ private:
     std::mutex m_pendingLock;
     std::vector<std::filesystem::path> m_pendingFiles;
     std::set<std::filesystem::path> m_pendingFolders;
+    std::set<std::filesystem::path> m_pendingRoots;
 };
 
 }  // namespace sw::audit
