@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # How long a stop takes to land: the time from SIGTERM to the tool's exit, in each phase of a
 # rename, the median of ROUNDS runs, each on a fresh copy of its collection:
-#   dat      reading a DAT of GAMES games (the signal once the parse is under way)
+#   dat      reading a clrmamepro text DAT of GAMES games (the signal once the parse is under way)
+#   datxml   reading a Logiqx XML DAT of GAMES games (the signal while it is read and parsed)
 #   hashing  hashing one loose file of HASH_MB megabytes
 #   member   writing a zip member of MEMBER_MB megabytes (deflated anew at level 9)
 #   applying renaming LOOSE misnamed dumps
@@ -41,6 +42,13 @@ with open(os.path.join(work, "dat.dat"), "w") as f:
     f.write(head)
     for g in range(games):
         f.write('game ( name "Game %d (U)" rom ( name "Game %d (U).nes" size %d crc %08x ) )\n' % (g, g, 1000 + g % 5000, (g * 2654435761) & 0xffffffff))
+# datxml: the same as a Logiqx XML DAT.
+os.symlink("dat", os.path.join(work, "datxml"))
+with open(os.path.join(work, "datxml.dat"), "w") as f:
+    f.write('<?xml version="1.0"?>\n<datafile><header><name>Made-up test set</name></header>\n')
+    for g in range(games):
+        f.write('<game name="Game %d (U)"><rom name="Game %d (U).nes" size="%d" crc="%08x"/></game>\n' % (g, g, 1000 + g % 5000, (g * 2654435761) & 0xffffffff))
+    f.write('</datafile>\n')
 # member: one stored zip holding a big made-up member and a small one.
 d = folder("member")
 rng = random.Random(1)
@@ -91,6 +99,7 @@ under_way() {
   while kill -0 "$pid" 2>/dev/null; do
     case $phase in
       dat) catches_term "$pid" && { sleep 0.3; return 0; } ;;
+      datxml) catches_term "$pid" && { sleep 0.1; return 0; } ;;
       hashing) has_open "$pid" "$run/big.nes" && { sleep 0.2; return 0; } ;;
       member) compgen -G "$run/NESRen/.Big (U).zip.swtmp-*" >/dev/null && { sleep 0.3; return 0; } ;;
       applying) [ "$(ls "$run/NESRen" 2>/dev/null | wc -l)" -gt $((loose / 4)) ] && return 0 ;;
@@ -101,12 +110,12 @@ under_way() {
   return 1
 }
 
-for phase in dat hashing member applying settling; do
+for phase in dat datxml hashing member applying settling; do
   times=()
   for round in $(seq "$rounds"); do
     run=$work/run
     rm -rf "$run"
-    cp -a "$work/$phase" "$run"
+    cp -a "$work/$phase/." "$run"
     (cd "$run" && HOME=$work XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/data \
       exec "$audit" --system NES --dat "$work/$phase.dat" --no-cache rename >/dev/null 2>&1) &
     pid=$!
