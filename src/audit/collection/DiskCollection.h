@@ -11,9 +11,14 @@
 namespace sw::audit {
 
 /**
- * True when the file system holding `folder` (or the nearest folder on the way that exists)
- * refuses the names Windows refuses: FAT, exFAT or NTFS, mounted by the kernel or through FUSE.
+ * The kind of the file system holding `folder` (or the nearest folder on the way that exists)
+ * when it refuses the names Windows refuses ("FAT", "exFAT (FUSE)"): FAT, exFAT or NTFS
+ * mounted by the kernel, a FUSE mount of one (by its type and subtype in
+ * /proc/self/mountinfo), or any other kind but Linux's own (ext4, XFS, btrfs, tmpfs, ...)
+ * where a file named with such characters cannot be made (tried once, and removed again).
+ * Nothing for the others.
  */
+std::optional<std::string> windowsNamesOnly(const std::filesystem::path& folder);
 bool takesWindowsNamesOnly(const std::filesystem::path& folder);
 
 /**
@@ -27,8 +32,14 @@ bool takesWindowsNamesOnly(const std::filesystem::path& folder);
  */
 class DiskCollection final : public Collection {
 public:
-    /** `stop`: once set, an archive being written is abandoned (its temporary removed, nothing replaced). */
-    explicit DiskCollection(const std::atomic<bool>* stop = nullptr) : m_stop(stop) {}
+    /**
+     * `copied`: what the new archives make of data a TorrentZip mark vouches for (`checked` with
+     * *deep*); checked, a zip is a TorrentZip file for zipFacts() only when its data is what
+     * level 9 gives, too. `stop`: once set, an archive being written is abandoned (its temporary
+     * removed, nothing replaced).
+     */
+    explicit DiskCollection(CopiedData copied = CopiedData::trusted, const std::atomic<bool>* stop = nullptr)
+        : m_copied(copied), m_stop(stop) {}
 
     bool taken(const Location& where) const override;
     std::optional<std::string> linkOnTheWay(const Location& where) const override;
@@ -36,6 +47,7 @@ public:
     bool holdsMember(const Location& file, const Location& zip, std::uint64_t index, std::uint64_t size,
                      std::uint32_t crc) const override;
     bool sameFileSystem(const Location& a, const Location& b) const override;
+    bool namesSameFile(const Location& file, const Location& name) const override;
 
     MoveResult move(const Location& from, const Location& to) override;
     MoveResult copy(const Location& from, const Location& to, Durability durability) override;
@@ -56,6 +68,8 @@ public:
     std::optional<std::pair<Location, Location>> readMoveRecord(const Location& record) const override;
 
 private:
+    CopiedData m_copied;
+
     /** A file written to be made durable with the next sync, and the folders its name went into, up to its root. */
     void pending(const Location& file);
 
