@@ -325,14 +325,6 @@ Result<fs::path> ZipWriter::prepareNew(const fs::path& target, std::vector<ZipWr
     return temp;
 }
 
-Status ZipWriter::syncFileSystem(const fs::path& folder) {
-    const FileHandle fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // syncfs also reports the file system's write errors of the data it had still to write.
-    if (!fd.valid() || ::syncfs(fd.get()) != 0)
-        return Error{folder.string() + ": what was written cannot be made durable: " + std::strerror(errno)};
-    return success();
-}
-
 Result<RebuildOutcome> ZipWriter::writeNew(const fs::path& target, std::vector<ZipWriterMember> members,
                                            Durability durability, CopiedData copied) {
     std::error_code ec;

@@ -112,11 +112,6 @@ public:
     /** True for the hidden name of an archive being written ("." NAME ".swtmp-" ...) or of a member spilled for it. */
     static bool isTemporaryName(const std::filesystem::path& file);
     /**
-     * Makes everything written on the file system that holds `folder` durable: the data of the
-     * archives written `batched` and the names they were moved to. An error names the folder.
-     */
-    static Status syncFileSystem(const std::filesystem::path& folder);
-    /**
      * The target whose name the temporaries of `target` carry: the target itself, or for a
      * long name its first 160 bytes, so that a temporary's name is never longer than the
      * file system allows when the target's own name is not.
