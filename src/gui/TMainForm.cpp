@@ -17,6 +17,7 @@
 #include "Tmisscompare.h"
 #include "Tlegend.h"
 #include "TShelf.h"
+#include "WindowFit.h"
 
 #include "core/Catalogue.h"
 
@@ -57,6 +58,8 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     : QMainWindow(parent), m_logic(state, desktop), m_aboutLogic(desktop), m_categories(state) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Shelfwarden v 1.5"));
+    // This window and every one it opens come up within the screen they are on.
+    installWindowFit();
     runMenu = [](QMenu* menu, const QPoint& pos) { menu->exec(pos); };
 
     buildMenus();

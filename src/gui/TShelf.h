@@ -11,6 +11,7 @@ class QAction;
 class QFileSystemWatcher;
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace sw {
 
@@ -29,6 +30,9 @@ public:
     /** File > "Add ROMs from a Folder…": the main window binds it to its own item's control and handler. */
     QAction* addRomsAction() const { return m_addRoms; }
 
+    /** The ShelfLogic::rows index of the current line, whatever the sorting; -1 for the totals or none. */
+    int currentLine() const;
+
     /** Reads the shelf again and shows it. */
     void refresh();
 
@@ -36,6 +40,7 @@ public:
     std::function<void(int)> onChoose;
 
 private:
+    static int lineOf(const QTreeWidgetItem* item);
     void showLines();
     void watch();
 
