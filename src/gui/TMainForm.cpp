@@ -223,6 +223,7 @@ QWidget* TMainForm::buildLeftColumn() {
     m_dirChooser->directoryChosen = [this](const fs::path& dir) {
         handle([this, dir] { m_logic.setDirectory(dir); }, true);
     };
+    m_dirChooser->directoryGone = [this] { syncDirectory(); };
     m_workdir = new QLabel(column);
     m_workdir->setObjectName(QStringLiteral("workdirLabel"));
     m_workdir->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -538,7 +539,10 @@ void TMainForm::syncPanes() {
 
 void TMainForm::syncDirectory() {
     m_dirChooser->showDirectory(m_logic.DriveComboBox1, m_logic.dirtoscan);
-    m_workdir->setText(qpath(m_logic.dirtoscan));
+    // A folder removed from outside is named as gone, as the tree shows no folder for it.
+    std::error_code ec;
+    const bool gone = !m_logic.dirtoscan.empty() && !fs::is_directory(m_logic.dirtoscan, ec);
+    m_workdir->setText(qpath(m_logic.dirtoscan) + (gone ? QStringLiteral(" (folder not found)") : QString()));
 }
 
 }  // namespace sw

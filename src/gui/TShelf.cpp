@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QStyleOptionProgressBar>
 #include <QStyledItemDelegate>
@@ -38,6 +39,8 @@ constexpr int kRowRole = Qt::UserRole + 4;
 
 /** The widest a column of names or paths opens; the whole text is in its tooltip. */
 constexpr int kTextColumnWidth = 280;
+/** The narrowest such a column is made to fit the window into the screen. */
+constexpr int kNarrowTextColumn = 120;
 /** The completeness column: room for the bar and its percentage. */
 constexpr int kBarWidth = 150;
 
@@ -262,10 +265,22 @@ void TShelf::showLines() {
     }
     m_table->setColumnWidth(cComplete, std::max(kBarWidth, m_table->fontMetrics().horizontalAdvance(QStringLiteral("100.0 %")) + 40));
     if (!m_sized) {
-        // Every column and line the first time; the screen's limit is the window fitting's. Later the user's size stays.
+        // Every column and line the first time, within the screen; later the user's size stays.
         m_sized = true;
         const int frame = 2 * m_table->frameWidth() + 8;
-        const int width = m_table->header()->length() + frame + m_table->verticalScrollBar()->sizeHint().width();
+        const int chrome = frame + m_table->verticalScrollBar()->sizeHint().width();
+        const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1600, 1000);
+        // The paths and DAT names give way first, down to a width that still tells them apart;
+        // the frame the window manager adds is left room for too.
+        int excess = m_table->header()->length() + chrome - (screen.width() - 24);
+        for (int column : {cRomdir, cDat, cTool}) {
+            if (excess <= 0) break;
+            const int give = std::min(excess, m_table->columnWidth(column) - kNarrowTextColumn);
+            if (give <= 0) continue;
+            m_table->setColumnWidth(column, m_table->columnWidth(column) - give);
+            excess -= give;
+        }
+        const int width = m_table->header()->length() + chrome;
         const int menu = layout() && layout()->menuBar() ? layout()->menuBar()->sizeHint().height() : 0;
         const int height = menu + m_table->header()->height() + frame + m_table->horizontalScrollBar()->sizeHint().height() +
                            m_table->topLevelItemCount() * m_table->sizeHintForRow(0);

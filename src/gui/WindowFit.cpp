@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
+#include <QVariant>
 #include <QWidget>
 
 #include <algorithm>
@@ -58,7 +60,12 @@ public:
         // is mapped, so the window manager gets the fitted geometry.
         if (event->type() == QEvent::Show && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
-            if (isFitted(widget)) fitToScreen(widget);
+            if (!isFitted(widget)) return false;
+            fitToScreen(widget);
+            // A window that sizes itself in its own show handler (a message box) is fitted again after it.
+            QTimer::singleShot(0, widget, [widget] {
+                if (widget->isVisible() && isFitted(widget)) fitToScreen(widget);
+            });
         }
         return false;
     }
@@ -81,6 +88,16 @@ QRect fitIntoScreen(const QRect& geometry, const QMargins& frame, const QSize& m
 void fitToScreen(QWidget* window) {
     const QScreen* screen = screenOf(window);
     if (!screen) return;
+    // A window of another one that nobody placed opens over the middle of it the first time,
+    // as a dialog does, rather than where the window manager finds room.
+    static const char* const kOpened = "sw-window-fit-opened";
+    const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+    if (window->windowType() == Qt::Window && owner && owner->isVisible() && !window->testAttribute(Qt::WA_Moved) &&
+        !window->property(kOpened).toBool()) {
+        const QRect over = owner->frameGeometry();
+        window->move(over.center() - QPoint(window->width() / 2, window->height() / 2));
+    }
+    window->setProperty(kOpened, true);
     const QRect now = window->geometry();
     const QMargins frame = frameOf(window);
     const QRect fitted = fitIntoScreen(now, frame, window->minimumSize(), screen->availableGeometry());
