@@ -163,12 +163,16 @@ void Tmisscompare::MissingFileCompare1Click() {
     sync();
     // Shown again where it was closed: a window manager would otherwise take the position for
     // the frame's and put the window a title bar lower on every opening.
-    if (!m_place.isEmpty()) restoreGeometry(m_place);
+    if (m_place) {
+        resize(m_place->size());
+        move(m_place->topLeft());
+    }
     exec();
 }
 
 void Tmisscompare::hideEvent(QHideEvent* event) {
-    if (!event->spontaneous()) m_place = saveGeometry();
+    // A window's position is its frame's, as move() takes it.
+    if (!event->spontaneous()) m_place = QRect(frameGeometry().topLeft(), size());
     QDialog::hideEvent(event);
 }
 

@@ -6,6 +6,9 @@
 #include "logic/MissCompareLogic.h"
 
 #include <QDialog>
+#include <QRect>
+
+#include <optional>
 
 #include <array>
 #include <utility>
@@ -74,7 +77,7 @@ private:
     /** Why Compare is grey, in full: it wraps rather than being cut at the window's edge. */
     QLabel* m_why = nullptr;
     /** Where the window was when it closed, frame and all: it opens there again. */
-    QByteArray m_place;
+    std::optional<QRect> m_place;
     QPushButton* m_button1 = nullptr;
     QProgressBar* m_progress = nullptr;
     QStackedWidget* m_buttonPlace = nullptr;
