@@ -31,13 +31,17 @@ bool isDarkPalette(const QPalette& palette) {
 }
 
 QColor errorTextColour(const QPalette& palette) {
-    // Two reds that read on white and on near-black; the one that reads worse on either base loses.
-    const QColor deep(176, 0, 0);
-    const QColor light(255, 138, 128);
+    // Reds from the deepest to the palest: the first that reads on both bases, else the one that reads best.
+    static const QColor kReds[] = {{176, 0, 0}, {255, 110, 100}, {255, 150, 140}, {255, 185, 175}};
     auto worst = [&](const QColor& c) {
         return std::min(contrastRatio(c, palette.color(QPalette::Base)), contrastRatio(c, palette.color(QPalette::AlternateBase)));
     };
-    return worst(deep) >= worst(light) ? deep : light;
+    QColor best = kReds[0];
+    for (const QColor& red : kReds) {
+        if (worst(red) >= kReadable) return red;
+        if (worst(red) > worst(best)) best = red;
+    }
+    return best;
 }
 
 QColor linkColour(const QPalette& palette, bool hovered) {
