@@ -56,11 +56,11 @@ class ExchangeWindowsTest : public QObject {
     /** Waits for a window's long work; the demo's lists take longer than the tests' fixtures. */
     void waitIdle(QtWorkRunner* runner, int timeoutMs = 20000) { QTRY_VERIFY_WITH_TIMEOUT(!runner->busy(), timeoutMs); }
 
-    void openBoth() {
+    void openBoth(const char* his = "windows/his.txt") {
         m_desktop->setNextOpenFile(test::dataFile("windows/mine.txt"));
         action("OpenYourMissingList1")->trigger();
         waitIdle(m_compare->runner());
-        m_desktop->setNextOpenFile(test::dataFile("windows/his.txt"));
+        m_desktop->setNextOpenFile(test::dataFile(his));
         action("OpentheirMissingList1")->trigger();
         waitIdle(m_compare->runner());
     }
@@ -142,12 +142,7 @@ private slots:
         m_compare->resize(640, 500);
         m_compare->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_compare));
-        m_desktop->setNextOpenFile(test::dataFile("windows/mine.txt"));
-        action("OpenYourMissingList1")->trigger();
-        waitIdle(m_compare->runner());
-        m_desktop->setNextOpenFile(test::dataFile("windows/newer.txt"));
-        action("OpentheirMissingList1")->trigger();
-        waitIdle(m_compare->runner());
+        openBoth("windows/newer.txt");
         QVERIFY(!find<QPushButton>(m_compare, "Button1")->isEnabled());
         auto* why = find<QLabel>(m_compare, "Button1why");
         QTRY_VERIFY(why->isVisible());
