@@ -86,6 +86,15 @@ DirectoryChooser::DirectoryChooser(const char* volumeName, const char* treeName,
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
         if (m_following && !m_shownDir.empty() && isWithin(qpath(m_shownDir), m_model->filePath(parent))) reveal();
     });
+    // The view moves its highlight to a neighbour of a removed row; for the shown directory that
+    // would name another folder than the one worked on.
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] {
+        if (m_shownDir.empty() || m_model->index(qpath(m_shownDir)).isValid()) return;
+        std::error_code ec;
+        if (fs::is_directory(m_shownDir, ec)) return;
+        m_tree->selectionModel()->clear();
+        if (directoryGone) directoryGone();
+    });
     connect(m_tree, &QTreeView::clicked, this, &DirectoryChooser::choose);
     connect(m_tree, &QTreeView::activated, this, &DirectoryChooser::choose);
     for (QObject* part : std::initializer_list<QObject*>{m_tree, m_tree->viewport(), m_tree->verticalScrollBar(),
@@ -165,7 +174,7 @@ void DirectoryChooser::reveal() {
     if (m_shownDir.empty()) return;
     const QModelIndex index = m_model->index(qpath(m_shownDir));
     if (!index.isValid()) {
-        m_tree->clearSelection();
+        m_tree->selectionModel()->clear();
         return;
     }
     const bool wasSyncing = m_syncing;

@@ -40,6 +40,8 @@ public:
 
     std::function<void(const std::filesystem::path&)> volumeChosen;
     std::function<void(const std::filesystem::path&)> directoryChosen;
+    /** The shown directory was removed from outside: the tree highlights no folder in its place. */
+    std::function<void()> directoryGone;
 
     QComboBox* volumes() const { return m_volumes; }
     QTreeView* tree() const { return m_tree; }

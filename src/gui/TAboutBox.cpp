@@ -2,6 +2,7 @@
 #include "TAboutBox.h"
 
 #include "GuiText.h"
+#include "PaletteColours.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -88,11 +89,19 @@ TAboutBox::TAboutBox(AboutBoxLogic& logic, QWidget* parent) : QDialog(parent), m
 }
 
 void TAboutBox::sync() {
-    auto colour = [](QLabel* l, bool red) {
-        l->setStyleSheet(red ? QStringLiteral("color: red;") : QStringLiteral("color: blue;"));
+    // Blue and red on a light palette; on a dark one the palette's own link colours, which read there.
+    auto colour = [this](QLabel* l, bool red) {
+        QPalette labelPalette = l->palette();
+        labelPalette.setColor(QPalette::WindowText, linkColour(palette(), red));
+        l->setPalette(labelPalette);
     };
     colour(m_comments, m_logic.commentsRed);
     colour(m_label3, m_logic.label3Red);
+}
+
+void TAboutBox::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) sync();
 }
 
 bool TAboutBox::eventFilter(QObject* watched, QEvent* event) {

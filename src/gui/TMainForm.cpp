@@ -18,6 +18,7 @@
 #include "Tlegend.h"
 #include "TShelf.h"
 #include "TGames.h"
+#include "WindowFit.h"
 
 #include "core/Catalogue.h"
 
@@ -58,6 +59,8 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     : QMainWindow(parent), m_logic(state, desktop), m_aboutLogic(desktop), m_categories(state) {
     setObjectName(QStringLiteral("MainForm"));
     setWindowTitle(QStringLiteral("Shelfwarden v 1.5"));
+    // This window and every one it opens come up within the screen they are on.
+    installWindowFit();
     runMenu = [](QMenu* menu, const QPoint& pos) { menu->exec(pos); };
 
     buildMenus();
@@ -238,6 +241,7 @@ QWidget* TMainForm::buildLeftColumn() {
     m_dirChooser->directoryChosen = [this](const fs::path& dir) {
         handle([this, dir] { m_logic.setDirectory(dir); }, true);
     };
+    m_dirChooser->directoryGone = [this] { syncDirectory(); };
     m_workdir = new QLabel(column);
     m_workdir->setObjectName(QStringLiteral("workdirLabel"));
     m_workdir->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -560,7 +564,10 @@ void TMainForm::syncPanes() {
 
 void TMainForm::syncDirectory() {
     m_dirChooser->showDirectory(m_logic.DriveComboBox1, m_logic.dirtoscan);
-    m_workdir->setText(qpath(m_logic.dirtoscan));
+    // A folder removed from outside is named as gone, as the tree shows no folder for it.
+    std::error_code ec;
+    const bool gone = !m_logic.dirtoscan.empty() && !fs::is_directory(m_logic.dirtoscan, ec);
+    m_workdir->setText(qpath(m_logic.dirtoscan) + (gone ? QStringLiteral(" (folder not found)") : QString()));
 }
 
 }  // namespace sw

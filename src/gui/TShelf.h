@@ -12,6 +12,7 @@ class QPushButton;
 class QFileSystemWatcher;
 class QTimer;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace sw {
 
@@ -30,6 +31,9 @@ public:
     /** File > "Add ROMs from a Folder…": the main window binds it to its own item's control and handler. */
     QAction* addRomsAction() const { return m_addRoms; }
 
+    /** The ShelfLogic::rows index of the current line, whatever the sorting; -1 for the totals or none. */
+    int currentLine() const;
+
     /** Reads the shelf again and shows it. */
     void refresh();
 
@@ -40,6 +44,7 @@ public:
     QPushButton* gamesButton() const { return m_games; }
 
 private:
+    static int lineOf(const QTreeWidgetItem* item);
     void showLines();
     void watch();
 

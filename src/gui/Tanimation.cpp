@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "Tanimation.h"
 
+#include "PaletteColours.h"
+
 #include <QCloseEvent>
+#include <QEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -15,6 +18,16 @@ namespace {
 constexpr int kFrames = 26;
 /** The bar's steps: fine enough for a smooth bar over terabytes. */
 constexpr int kBarSteps = 1000;
+/** The window's margins and the gap between its lines. */
+constexpr int kMargin = 14;
+constexpr int kGap = 8;
+/** The widest figures a run shows, for the window's width. */
+constexpr const char* kWidestFigures = "Applying: 999999 of 999999 steps, 99999.9 of 99999.9 MB, 999:59 left";
+
+/** Black as the design has it, or the palette's text where black would not read. */
+QColor commandColour(const QPalette& palette) {
+    return isDarkPalette(palette) ? palette.color(QPalette::WindowText) : QColor(Qt::black);
+}
 }
 
 Tanimation::Tanimation(QWidget* parent)
@@ -26,24 +39,21 @@ Tanimation::Tanimation(QWidget* parent)
     setObjectName(QStringLiteral("animation"));
     setWindowTitle(QStringLiteral("Shelfwarden"));
     setModal(true);
-    // Room for the progress bar, its figures and Cancel under the spinner's place.
-    setFixedSize(380, 136);
     setCursor(Qt::WaitCursor);
     m_paramlb->setObjectName(QStringLiteral("paramlb"));
     m_paramlb->setAlignment(Qt::AlignCenter);
-    m_paramlb->setStyleSheet(QStringLiteral("color: black;"));
+    m_paramlb->setWordWrap(true);
     m_bar->setObjectName(QStringLiteral("progress"));
-    m_bar->setGeometry(14, 14, width() - 28, 22);
     m_bar->setRange(0, kBarSteps);
     m_bar->hide();
     m_figures->setObjectName(QStringLiteral("figures"));
-    m_figures->setGeometry(14, 40, width() - 28, 20);
     m_figures->setAlignment(Qt::AlignCenter);
+    m_figures->setWordWrap(true);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setCursor(Qt::ArrowCursor);
-    m_cancel->adjustSize();
-    m_cancel->move((width() - m_cancel->width()) / 2, height() - m_cancel->height() - 8);
     m_cancel->setAutoDefault(false);
+    colourCommand();
+    arrange();
     connect(m_cancel, &QPushButton::clicked, this, &Tanimation::cancelRequested);
     m_timer.setInterval(60);
     connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -52,11 +62,43 @@ Tanimation::Tanimation(QWidget* parent)
     });
 }
 
+void Tanimation::arrange() {
+    // As wide as the widest figures in this font, so a line of figures is never cut; a longer
+    // command line wraps at its blanks, and the window grows to hold its lines.
+    const QFontMetrics metrics(font());
+    const int width = std::max(380, metrics.horizontalAdvance(QString::fromLatin1(kWidestFigures)) + 2 * kMargin + 8);
+    const int inner = width - 2 * kMargin;
+    m_cancel->adjustSize();
+    m_bar->setGeometry(kMargin, kMargin, inner, std::max(22, m_bar->sizeHint().height()));
+    const int figures = std::max(metrics.height(), m_figures->heightForWidth(inner));
+    m_figures->setGeometry(kMargin, m_bar->geometry().bottom() + 5, inner, figures);
+    // The command line keeps its one line where it fits, centred with its left edge rounded down.
+    const int oneLine = metrics.horizontalAdvance(m_paramlb->text()) + 2 * m_paramlb->margin() + 4;
+    const QSize command = oneLine <= inner ? QSize(oneLine, metrics.height() + 2 * m_paramlb->margin())
+                                           : QSize(inner, m_paramlb->heightForWidth(inner));
+    const int top = std::max(m_figures->geometry().bottom() + kGap, 60);
+    const int height = top + command.height() + kGap + m_cancel->height() + kGap;
+    setFixedSize(width, std::max(136, height));
+    m_cancel->move((this->width() - m_cancel->width()) / 2, this->height() - m_cancel->height() - kGap);
+    m_paramlb->setGeometry((this->width() - command.width()) / 2, m_cancel->y() - command.height() - kGap, command.width(),
+                           command.height());
+}
+
+void Tanimation::colourCommand() {
+    QPalette palette = m_paramlb->palette();
+    palette.setColor(QPalette::WindowText, commandColour(this->palette()));
+    m_paramlb->setPalette(palette);
+}
+
+void Tanimation::changeEvent(QEvent* event) {
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) colourCommand();
+    if (event->type() == QEvent::FontChange) arrange();
+}
+
 void Tanimation::start(const QString& commandLine, bool cancellable) {
     m_paramlb->setText(commandLine);
-    m_paramlb->adjustSize();
-    // Centred above Cancel, the left edge rounded down.
-    m_paramlb->move((width() - m_paramlb->width()) / 2, m_cancel->y() - m_paramlb->height() - 8);
+    arrange();
     m_bar->hide();
     m_bar->setValue(0);
     m_figures->clear();
@@ -83,12 +125,18 @@ void Tanimation::setProgress(const ToolProgress& progress) {
         m_bar->setRange(0, kBarSteps);
         m_bar->setValue(total > 0 ? static_cast<int>(done / total * kBarSteps) : 0);
     }
-    if (m_cancel->isEnabled()) m_figures->setText(QString::fromStdString(progressText(progress)));
+    if (m_cancel->isEnabled()) showFigures(QString::fromStdString(progressText(progress)));
+}
+
+void Tanimation::showFigures(const QString& text) {
+    m_figures->setText(text);
+    // Figures wider than the window (a font larger than the widest figures were measured in) take a second line.
+    if (m_figures->heightForWidth(m_figures->width()) > m_figures->height()) arrange();
 }
 
 void Tanimation::setStopping(const QString& text) {
     m_cancel->setEnabled(false);
-    m_figures->setText(text);
+    showFigures(text);
 }
 
 void Tanimation::stop() {

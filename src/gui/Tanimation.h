@@ -43,10 +43,16 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    /** Places the bar, the figures, the command line and Cancel, and sizes the window to hold them. */
+    void arrange();
+    void colourCommand();
+    void showFigures(const QString& text);
+
     QLabel* m_paramlb;
     QProgressBar* m_bar;
     QLabel* m_figures;

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QGridLayout>
+#include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -106,6 +107,12 @@ Tmisscompare::Tmisscompare(Desktop& desktop, CategoryLoader& categories, Texpbpf
     layout->setMenuBar(bar);
     layout->addLayout(grid, 1);
     layout->addLayout(bottom);
+    m_why = new QLabel(this);
+    m_why->setObjectName(QStringLiteral("Button1why"));
+    m_why->setWordWrap(true);
+    m_why->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+    m_why->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(m_why);
     m_status = new QStatusBar(this);
     m_status->setObjectName(QStringLiteral("statusbar"));
     m_status->setSizeGripEnabled(false);
@@ -154,7 +161,19 @@ void Tmisscompare::buildMenus(QMenuBar* bar) {
 void Tmisscompare::MissingFileCompare1Click() {
     m_logic.FormShow();
     sync();
+    // Shown again where it was closed: a window manager would otherwise take the position for
+    // the frame's and put the window a title bar lower on every opening.
+    if (m_place) {
+        resize(m_place->size());
+        move(m_place->topLeft());
+    }
     exec();
+}
+
+void Tmisscompare::hideEvent(QHideEvent* event) {
+    // A window's position is its frame's, as move() takes it.
+    if (!event->spontaneous()) m_place = QRect(frameGeometry().topLeft(), size());
+    QDialog::hideEvent(event);
 }
 
 void Tmisscompare::handle(const std::function<void()>& handler) {
@@ -178,7 +197,8 @@ void Tmisscompare::sync() {
     // Why the button is grey, where a pointer and an eye find it.
     const QString why = m_logic.Button1.enabled ? QString() : qs(m_logic.Button1.hint);
     m_button1->setToolTip(why);
-    if (m_logic.ProgressBar1.visible) m_status->clearMessage(); else m_status->showMessage(why);
+    m_why->setText(m_logic.ProgressBar1.visible ? QString() : why);
+    m_why->setVisible(!m_why->text().isEmpty());
     m_buttonPlace->setCurrentWidget(m_logic.ProgressBar1.visible ? static_cast<QWidget*>(m_progress) : m_button1);
     showProgress(m_progress, m_logic.ProgressBar1);
 }

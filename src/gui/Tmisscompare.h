@@ -6,6 +6,9 @@
 #include "logic/MissCompareLogic.h"
 
 #include <QDialog>
+#include <QRect>
+
+#include <optional>
 
 #include <array>
 #include <utility>
@@ -55,6 +58,9 @@ public:
 public slots:
     void reject() override;
 
+protected:
+    void hideEvent(QHideEvent* event) override;
+
 private:
     void buildMenus(QMenuBar* bar);
     QAction* addAction(QMenu* menu, Control& control, const char* name, void (MissCompareLogic::*handler)());
@@ -68,6 +74,10 @@ private:
     /** Where each pane's lines were, and how many, when it was last shown. */
     std::array<std::uint64_t, 4> m_shownRevisions{};
     QStatusBar* m_status = nullptr;
+    /** Why Compare is grey, in full: it wraps rather than being cut at the window's edge. */
+    QLabel* m_why = nullptr;
+    /** Where the window was when it closed, frame and all: it opens there again. */
+    std::optional<QRect> m_place;
     QPushButton* m_button1 = nullptr;
     QProgressBar* m_progress = nullptr;
     QStackedWidget* m_buttonPlace = nullptr;

@@ -5,11 +5,11 @@
 
 namespace sw {
 
-MakerInfo MakerInfo::built() { return MakerInfo{SW_WEBSITE, SW_EMAIL}; }
+MakerInfo MakerInfo::built() { return MakerInfo{SW_WEBSITE, SW_EMAIL, SW_VERSION}; }
 
 AboutBoxLogic::AboutBoxLogic(Desktop& desktop, MakerInfo maker) : m_desktop(desktop), m_maker(maker) {
     ProductName.caption = "Shelfwarden by " + std::string(MakerInfo::name);
-    Version.caption = " v 1.45";
+    Version.caption = " v " + std::string(m_maker.version);
     Copyright.caption = "\u00a9 " + std::string(MakerInfo::name);
     Comments.caption = m_maker.website;
     Comments.visible = !m_maker.website.empty();

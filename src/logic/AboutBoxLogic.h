@@ -17,15 +17,17 @@ struct MakerInfo {
     static constexpr std::string_view name = "the Shelfwarden developers";
     std::string_view website;
     std::string_view email;
+    /** The program's version, "1.5": the one the title bar and `--version` give. */
+    std::string_view version;
 
-    /** The build's settings. */
+    /** The build's settings and the project's version. */
     static MakerInfo built();
 };
 
 /**
  * The about box: product, version and maker, and two links that turn red under the pointer
  * and open the web page or a new mail. Moving onto any other part of the box but the version
- * turns both links blue again.
+ * turns both links blue again. The version reads " v " and the program's version.
  */
 class AboutBoxLogic {
 public:

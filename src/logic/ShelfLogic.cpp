@@ -15,7 +15,36 @@ std::string toolText(const ShelfRow& row) {
     return "located";
 }
 
+std::string count(long long n, const char* unit) {
+    return std::to_string(n) + " " + unit + (n == 1 ? "" : "s") + " ago";
+}
+
+/** `dir` with the home folder written "~" when it lies inside it. */
+std::string homeShort(const fs::path& dir, const fs::path& home) {
+    if (home.empty() || !dir.is_absolute()) return dir.string();
+    const fs::path relative = dir.lexically_relative(home);
+    if (relative.empty() || *relative.begin() == "..") return dir.string();
+    return relative == "." ? "~" : (fs::path("~") / relative).string();
+}
+
 }  // namespace
+
+ShelfTimeText shelfTimeText(std::chrono::system_clock::time_point now, std::chrono::system_clock::time_point time,
+                            const LocalTimeFormat& format) {
+    using namespace std::chrono;
+    ShelfTimeText text;
+    text.tooltip = format(time);
+    const auto age = now - time;
+    if (age < seconds(0) || age >= hours(24))
+        text.text = text.tooltip;
+    else if (age < minutes(1))
+        text.text = "just now";
+    else if (age < hours(1))
+        text.text = count(duration_cast<minutes>(age).count(), "minute");
+    else
+        text.text = count(duration_cast<hours>(age).count(), "hour");
+    return text;
+}
 
 ShelfLogic::ShelfLogic(const curator& state, Desktop& desktop) : m_state(state), m_desktop(desktop) {}
 
@@ -26,6 +55,7 @@ void ShelfLogic::refresh() {
     sources.isReadOnlyMedium = [this](const fs::path& dir) { return m_desktop.isReadOnlyMedium(dir); };
     sources.datsOf = [this](const SystemRecord& record) { return dat::shelfDat(record, datenvironment); };
     const ShelfTable table = computeShelf(m_state.systems, sources);
+    const auto now = clock();
 
     rows.clear();
     for (const ShelfRow& row : table.rows) {
@@ -34,15 +64,25 @@ void ShelfLogic::refresh() {
         line.system = row.displayname;
         line.tool = toolText(row);
         line.romdir = row.romdir.string();
+        line.romdirShown = homeShort(row.romdir, sources.home);
         line.cells = shelfCells(row);
         if (row.state == ShelfRow::State::run) line.permille = shelfPermille(row.had(), row.known);
         line.broken = row.state == ShelfRow::State::broken;
+        line.tone = line.broken ? ShelfLine::Tone::error
+                    : row.state == ShelfRow::State::run ? ShelfLine::Tone::normal
+                                                          : ShelfLine::Tone::notRun;
+        line.completeTip = line.cells.state;
+        if (row.state == ShelfRow::State::run && row.lastrun) {
+            line.lastrun = shelfTimeText(now, *row.lastrun, formatTime);
+            line.lastrunSeconds = std::chrono::duration_cast<std::chrono::seconds>(row.lastrun->time_since_epoch()).count();
+        }
         rows.push_back(std::move(line));
     }
     totals = ShelfLine{};
     totals.system = "All systems";
     totals.cells = shelfTotalCells(table);
     totals.permille = shelfPermille(table.had, table.known);
+    totals.lastrun.text = totals.cells.state;
     watched = shelfWatchPaths(table);
     ++revision;
 }

@@ -9,7 +9,9 @@
 
 #include "core/SettingsFile.h"
 
+#include <QFont>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -112,6 +114,50 @@ private slots:
                  QStringLiteral("Stopped on request. DaviNES.exe: stopped on request before anything was changed"));
         // Stopped before it wrote anything: no report to view.
         QVERIFY(!m_window->findChild<QRadioButton*>(QStringLiteral("misstxt"))->isEnabled());
+    }
+
+    void itsLinesAreNeverCut() {
+        Tanimation* busy = m_window->busyWindow();
+        // Whole: within the window, and no line broken off inside its label.
+        auto whole = [busy](QLabel* label) {
+            const QString what = label->objectName() + QStringLiteral(": ") + label->text();
+            QVERIFY2(busy->rect().contains(label->geometry()), qPrintable(what));
+            QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(what));
+            if (label->heightForWidth(label->width()) <= label->fontMetrics().height() + 2 * label->margin())
+                QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(), qPrintable(what));
+        };
+        ToolProgress progress;
+        progress.phase = ToolPhase::reading;
+        progress.filesDone = 400;
+        progress.filesTotal = 120000;
+        progress.bytesDone = 493'800'000;
+        progress.bytesTotal = 148'000'000'000;
+        progress.secondsLeft = 3596;
+        const QString command = QStringLiteral("DaviNES.exe rename SEP_ changes- dirs deep recursive reverse --prefer-region E,U --one-game-one-rom");
+        for (const int pointSize : {0, 20}) {
+            if (pointSize) {
+                QFont large = busy->font();
+                large.setPointSize(pointSize);
+                busy->setFont(large);
+            }
+            busy->start(command, true);
+            busy->setProgress(progress);
+            QCOMPARE(busy->progressLabel()->text(), QStringLiteral("Reading: 400 of 120000 files, 493.8 of 148000.0 MB, 59:56 left"));
+            whole(busy->progressLabel());
+            whole(busy->paramlb());
+            QVERIFY(busy->rect().contains(busy->cancelButton()->geometry()));
+            QVERIFY(busy->paramlb()->geometry().bottom() < busy->cancelButton()->y());
+            busy->stop();
+        }
+        busy->setFont(QFont());
+        // The command line is black as designed, in a dark palette the palette's text.
+        QCOMPARE(busy->paramlb()->palette().color(QPalette::WindowText), QColor(Qt::black));
+        QPalette dark = busy->palette();
+        dark.setColor(QPalette::Window, QColor(34, 32, 32));
+        dark.setColor(QPalette::WindowText, QColor(238, 238, 238));
+        busy->setPalette(dark);
+        QCOMPARE(busy->paramlb()->palette().color(QPalette::WindowText), QColor(238, 238, 238));
+        busy->setPalette(QPalette());
     }
 
     void cancelEndsAToolWithoutProgressOnlyAfterAsking() {

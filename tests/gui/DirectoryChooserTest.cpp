@@ -65,6 +65,25 @@ private slots:
         QCOMPARE(model->filePath(tree->currentIndex()), q(root.path() / "d05"));
     }
 
+    void aShownFolderRemovedFromOutsideIsHighlightedNowhere() {
+        const test::TempDir root;
+        for (const char* name : {"a", "b", "c"}) fs::create_directories(root.path() / name);
+        DirectoryChooser chooser("volumes", "tree");
+        int gone = 0;
+        chooser.directoryGone = [&gone] { ++gone; };
+        chooser.resize(300, 300);
+        chooser.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&chooser));
+        chooser.showDirectory(root.path(), root.path() / "b");
+        QTRY_COMPARE(chooser.model()->filePath(chooser.tree()->currentIndex()), q(root.path() / "b"));
+        fs::remove(root.path() / "b");
+        // The view would move its highlight to the next folder, c, which is not the one worked on.
+        QTRY_VERIFY_WITH_TIMEOUT(!chooser.model()->index(q(root.path() / "b")).isValid(), 10000);
+        QTRY_COMPARE(gone, 1);
+        QVERIFY(chooser.tree()->selectionModel()->selectedIndexes().isEmpty());
+        QVERIFY(!chooser.tree()->currentIndex().isValid());
+    }
+
     void aDoubleClickChoosesAndOpensTheRowUnderThePointer() {
         const test::TempDir root;
         char name[8];

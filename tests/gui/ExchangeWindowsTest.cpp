@@ -56,11 +56,11 @@ class ExchangeWindowsTest : public QObject {
     /** Waits for a window's long work; the demo's lists take longer than the tests' fixtures. */
     void waitIdle(QtWorkRunner* runner, int timeoutMs = 20000) { QTRY_VERIFY_WITH_TIMEOUT(!runner->busy(), timeoutMs); }
 
-    void openBoth() {
+    void openBoth(const char* his = "windows/his.txt") {
         m_desktop->setNextOpenFile(test::dataFile("windows/mine.txt"));
         action("OpenYourMissingList1")->trigger();
         waitIdle(m_compare->runner());
-        m_desktop->setNextOpenFile(test::dataFile("windows/his.txt"));
+        m_desktop->setNextOpenFile(test::dataFile(his));
         action("OpentheirMissingList1")->trigger();
         waitIdle(m_compare->runner());
     }
@@ -136,6 +136,39 @@ private slots:
         QVERIFY(!m_compare->isVisible());
         QVERIFY(!m_compare->logic().shown);
         QCOMPARE(m_compare->pane(2)->model()->rowCount(), 2);  // the results stay for the next opening
+    }
+
+    void aListOfAnotherVersionIsRefusedInWordsShownWhole() {
+        m_compare->resize(640, 500);
+        m_compare->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_compare));
+        openBoth("windows/newer.txt");
+        QVERIFY(!find<QPushButton>(m_compare, "Button1")->isEnabled());
+        auto* why = find<QLabel>(m_compare, "Button1why");
+        QTRY_VERIFY(why->isVisible());
+        QCOMPARE(why->text().toStdString(), m_compare->logic().Button1.hint);
+        QVERIFY(why->text().endsWith(QStringLiteral("Both must be made with the same version to be compared.")));
+        // Every line of it within the label and the label within the window.
+        QVERIFY2(why->heightForWidth(why->width()) <= why->height(), qPrintable(QString::number(why->height())));
+        QVERIFY(m_compare->rect().contains(why->geometry()));
+    }
+
+    void reopensWhereItWasClosed() {
+        m_main->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));
+        // The user puts it somewhere; each opening after finds it there, not lower.
+        const QPoint place(120, 90);
+        int opened = 0;
+        for (int round = 0; round < 3; ++round) {
+            test::whenShown(m_compare, [&] {
+                if (round == 0) m_compare->move(place);
+                QCOMPARE(m_compare->pos(), place);
+                ++opened;
+                m_compare->reject();
+            });
+            m_compare->MissingFileCompare1Click();
+        }
+        QCOMPARE(opened, 3);
     }
 
     void windowTakesNoInputWhileWorkRuns() {

@@ -90,6 +90,23 @@ private slots:
         m_root.reset();
     }
 
+    void theButtonOpensTheSystemOfTheChosenLineOfASortedShelf() {
+        test::namedChild<QAction>(m_window.get(), "Shelf1")->trigger();
+        TShelf* shelf = m_window->shelfWindow();
+        QTreeWidget* table = shelf->table();
+        table->sortByColumn(0, Qt::DescendingOrder);  // by system name: NES no longer where the catalogue has it
+        QTreeWidgetItem* nes = nullptr;
+        for (int row = 0; row < table->topLevelItemCount(); ++row)
+            if (table->topLevelItem(row)->text(0) == QStringLiteral("Nintendo NES/Famicom")) nes = table->topLevelItem(row);
+        QVERIFY(nes);
+        QVERIFY(table->indexOfTopLevelItem(nes) != kNes);
+        table->setCurrentItem(nes);
+        test::namedChild<QPushButton>(shelf, "gamesbutton")->click();
+        QTRY_VERIFY(games()->isVisible());
+        QCOMPARE(games()->windowTitle(), QStringLiteral("Games of Nintendo NES/Famicom"));
+        games()->close();
+    }
+
     void opensFromTheShelfFiltersAndClosesByKeyboard() {
         test::namedChild<QAction>(m_window.get(), "Shelf1")->trigger();
         TShelf* shelf = m_window->shelfWindow();

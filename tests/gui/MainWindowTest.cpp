@@ -269,11 +269,30 @@ private slots:
         auto* web = about->findChild<QLabel*>(QStringLiteral("Comments"));
         QMouseEvent onWeb(QEvent::MouseMove, QPointF(2, 2), web->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(web, &onWeb);
-        QVERIFY(web->styleSheet().contains(QStringLiteral("red")));
+        auto text = [](const QLabel* label) { return label->palette().color(QPalette::WindowText); };
+        QCOMPARE(text(web), QColor(Qt::red));
         QWidget* ok = about->findChild<QWidget*>(QStringLiteral("OKButton"));
         QMouseEvent onOk(QEvent::MouseMove, QPointF(2, 2), ok->mapToGlobal(QPointF(2, 2)), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
         QCoreApplication::sendEvent(ok, &onOk);
-        QVERIFY(web->styleSheet().contains(QStringLiteral("blue")));
+        QCOMPARE(text(web), QColor(Qt::blue));
+        // A dark palette: its own link colour, and under the pointer its visited-link colour where that reads.
+        const QPalette light = about->palette();
+        QPalette dark = light;
+        dark.setColor(QPalette::Window, QColor(34, 32, 32));
+        dark.setColor(QPalette::WindowText, QColor(238, 238, 238));
+        dark.setColor(QPalette::Link, QColor(100, 170, 255));
+        dark.setColor(QPalette::LinkVisited, QColor(255, 150, 200));
+        about->setPalette(dark);
+        QCOMPARE(text(web), QColor(100, 170, 255));
+        QCoreApplication::sendEvent(web, &onWeb);
+        QCOMPARE(text(web), QColor(255, 150, 200));
+        QCoreApplication::sendEvent(ok, &onOk);
+        about->setPalette(light);
+        QCOMPARE(text(web), QColor(Qt::blue));
+        // The version is the title bar's.
+        const QString version = about->findChild<QLabel*>(QStringLiteral("Version"))->text();
+        QVERIFY2(version.startsWith(QStringLiteral(" v ")), qPrintable(version));
+        QVERIFY2(m_window->windowTitle().endsWith(version), qPrintable(version));
         QTest::mouseClick(about->findChild<QLabel*>(QStringLiteral("Label3")), Qt::LeftButton);
         QCOMPARE(m_desktop->openedUrls.size(), std::size_t{1});
         QVERIFY(m_desktop->openedUrls[0].starts_with("mailto:"));

@@ -13,9 +13,12 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDateTime>
+#include <QLocale>
 #include <QTreeWidget>
 #include <QTest>
 
+#include <chrono>
 #include <memory>
 
 using namespace sw;
@@ -127,6 +130,56 @@ private slots:
         // The totals line chooses nothing.
         doubleClick(kSystemCount);
         QCOMPARE(m_desktop->openRequests.size(), std::size_t{1});
+    }
+
+    void sortsByValueWithTheTotalsLast() {
+        // 13 before 8 as text; as numbers 8 comes first. The NES list is three days old.
+        test::writeBytes(root() / "snes/SNESMiss.txt", " You are missing 0 of 13 known Super NES/Famicom\r\n\r\n");
+        const auto old = std::chrono::system_clock::now() - std::chrono::hours(72);
+        fs::last_write_time(root() / "nes/NESMiss.txt", fs::file_time_type::clock::from_sys(old));
+        m_window->shelfWindow()->refresh();
+        QTreeWidget* t = table();
+        const int last = t->topLevelItemCount() - 1;
+        auto systemAt = [&](int row) { return cell(row, cSystem); };
+        t->sortByColumn(cKnown, Qt::AscendingOrder);
+        QCOMPARE(systemAt(last - 2), QStringLiteral("Nintendo NES/Famicom"));
+        QCOMPARE(systemAt(last - 1), QStringLiteral("Nintendo Super NES/Famicom"));
+        QCOMPARE(systemAt(last), QStringLiteral("All systems"));
+        t->sortByColumn(cKnown, Qt::DescendingOrder);
+        QCOMPARE(systemAt(0), QStringLiteral("Nintendo Super NES/Famicom"));
+        QCOMPARE(systemAt(1), QStringLiteral("Nintendo NES/Famicom"));
+        QCOMPARE(systemAt(last), QStringLiteral("All systems"));
+        // Times as times: the older run first, whatever the texts say.
+        t->sortByColumn(cLastrun, Qt::AscendingOrder);
+        QCOMPARE(systemAt(last - 2), QStringLiteral("Nintendo NES/Famicom"));
+        QCOMPARE(systemAt(last - 1), QStringLiteral("Nintendo Super NES/Famicom"));
+        QCOMPARE(cell(last - 1, cLastrun), QStringLiteral("just now"));
+        // An older run in the user's local time and locale, the same in full in the tooltip.
+        const QDateTime local = QDateTime::fromSecsSinceEpoch(
+            std::chrono::duration_cast<std::chrono::seconds>(old.time_since_epoch()).count());
+        const QString full = QLocale().toString(local.date(), QLocale::ShortFormat) + QLatin1Char(' ') +
+                             QLocale().toString(local.time(), QLocale::LongFormat);
+        QCOMPARE(cell(last - 2, cLastrun), full);
+        QCOMPARE(t->topLevelItem(last - 1)->toolTip(cLastrun).isEmpty(), false);
+        QCOMPARE(t->topLevelItem(last - 2)->toolTip(cLastrun), full);
+        // A double-click on a sorted line still chooses its system, and the current line is kept over a refresh.
+        doubleClick(last - 1);
+        QCOMPARE(m_window->logic().ComboBox1, kSnes);
+        t->setCurrentItem(t->topLevelItem(last - 2));
+        m_window->shelfWindow()->refresh();
+        QCOMPARE(t->currentItem()->text(cSystem), QStringLiteral("Nintendo NES/Famicom"));
+        QCOMPARE(m_window->shelfWindow()->currentLine(), kNes);
+    }
+
+    void aBrokenLineIsElidedWithItsReasonInTheTooltip() {
+        // Notes where the Miss list belongs: a problem much longer than the column.
+        test::writeBytes(root() / "gbx/GBxMiss.txt", std::string(300, 'n') + "\r\n");
+        m_window->shelfWindow()->refresh();
+        QTreeWidgetItem* gbx = table()->topLevelItem(kGbx);
+        QVERIFY2(gbx->text(cComplete).contains(QStringLiteral("GBxMiss.txt")), qPrintable(gbx->text(cComplete)));
+        QCOMPARE(gbx->toolTip(cComplete), gbx->text(cComplete));
+        // The column keeps the bar's width; the window is not widened by the reason.
+        QVERIFY(table()->columnWidth(cComplete) < table()->fontMetrics().horizontalAdvance(gbx->text(cComplete)));
     }
 
     void aReportWrittenOnDiskShowsUp() {

@@ -9,8 +9,9 @@ using namespace sw;
 
 TEST(AboutBox, LinksTurnRedUnderThePointerAndBlueElsewhere) {
     test::FakeDesktop desktop;
-    AboutBoxLogic about(desktop);
-    EXPECT_EQ(about.Version.caption, " v 1.45");
+    AboutBoxLogic about(desktop, MakerInfo{"", "shelf@maker.test", "2.7"});
+    // The program's own version, in the label's form.
+    EXPECT_EQ(about.Version.caption, " v 2.7");
     EXPECT_FALSE(about.commentsRed || about.label3Red);
     about.CommentsMouseMove();
     EXPECT_TRUE(about.commentsRed);
@@ -21,7 +22,7 @@ TEST(AboutBox, LinksTurnRedUnderThePointerAndBlueElsewhere) {
 }
 
 namespace {
-const MakerInfo kMaker{"https://maker.test/shelf/", "shelf@maker.test"};
+const MakerInfo kMaker{"https://maker.test/shelf/", "shelf@maker.test", "1.5"};
 }
 
 TEST(AboutBox, ALinkNothingCanOpenIsSaid) {
@@ -50,7 +51,7 @@ TEST(AboutBox, LinksOpenTheWebPageAndANewMail) {
 
 TEST(AboutBox, NoWebPageMeansNoWebPageLink) {
     test::FakeDesktop desktop;
-    AboutBoxLogic about(desktop, MakerInfo{"", "shelf@maker.test"});
+    AboutBoxLogic about(desktop, MakerInfo{"", "shelf@maker.test", "1.5"});
     EXPECT_FALSE(about.Comments.visible);
     about.CommentsClick();
     about.Label3Click();
