@@ -6,9 +6,12 @@
 #include "PatchMaking.h"
 #include "SevenZipFixture.h"
 
+#include "core/PlanSteps.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -227,6 +230,43 @@ TEST_P(DryRun, ShowsTheLinesTheRealRunWritesInItsLog) {
     const std::vector<std::string> logged = loggedLines(bench.report("Log.txt"));
     EXPECT_THAT(logged, Contains(HasSubstr(c.shows)));
     EXPECT_EQ(plannedLines(dry.out), logged) << dry.out << "\n" << bench.report("Log.txt");
+}
+
+/** The steps a run lists, less its notes, in order: the steps file of a dry run and of the real run after it hold the same. */
+std::vector<PlanStep> changeSteps(const fs::path& file, StepsRun expected) {
+    auto read = readStepsFile(file);
+    EXPECT_TRUE(read) << (read ? "" : read.error().message);
+    if (!read) return {};
+    EXPECT_EQ(read->run, expected);
+    std::vector<PlanStep> steps;
+    for (PlanStep& step : read->steps)
+        if (step.kind != "noted") steps.push_back(std::move(step));
+    std::sort(steps.begin(), steps.end());
+    return steps;
+}
+
+TEST_P(DryRun, WritesTheStepsTheRealRunCarriesOut) {
+    const Collection& c = GetParam();
+    if (c.words.front() == "patch") GTEST_SKIP() << "patch has no plan of steps";
+    AuditBench bench;
+    if (c.dat.empty()) bench.writeDat(games());
+    else bench.writeDatText(c.dat);
+    c.make(bench);
+    const fs::path planned = bench.home() / "planned.jsonl", done = bench.home() / "done.jsonl";
+
+    std::vector<std::string> dryWords = c.words;
+    dryWords.insert(dryWords.end(), {"--dry-run", "--steps", planned.string()});
+    const auto dry = bench.run(dryWords);
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    std::vector<std::string> realWords = c.words;
+    realWords.insert(realWords.end(), {"--steps", done.string()});
+    const auto real = bench.run(realWords);
+    ASSERT_EQ(real.status, c.status) << real.err;
+
+    const std::vector<PlanStep> shown = changeSteps(planned, StepsRun::planned);
+    EXPECT_EQ(shown, changeSteps(done, StepsRun::done));
+    // Every line of the dry run's plan is a step of the file, so the case's own line is one too.
+    EXPECT_EQ(shown.size(), plannedLines(dry.out).size()) << dry.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Collections, DryRun, ::testing::ValuesIn(collections()),
