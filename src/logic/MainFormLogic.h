@@ -57,8 +57,8 @@ public:
     Control Button1{false, false, true, "Generate", ""};
     Control Button2{true, false, true, "Explore Directory", ""};
     Control Button3{false, false, true, "&Start Procedure", ""};
-    /** "Pre&view…" beside Start Procedure: the plan of a run that renames or moves, before anything changes. */
-    Control Preview1{false, false, true, "Pre&view\u2026", ""};
+    /** "Preview…" beside Start Procedure: the plan of a run that renames or moves, before anything changes. */
+    Control Preview1{false, false, true, "&Preview\u2026", ""};
 
     Control rename{false, true, true, "Rename", ""};
     Control renamebad{false, false, true, "Rename Bad", ""};
