@@ -58,7 +58,7 @@ public:
     Control Button2{true, false, true, "Explore Directory", ""};
     Control Button3{false, false, true, "&Start Procedure", ""};
     /** "Preview…" beside Start Procedure: the plan of a run that renames or moves, before anything changes. */
-    Control Preview1{false, false, true, "&Preview\u2026", ""};
+    Control Preview1{false, false, true, "&Preview\u2026", "Shows what Start Procedure would rename or move, before anything changes."};
 
     Control rename{false, true, true, "Rename", ""};
     Control renamebad{false, false, true, "Rename Bad", ""};
