@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModel>
 #include <QDialogButtonBox>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -20,7 +21,7 @@
 namespace sw {
 
 namespace {
-enum Column { cSystem, cFrom, cTo, cReason, cCount };
+enum Column { cFrom, cTo, cReason, cSystem, cCount };
 }  // namespace
 
 /**
@@ -63,7 +64,14 @@ public:
     int columnCount(const QModelIndex&) const override { return cCount; }
 
     QVariant data(const QModelIndex& index, int role) const override {
-        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::ToolTipRole)) return {};
+        if (!index.isValid()) return {};
+        if (role == Qt::FontRole && index.internalId() == 0) {
+            // A group's row stands out from its steps.
+            QFont bold;
+            bold.setBold(true);
+            return bold;
+        }
+        if (role != Qt::DisplayRole && role != Qt::ToolTipRole) return {};
         if (index.internalId() == 0) {
             if (index.column() != 0) return {};
             return displayText(m_logic.groups()[static_cast<std::size_t>(index.row())].title);
@@ -231,9 +239,11 @@ void TPreview::present() {
     }
     show();
     const int width = m_view->viewport()->width();
-    m_view->setColumnWidth(cSystem, m_view->fontMetrics().horizontalAdvance(QStringLiteral("SNES")) + 40);
+    // The paths take most of the room; the system, when there are several, the last of it.
+    const int system = m_logic.manySystems() ? m_view->fontMetrics().horizontalAdvance(QStringLiteral("SNES")) + 40 : 0;
     m_view->setColumnWidth(cFrom, width * 2 / 5);
     m_view->setColumnWidth(cTo, width * 2 / 5);
+    m_view->setColumnWidth(cReason, std::max(80, width / 5 - system));
     m_view->setFocus();
 }
 

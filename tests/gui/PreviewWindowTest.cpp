@@ -40,7 +40,7 @@ QStringList shownRows(const QTreeView* view) {
     for (int g = 0; g < model->rowCount(); ++g) {
         const QModelIndex group = model->index(g, 0);
         rows << model->data(group).toString();
-        for (int r = 0; r < model->rowCount(group); ++r) rows << QStringLiteral("  ") + model->index(r, 1, group).data().toString();
+        for (int r = 0; r < model->rowCount(group); ++r) rows << QStringLiteral("  ") + model->index(r, 0, group).data().toString();
     }
     return rows;
 }
