@@ -81,7 +81,8 @@ public:
         case cSystem: return displayText(s.system);
         case cFrom: return displayText(s.from);
         case cTo: return displayText(s.to);
-        case cReason: return displayText(s.reason);
+        case cReason:
+            return displayText(m_logic.showsKinds() ? s.kind + (s.reason.empty() ? "" : ": " + s.reason) : s.reason);
         default: return {};
         }
     }
@@ -240,10 +241,11 @@ void TPreview::present() {
     show();
     const int width = m_view->viewport()->width();
     // The paths take most of the room; the system, when there are several, the last of it.
-    const int system = m_logic.manySystems() ? m_view->fontMetrics().horizontalAdvance(QStringLiteral("SNES")) + 40 : 0;
-    m_view->setColumnWidth(cFrom, width * 2 / 5);
-    m_view->setColumnWidth(cTo, width * 2 / 5);
-    m_view->setColumnWidth(cReason, std::max(80, width / 5 - system));
+    const int system = m_logic.manySystems() ? m_view->header()->minimumSectionSize() + 40 : 0;
+    const int reason = width / 6;
+    m_view->setColumnWidth(cFrom, (width - reason - system) / 2);
+    m_view->setColumnWidth(cTo, (width - reason - system) / 2);
+    m_view->setColumnWidth(cReason, reason);
     m_view->setFocus();
 }
 

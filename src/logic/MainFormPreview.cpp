@@ -161,8 +161,9 @@ void MainFormLogic::previewadd(const fs::path& tool, const fs::path& shelf, cons
         auto apply = addArguments(shelf, mode, false, folder);
         apply.insert(apply.end() - 1, {"--steps", done.string()});
         runadd(tool, apply, tool.filename().string() + " add " + folder.string(), [this, tool, folder, done](const ToolOutcome& applied) {
-            addFinished(tool, folder, applied);
+            // The preview says how the run compared before the message of its end comes over it.
             m_preview.showDone(stepsWritten(done), {});
+            addFinished(tool, folder, applied);
         });
     };
     if (showPreview) showPreview(m_preview);

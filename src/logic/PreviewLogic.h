@@ -100,6 +100,8 @@ public:
     std::size_t revision() const { return m_revision; }
     /** The comparison after a run; empty before. */
     const StepDifference& difference() const { return m_difference; }
+    /** The rows are the difference after a run: each says its kind, since its group does not. */
+    bool showsKinds() const { return m_stage == Stage::done && !m_difference.agree(); }
     /** Several systems' steps: the list shows the system of each. */
     bool manySystems() const { return m_manySystems; }
 

@@ -108,6 +108,9 @@ private slots:
         QCOMPARE(cancel->text(), QStringLiteral("&Close"));
         QVERIFY(test::namedChild<QWidget>(&window, "countslb")->property("text").toString().contains(QStringLiteral("1 step shown was not done")));
         QCOMPARE(shownRows(window.view()), (QStringList{"shown, not done (1)", "  delta.nes"}));
+        // Its group does not say what the step was: the row does.
+        const QModelIndex group = window.view()->model()->index(0, 0);
+        QCOMPARE(window.view()->model()->index(0, 2, group).data().toString(), QStringLiteral("refused: name taken"));
         QCOMPARE(test::accessKeyClashes(&window), QStringList{});
         QTest::keyClick(&window, Qt::Key_C, Qt::AltModifier);
         QTRY_VERIFY(!window.isVisible());
