@@ -245,9 +245,18 @@ std::vector<PlanStep> changeSteps(const fs::path& file, StepsRun expected) {
     return steps;
 }
 
-TEST_P(DryRun, WritesTheStepsTheRealRunCarriesOut) {
+/** The collections of a rename or move: those that have a plan of steps (patch has none). */
+std::vector<Collection> planned() {
+    std::vector<Collection> some;
+    for (const Collection& c : collections())
+        if (c.words.front() != "patch") some.push_back(c);
+    return some;
+}
+
+class DryRunSteps : public ::testing::TestWithParam<Collection> {};
+
+TEST_P(DryRunSteps, WritesTheStepsTheRealRunCarriesOut) {
     const Collection& c = GetParam();
-    if (c.words.front() == "patch") GTEST_SKIP() << "patch has no plan of steps";
     AuditBench bench;
     if (c.dat.empty()) bench.writeDat(games());
     else bench.writeDatText(c.dat);
@@ -270,6 +279,8 @@ TEST_P(DryRun, WritesTheStepsTheRealRunCarriesOut) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Collections, DryRun, ::testing::ValuesIn(collections()),
+                         [](const ::testing::TestParamInfo<Collection>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Collections, DryRunSteps, ::testing::ValuesIn(planned()),
                          [](const ::testing::TestParamInfo<Collection>& info) { return info.param.name; });
 
 }  // namespace
