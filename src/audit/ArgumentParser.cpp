@@ -45,6 +45,16 @@ Status readReportCsv(const std::vector<std::string>& args, std::size_t& i, std::
     return success();
 }
 
+/** --steps takes a name ending in ".jsonl": that, with its first line, is how a later run knows it as the tool's own. */
+Status readSteps(const std::vector<std::string>& args, std::size_t& i, std::filesystem::path& to) {
+    if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(args[i], "needs a value");
+    const std::string& file = args[++i];
+    if (file.size() < 7 || !equalsIgnoreCase(std::string_view(file).substr(file.size() - 6), ".jsonl"))
+        return wrongWord(file, "the steps file's name ends in .jsonl");
+    to = file;
+    return success();
+}
+
 /** The value of a list option, each word checked: the regions, languages or kinds it names. */
 Status readListOption(std::string_view option, std::string_view value, ListRules& rules) {
     const std::vector<std::string> words = commaList(value);
@@ -89,6 +99,8 @@ Result<AuditOptions> parseAdd(const std::vector<std::string>& args, std::size_t 
             options.noCache = true;
         } else if (arg == "--report-csv") {
             if (const Status read = readReportCsv(args, i, options.reportCsv); !read) return read.error();
+        } else if (arg == "--steps") {
+            if (const Status read = readSteps(args, i, options.steps); !read) return read.error();
         } else if (arg == "--zip") {
             options.zipAll = true;
         } else if (arg == "--move") {
@@ -181,7 +193,7 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
         // An option's value is not the verb.
         if (args[i] == "--system" || args[i] == "--dat" || args[i] == "--make-demo" || args[i] == "--fixdat" || args[i] == "--to" ||
             args[i] == "--prefer-regions" || args[i] == "--prefer-languages" || args[i] == "--exclude" || args[i] == "--regions" ||
-            args[i] == "--languages" || args[i] == "--report-csv" || args[i] == "--name") {
+            args[i] == "--languages" || args[i] == "--report-csv" || args[i] == "--steps" || args[i] == "--name") {
             ++i;
             continue;
         }
@@ -228,6 +240,8 @@ Result<AuditOptions> parseWords(const std::vector<std::string>& args) {
             options.fixdat = args[++i];
         } else if (arg == "--report-csv") {
             if (const Status read = readReportCsv(args, i, options.reportCsv); !read) return read.error();
+        } else if (arg == "--steps") {
+            if (const Status read = readSteps(args, i, options.steps); !read) return read.error();
         } else if (arg == "--zip") {
             options.zipAll = true;
         } else if (arg == "--unzip") {
@@ -272,6 +286,7 @@ Result<AuditOptions> parseWords(const std::vector<std::string>& args) {
     const bool csvVerb = options.request.verb == ToolVerb::list || options.request.verb == ToolVerb::rename;
     if (!options.reportCsv.empty() && (options.clean || !haveVerb || !csvVerb))
         return Error{"--report-csv goes with list, rename, add or copy-set"};
+    if (!options.steps.empty() && !haveVerb) return Error{"--steps goes with a verb"};
     if (!options.makeDemo.empty() && haveVerb) return Error{"--make-demo takes no verb"};
     options.clearCacheOnly = options.clearCache && !haveVerb;
     if (!options.importDats.empty() && (haveVerb || !options.makeDemo.empty()))
@@ -285,12 +300,12 @@ Result<AuditOptions> parseWords(const std::vector<std::string>& args) {
 std::string usageText(std::string_view program) {
     std::string p(program);
     return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--torrentzip] [--system SHORT] [--dat FILE] [--fixdat FILE]\n"
-           "              [--report-csv FILE]\n"
+           "              [--report-csv FILE] [--steps FILE]\n"
            "       " + p + " VERB ... [--1g1r [--prefer-regions LIST] [--prefer-languages LIST]] [--exclude KINDS]\n"
            "              [--regions LIST] [--languages LIST]\n"
            "       " + p + " [--no-cache | --clear-cache] VERB ...\n"
            "       " + p + " clean --to DIR [--dry-run] [--system SHORT] [--dat FILE]\n"
-           "       " + p + " add --shelf DIR [--move | --link] [--zip] [--dry-run] FOLDER...\n"
+           "       " + p + " add --shelf DIR [--move | --link] [--zip] [--dry-run] [--steps FILE] FOLDER...\n"
            "       " + p + " copy-set DIR [--link] [--zip | --unzip] [--dry-run] [--prefer-regions LIST] ...\n"
            "       " + p + " dir2dat FILE [--name NAME] [--system SHORT]\n"
            "       " + p + " patch [--dry-run] [--system SHORT] PATCH...\n"
@@ -343,6 +358,10 @@ std::string usageText(std::string_view program) {
            "  --report-csv FILE    with list, rename, add or copy-set: also write a CSV report\n"
            "                       (one row per game and per unknown file) to FILE, a name\n"
            "                       ending in .csv (a new file, or a CSV report this tool wrote)\n"
+           "  --steps FILE         also write every step to FILE, one JSON object a line (kind,\n"
+           "                       system, from, to, reason): a dry run's plan, or the steps a\n"
+           "                       run carried out, whatever changes says; a name ending in .jsonl\n"
+           "                       (a new file, or a steps file this tool wrote)\n"
            "  --shelf DIR          with add: the desktop program's folder, which holds settings.ini;\n"
            "                       its systems whose tool is this program take the dumps\n"
            "  --zip                with add or copy-set: every game as a zip, loose dumps too\n"

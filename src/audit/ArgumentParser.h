@@ -41,6 +41,8 @@ struct AuditOptions {
     std::filesystem::path fixdat;
     /** --report-csv FILE: also write the CSV report (list, rename, add, copy-set); its name ends in ".csv". */
     std::filesystem::path reportCsv;
+    /** --steps FILE: also write every step, planned (a dry run) or carried out, one JSON object a line; its name ends in ".jsonl". */
+    std::filesystem::path steps;
     /** The verb "add": the known dumps of `addFolders` brought into the systems of the shelf `shelf` (--shelf DIR). */
     bool add = false;
     std::filesystem::path shelf;

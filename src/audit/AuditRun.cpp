@@ -16,12 +16,14 @@
 #include "report/CsvReport.h"
 #include "report/FixDat.h"
 #include "report/ReportWriter.h"
+#include "report/StepsReport.h"
 #include "scan/CollectionScan.h"
 #include "scan/ScanProgress.h"
 #include "select/Selector.h"
 
 #include "core/AtomicFile.h"
 #include "core/Categories.h"
+#include "core/PlanSteps.h"
 #include "core/DatSystemNames.h"
 #include "core/TextUtil.h"
 #include "dat/Dat.h"
@@ -87,6 +89,9 @@ private:
     bool writeReports(const fs::path& outdir, const std::vector<LogEntry>& log, bool& logWritten);
     /** --report-csv: the file, whole. */
     fs::path csvFile() const { return m_context.workdir / m_options.reportCsv; }
+    /** --steps: the file, whole, and writing it (an error told when it cannot be written). */
+    fs::path stepsFile() const { return m_context.workdir / m_options.steps; }
+    bool writeSteps(StepsRun run, const std::vector<PlanStep>& steps);
     /** Writes the CSV report, each dump named where the steps carried out (`m_stepDone`) leave it. */
     bool writeCsv(const Plan& plan);
     /** Tells when the one DAT read is another system's (m_datSystem). */
@@ -137,6 +142,8 @@ private:
     /** Each dump's place before the plan was carried out, and which steps changed the collection. */
     std::vector<DumpPlace> m_places;
     std::vector<bool> m_stepDone;
+    /** --steps: what the run carried out, as the executor tells it. */
+    std::vector<PlanStep> m_steps;
     /** Steps of the plan carried out, of how many; less when the run was stopped. */
     std::size_t m_stepsDone = 0, m_stepsTotal = 0;
 };
@@ -342,7 +349,11 @@ Plan Run::plan() {
 std::vector<LogEntry> Run::apply(const Plan& plan) {
     ExecutionHooks hooks;
     hooks.changed = [this](const LogEntry& entry) { journal(entry); };
-    hooks.note = [this](const std::string& text) { note(text); };
+    const std::string system(m_system.shortname());
+    hooks.note = [this, system](const std::string& text) {
+        note(text);
+        if (!m_options.steps.empty()) m_steps.push_back(notedStep(text, system));
+    };
     hooks.stepFailed = [this] { m_stepFailed = true; };
     // The reports name a moved file where it now is.
     std::map<Location, AuditedFile*> byPath;
@@ -354,9 +365,10 @@ std::vector<LogEntry> Run::apply(const Plan& plan) {
         }
     };
     // A name that differs from the DAT's (mapped for the file system, a hidden name made visible) is told in the Log too.
-    hooks.nameNote = [this](const std::string& text) {
+    hooks.nameNote = [this, system](const std::string& text) {
         said(m_context.err, m_system.exe()) << "note: " << text << "\n";
         m_notes.push_back(text);
+        if (!m_options.steps.empty()) m_steps.push_back(notedStep(text, system));
     };
     hooks.stop = [this] { return stopRequested(); };
     hooks.waiting = [this](const WaitingOriginal& original) {
@@ -366,8 +378,10 @@ std::vector<LogEntry> Run::apply(const Plan& plan) {
         }
     };
     m_stepDone.assign(plan.steps.size(), false);
-    hooks.done = [this](std::size_t step, const std::optional<LogEntry>& entry) {
+    hooks.done = [this, &plan, system](std::size_t step, const std::optional<LogEntry>& entry) {
         if (step < m_stepDone.size()) m_stepDone[step] = entry && changesCollection(*entry);
+        if (!m_options.steps.empty() && entry && step < plan.steps.size())
+            if (auto done = planStepOf(plan.steps[step].action, *entry, system)) m_steps.push_back(std::move(*done));
     };
     hooks.progress = [this](std::size_t done, std::size_t total) {
         m_stepsDone = done;
@@ -426,6 +440,13 @@ bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log,
         }
     }
     return ok;
+}
+
+bool Run::writeSteps(StepsRun run, const std::vector<PlanStep>& steps) {
+    Status written = stepsFileAllowed(stepsFile());
+    if (written) written = writeFileAtomic(stepsFile(), stepsText(run, steps));
+    if (!written) fail(written.error().message);
+    return written.ok();
 }
 
 bool Run::writeCsv(const Plan& plan) {
@@ -520,6 +541,11 @@ int Run::run() {
     if (!m_options.fixdat.empty() && !fixdatAllowed("Nothing was changed and no report was written.")) return 1;
     if (!m_options.reportCsv.empty())
         if (const Status allowed = csvReportAllowed(csvFile()); !allowed) {
+            fail(allowed.error().message + "; nothing was changed and no report was written");
+            return 1;
+        }
+    if (!m_options.steps.empty())
+        if (const Status allowed = stepsFileAllowed(stepsFile()); !allowed) {
             fail(allowed.error().message + "; nothing was changed and no report was written");
             return 1;
         }
@@ -627,6 +653,7 @@ int Run::run() {
             for (const Step& step : planned.steps) m_stepDone.push_back(step.expected && changesCollection(*step.expected));
             if (!writeCsv(planned)) return 1;
         }
+        if (!m_options.steps.empty() && !writeSteps(StepsRun::planned, plannedSteps(planned, m_system.shortname()))) return 1;
         const std::vector<LogEntry> expected = planned.expectedLog();
         const auto moved = std::count_if(expected.begin(), expected.end(), [](const LogEntry& e) { return e.kind == LogEntry::Kind::moved; });
         m_context.out << "dry run: " << moved << " files would move; nothing was changed\n";
@@ -654,7 +681,11 @@ int Run::run() {
     }
     m_places = dumpPlaces(m_audit);
     std::vector<LogEntry> log = std::move(m_finished);
-    for (const LogEntry& entry : log) Run::journal(entry);
+    for (const LogEntry& entry : log) {
+        Run::journal(entry);
+        if (!m_options.steps.empty())
+            if (auto done = planStepOf(Step::Action::move, entry, m_system.shortname())) m_steps.push_back(std::move(*done));
+    }
     if (m_moving) {
         std::vector<LogEntry> applied = apply(planned);
         log.insert(log.end(), applied.begin(), applied.end());
@@ -674,6 +705,8 @@ int Run::run() {
         else if (stayedInPlace(e)) ++stayed;
         if (e.kind == LogEntry::Kind::failed) m_stepFailed = true;
     }
+    // The steps carried out are written first: of all the reports they tell what changed.
+    const bool stepsWritten = m_options.steps.empty() || writeSteps(StepsRun::done, m_steps);
     bool logWritten = false;
     if (!writeReports(outdir, log, logWritten)) {
         if (moved == 0) return 1;
@@ -683,6 +716,7 @@ int Run::run() {
     }
     // The Log is written in full, or not at all for this run: the journal's lines are not needed.
     if (journal && !logWritten) journal->discard();
+    if (!stepsWritten) return moved == 0 ? 1 : kMovedButReportsFailed;
     if (!m_options.reportCsv.empty() && !writeCsv(planned)) return moved == 0 ? 1 : kMovedButReportsFailed;
     if (!m_options.fixdat.empty()) {
         const fs::path fixdat = m_context.workdir / m_options.fixdat;

@@ -13,10 +13,12 @@
 #include "plan/Adder.h"
 #include "report/CsvReport.h"
 #include "report/ReportWriter.h"
+#include "report/StepsReport.h"
 #include "scan/CollectionScan.h"
 
 #include "core/AtomicFile.h"
 #include "core/Categories.h"
+#include "core/PlanSteps.h"
 #include "core/Curator.h"
 #include "core/SettingsFile.h"
 #include "core/SystemRecord.h"
@@ -73,6 +75,8 @@ struct Receiver {
     std::vector<std::optional<LogEntry>> outcomes;
     /** The Log, each change appended the moment it is made. */
     std::unique_ptr<MoveJournal> journal;
+    /** How many entries of `log` the plan's steps gave; the downloads removed after them follow. */
+    std::size_t executed = 0;
 };
 
 /** How a system's games fared: every step of a game moved, or some step did not. */
@@ -119,6 +123,8 @@ private:
     void summary(const std::vector<Counts>& all, std::size_t unknown) const;
     /** --report-csv: every system's rows, from its ROM folder as it is audited now. */
     bool writeCsv() const;
+    /** --steps: every system's steps, planned (a dry run) or carried out. */
+    bool writeSteps(StepsRun run) const;
     /** The downloads an add --move cut short was moving. */
     std::set<fs::path> readMovingRecord() const;
 
@@ -264,6 +270,7 @@ void Add::execute(Receiver& receiver) {
     };
     hooks.done = [&](std::size_t step, const std::optional<LogEntry>& entry) { receiver.outcomes[step] = entry; };
     receiver.log = executePlan(receiver.plan.plan, m_disk, hooks);
+    receiver.executed = receiver.log.size();
     for (const LogEntry& e : receiver.log) receiver.stepFailed = receiver.stepFailed || e.kind == LogEntry::Kind::failed;
 }
 
@@ -468,10 +475,39 @@ bool Add::writeCsv() const {
     return written.ok();
 }
 
+bool Add::writeSteps(StepsRun run) const {
+    std::vector<PlanStep> steps;
+    for (const Receiver& receiver : m_receivers) {
+        const std::string system(receiver.system.shortname());
+        const Plan& plan = receiver.plan.plan;
+        if (run == StepsRun::planned) {
+            std::vector<PlanStep> planned = plannedSteps(plan, system);
+            steps.insert(steps.end(), planned.begin(), planned.end());
+            continue;
+        }
+        for (std::size_t s = 0; s < receiver.outcomes.size() && s < plan.steps.size(); ++s)
+            if (receiver.outcomes[s])
+                if (auto done = planStepOf(plan.steps[s].action, *receiver.outcomes[s], system)) steps.push_back(std::move(*done));
+        for (std::size_t e = receiver.executed; e < receiver.log.size(); ++e)
+            if (auto done = planStepOf(Step::Action::settleOriginal, receiver.log[e], system)) steps.push_back(std::move(*done));
+        for (const std::string& text : receiver.notes) steps.push_back(notedStep(text, system));
+    }
+    const fs::path file = fs::absolute(m_options.steps);
+    Status written = stepsFileAllowed(file);
+    if (written) written = writeFileAtomic(file, stepsText(run, steps));
+    if (!written) say(m_context.err) << written.error().message << "\n";
+    return written.ok();
+}
+
 int Add::run() {
     if (!findFolders() || !findReceivers()) return 1;
     if (!m_options.reportCsv.empty())
         if (const Status allowed = csvReportAllowed(fs::absolute(m_options.reportCsv)); !allowed) {
+            say(m_context.err) << allowed.error().message << "; nothing was changed\n";
+            return 1;
+        }
+    if (!m_options.steps.empty())
+        if (const Status allowed = stepsFileAllowed(fs::absolute(m_options.steps)); !allowed) {
             say(m_context.err) << allowed.error().message << "; nothing was changed\n";
             return 1;
         }
@@ -532,6 +568,7 @@ int Add::run() {
         summary(all, unknown.size());
         // The report of a dry run is of the ROM folders as they are.
         if (!m_options.reportCsv.empty() && !writeCsv()) return 1;
+        if (!m_options.steps.empty() && !writeSteps(StepsRun::planned)) return 1;
         m_context.out << "dry run: nothing was changed\n";
         return 0;
     }
@@ -584,7 +621,7 @@ int Add::run() {
     }
     writeUnknown(unknown);
     summary(all, unknown.size());
-    bool csvFailed = false;
+    bool csvFailed = !m_options.steps.empty() && !writeSteps(StepsRun::done);
     if (!m_options.reportCsv.empty()) {
         // What came in is read again where it now lies, for the report to say where each game is.
         for (Receiver& receiver : m_receivers)

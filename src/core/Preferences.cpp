@@ -109,6 +109,9 @@ PreferencesRead parsePreferences(std::string_view text, const fs::path& file) {
         if (key == "onegame") {
             if (value == "1" || value == "0") p.onegame = value == "1";
             else problem = "onegame is 1 or 0, not \"" + std::string(value) + "\"; it stays " + (p.onegame ? "1" : "0");
+        } else if (key == "preview") {
+            if (value == "1" || value == "0") read.choices.alwaysPreview = value == "1";
+            else problem = "preview is 1 or 0, not \"" + std::string(value) + "\"; it stays " + (read.choices.alwaysPreview ? "1" : "0");
         } else if (key == "regions") {
             auto list = readList(kRegions, value, problem);
             if (!list.empty()) p.regions = std::move(list);
@@ -129,9 +132,10 @@ PreferencesRead parsePreferences(std::string_view text, const fs::path& file) {
     return read;
 }
 
-std::string preferencesText(const OneGamePreferences& p) {
+std::string preferencesText(const OneGamePreferences& p, const ProgramChoices& choices) {
     return std::string("onegame=") + (p.onegame ? "1" : "0") + "\r\nregions=" + joined(p.regions) +
-           "\r\nlanguages=" + joined(p.languages) + "\r\nexclude=" + joined(p.exclude) + "\r\n";
+           "\r\nlanguages=" + joined(p.languages) + "\r\nexclude=" + joined(p.exclude) + "\r\n" +
+           (choices.alwaysPreview ? "preview=1\r\n" : "");
 }
 
 Result<PreferencesRead> loadPreferences(const fs::path& file) {
@@ -152,8 +156,8 @@ Result<PreferencesRead> loadPreferences(const fs::path& file) {
     return parsePreferences(bytes, file);
 }
 
-Status savePreferences(const fs::path& file, const OneGamePreferences& preferences) {
-    return writeFileAtomic(file, preferencesText(preferences));
+Status savePreferences(const fs::path& file, const OneGamePreferences& preferences, const ProgramChoices& choices) {
+    return writeFileAtomic(file, preferencesText(preferences, choices));
 }
 
 std::vector<std::string> oneGameArguments(const OneGamePreferences& p) {

@@ -36,9 +36,18 @@ struct OneGamePreferences {
     bool operator==(const OneGamePreferences&) const = default;
 };
 
+/** The program's other choices in the same file. */
+struct ProgramChoices {
+    /** Start Procedure shows the plan of a run that renames or moves before it runs it (key "preview"). */
+    bool alwaysPreview = false;
+
+    bool operator==(const ProgramChoices&) const = default;
+};
+
 /** What a preferences file gave, and a message for each line that could not be used. */
 struct PreferencesRead {
     OneGamePreferences preferences;
+    ProgramChoices choices;
     std::vector<std::string> problems;
 };
 
@@ -50,14 +59,14 @@ struct PreferencesRead {
  */
 PreferencesRead parsePreferences(std::string_view text, const std::filesystem::path& file);
 
-/** The file's text: every key, one a line, each line ending with CR LF. */
-std::string preferencesText(const OneGamePreferences& preferences);
+/** The file's text: every key, one a line, each line ending with CR LF ("preview" only when it is on). */
+std::string preferencesText(const OneGamePreferences& preferences, const ProgramChoices& choices = {});
 
 /** Reads the file; a file that does not exist gives the defaults. An error when it cannot be read. */
 Result<PreferencesRead> loadPreferences(const std::filesystem::path& file);
 
 /** Writes the file atomically: a failed write leaves the old one. */
-Status savePreferences(const std::filesystem::path& file, const OneGamePreferences& preferences);
+Status savePreferences(const std::filesystem::path& file, const OneGamePreferences& preferences, const ProgramChoices& choices = {});
 
 /**
  * The audit tool's options for the choice, each a whole word: "--1g1r --prefer-regions LIST",

@@ -11,6 +11,7 @@
 #include "TAddMode.h"
 #include "TOneGame.h"
 #include "TAddPlan.h"
+#include "TPreview.h"
 #include "Tanimation.h"
 #include "Texpbpftp.h"
 #include "Theneedcopyoption.h"
@@ -101,6 +102,11 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     };
     m_addMode = new TAddMode(this);
     m_addPlan = new TAddPlan(this);
+    m_preview = new TPreview(m_logic.preview(), this);
+    m_logic.showPreview = [this](PreviewLogic&) {
+        belongTo(m_preview, m_addOpener ? m_addOpener : this);
+        m_preview->ask();
+    };
     m_oneGame = new TOneGame(desktop, this);
     m_logic.askOneGame = [this](const OneGamePreferences& preferences, std::string_view foreignTool) {
         return m_oneGame->ask(preferences, foreignTool);
@@ -203,6 +209,7 @@ void TMainForm::buildMenus() {
     addAction(settings, l.changepath, "changepath", [this] { m_logic.changepathClick(); });
     settings->addSeparator();
     addAction(settings, l.OneGame1, "OneGame1", [this] { m_logic.OneGame1Click(); });
+    addAction(settings, l.AlwaysPreview1, "AlwaysPreview1", [this] { m_logic.AlwaysPreview1Click(); })->setCheckable(true);
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
@@ -325,7 +332,15 @@ QWidget* TMainForm::buildLeftColumn() {
     start->setMinimumHeight(44);
     bind(start, l.Button3, "Button3");
     connect(start, &QPushButton::clicked, this, [this] { handle([this] { m_logic.Button3Click(); }, true); });
-    layout->addWidget(start);
+    // Beside it, as tall: the plan of the same run, before anything changes.
+    auto* preview = new QPushButton(qs(l.Preview1.caption), column);
+    preview->setMinimumHeight(start->minimumHeight());
+    bind(preview, l.Preview1, "Preview1");
+    connect(preview, &QPushButton::clicked, this, [this] { handle([this] { m_logic.Preview1Click(); }, true); });
+    auto* run = new QHBoxLayout;
+    run->addWidget(start, 1);
+    run->addWidget(preview, 0);
+    layout->addLayout(run);
     column->setMaximumWidth(380);
     return column;
 }

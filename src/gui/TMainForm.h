@@ -29,6 +29,7 @@ class TAboutBox;
 class TAddMode;
 class TOneGame;
 class TAddPlan;
+class TPreview;
 class Tanimation;
 class Texpbpftp;
 class Theneedcopyoption;
@@ -57,6 +58,7 @@ public:
     TGames* gamesWindow() const { return m_games; }
     TAddMode* addModeDialog() const { return m_addMode; }
     TAddPlan* addPlanDialog() const { return m_addPlan; }
+    TPreview* previewWindow() const { return m_preview; }
     TOneGame* oneGameDialog() const { return m_oneGame; }
     ReportView* pane(int tag) const { return m_panes.at(static_cast<std::size_t>(tag - 1)); }
     /** Runs report loads and filter passes off the window's thread; the window takes no input meanwhile. */
@@ -116,6 +118,7 @@ private:
     TGames* m_games = nullptr;
     TAddMode* m_addMode = nullptr;
     TAddPlan* m_addPlan = nullptr;
+    TPreview* m_preview = nullptr;
     TOneGame* m_oneGame = nullptr;
     /** The window whose File menu started Add ROMs: its dialogs stand over it. */
     QWidget* m_addOpener = nullptr;

@@ -83,6 +83,8 @@ public:
     virtual std::filesystem::path volumeRoot(const std::filesystem::path& dir) = 0;
     /** The user's home directory: where reports of a run on a read-only medium go. */
     virtual std::filesystem::path homeDirectory() = 0;
+    /** The program's folder in the user's cache: $XDG_CACHE_HOME/shelfwarden, else ~/.cache/shelfwarden. */
+    virtual std::filesystem::path cacheDirectory();
     /**
      * Starts a program in a directory behind the modal busy window, which shows `caption`, and
      * returns at once. `finished` runs on the user-interface thread when the program has ended

@@ -12,7 +12,6 @@
 #include "core/ToolRequest.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <map>
 #include <set>
 
@@ -224,12 +223,6 @@ std::string_view gameCell(const GameLine& line, GameColumn column) {
     return "";
 }
 
-fs::path userCacheFolder() {
-    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg == '/') return fs::path(xdg) / "shelfwarden";
-    if (const char* home = std::getenv("HOME"); home && *home) return fs::path(home) / ".cache" / "shelfwarden";
-    return {};
-}
-
 GamesLogic::GamesLogic(const curator& state, Desktop& desktop) : m_state(state), m_desktop(desktop) {}
 
 void GamesLogic::open(int position, std::function<void()> shown) {
@@ -282,17 +275,14 @@ void GamesLogic::open(int position, std::function<void()> shown) {
         if (shown) shown();
         return;
     }
-    if (cachedir.empty()) {
-        m_desktop.error("There is no cache folder for the games' report: neither XDG_CACHE_HOME nor HOME is set.");
-        return;
-    }
+    const fs::path folder = cachedir.empty() ? m_desktop.cacheDirectory() : cachedir;
     std::error_code ec;
-    fs::create_directories(cachedir, ec);
+    fs::create_directories(folder, ec);
     if (ec) {
-        m_desktop.error("Cannot create the cache folder " + cachedir.string() + ": " + ec.message() + ".");
+        m_desktop.error("Cannot create the cache folder " + folder.string() + ": " + ec.message() + ".");
         return;
     }
-    const fs::path csv = cachedir / ("games-" + row.shortname + ".csv");
+    const fs::path csv = folder / ("games-" + row.shortname + ".csv");
     // A report left by an earlier run is never taken for this run's.
     fs::remove(csv, ec);
     if (ec) {

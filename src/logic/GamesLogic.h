@@ -94,9 +94,6 @@ struct GamesCounts {
     std::size_t shown = 0;
 };
 
-/** The folder the user's cache files go into: $XDG_CACHE_HOME/shelfwarden, else ~/.cache/shelfwarden; empty with neither. */
-std::filesystem::path userCacheFolder();
-
 /**
  * View > "Games of this System" and the shelf's "Games…": every game of a system's DATs with its
  * status, where it is, its regions and languages and, with one game, one ROM, whether it is the
@@ -114,8 +111,8 @@ public:
     OneGamePreferences onegame;
     /** Whether the audit looks into subfolders (the main window's Recursive). */
     bool recursive = false;
-    /** Where the CSV report is written. */
-    std::filesystem::path cachedir = userCacheFolder();
+    /** Where the CSV report is written; empty: the desktop's cache folder. */
+    std::filesystem::path cachedir;
 
     // --- What the window shows ------------------------------------------------------------
     /** "Games of Nintendo Entertainment System". */

@@ -103,7 +103,13 @@ void MainFormLogic::AddRoms1Click() {
     const fs::path toolpath = tool->path, from = *folder;
     const AddMode chosen = *mode;
     auto plan = addArguments(shelf, chosen, true, from);
-    runadd(toolpath, plan, commandCaption(toolpath, plan), [this, toolpath, shelf, from, chosen](const ToolOutcome& outcome) {
+    // Our tool also writes its plan step by step, for the preview window.
+    const bool steps = isOwnAuditTool(toolpath);
+    if (steps) {
+        if (!clearpreviewfile(previewfile(false))) return;
+        plan.insert(plan.end() - 1, {"--steps", previewfile(false).string()});
+    }
+    runadd(toolpath, plan, commandCaption(toolpath, plan), [this, toolpath, shelf, from, chosen, steps](const ToolOutcome& outcome) {
         const std::string name = toolpath.filename().string();
         const std::string said = lastLines(outcome.errorOutput, kAddMessageLines);
         const AddRunEnd end = addRunEnd(name, outcome);
@@ -122,6 +128,10 @@ void MainFormLogic::AddRoms1Click() {
             const std::string last = lastLines(outcome.output, kAddMessageLines);
             m_desktop.error("The plan of " + name + " could not be read: " + parsed.error().message + "." +
                             (last.empty() ? "" : " It printed:\n\n" + last));
+            return;
+        }
+        if (steps) {
+            previewadd(toolpath, shelf, from, chosen, *parsed, said);
             return;
         }
         if (!reviewAddPlan || !reviewAddPlan(*parsed, from, chosen, said)) {

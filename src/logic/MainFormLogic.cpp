@@ -166,6 +166,7 @@ void MainFormLogic::refreshsystem() {
         for (Control* c : {&recursive, &dirs, &deep, &reverse, &Button1, &Button3, &deletemenu, &changepath})
             c->enabled = false;
         for (Control* v : viewButtons()) v->enabled = false;
+        refreshpreview();
     }
     if (ComboBox1 == -1) return;
 

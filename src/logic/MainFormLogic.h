@@ -4,6 +4,7 @@
 #include "AddRomsPlan.h"
 #include "Control.h"
 #include "Desktop.h"
+#include "PreviewLogic.h"
 #include "ReportPanes.h"
 #include "ToolsFolder.h"
 
@@ -56,6 +57,8 @@ public:
     Control Button1{false, false, true, "Generate", ""};
     Control Button2{true, false, true, "Explore Directory", ""};
     Control Button3{false, false, true, "&Start Procedure", ""};
+    /** "Preview…" beside Start Procedure: the plan of a run that renames or moves, before anything changes. */
+    Control Preview1{false, false, true, "&Preview\u2026", "Shows what Start Procedure would rename or move, before anything changes."};
 
     Control rename{false, true, true, "Rename", ""};
     Control renamebad{false, false, true, "Rename Bad", ""};
@@ -125,6 +128,12 @@ public:
      */
     std::function<std::optional<OneGamePreferences>(const OneGamePreferences& preferences, std::string_view foreignTool)>
         askOneGame;
+    /** Settings > "Always Preview before Changing Files": Start Procedure shows the plan first; kept in preferences.ini. */
+    Control AlwaysPreview1{true, false, true, "Always &Preview before Changing Files", ""};
+    /** The other choices preferences.ini holds. */
+    ProgramChoices choices;
+    /** Opens the preview window modally on the plan; returns when it has closed. The window sets it. */
+    std::function<void(PreviewLogic& preview)> showPreview;
     /** Where the folder chooser of Add ROMs opens: the folder added from last; empty for the home directory. */
     std::filesystem::path addfolder;
     /** The folder the last best set was copied to: where the next copy's chooser opens. */
@@ -208,6 +217,19 @@ public:
     void Button3Click();
     /** "Generate": runs a copy of the tool in bin and shows every ROM it knows in pane 1. */
     void Button1Click();
+    /**
+     * "Preview…": our audit tool's dry run of Start Procedure's run with --steps into the cache
+     * folder, its plan shown; Apply runs it for real with --steps and the preview compares.
+     */
+    void Preview1Click();
+    /** Settings > "Always Preview before Changing Files": toggled and saved. */
+    void AlwaysPreview1Click();
+    /** Enables Preview… when Start Procedure would rename or move with our audit tool; else says why not in its hint. */
+    void refreshpreview();
+    /** The steps files of a preview, in the user's cache folder: the plan, and what the run did. */
+    std::filesystem::path previewfile(bool done) const;
+    /** The preview window's logic (the plan of the last preview). */
+    PreviewLogic& preview() { return m_preview; }
 
     // --- Small commands -------------------------------------------------------------------
     /** Delete item 1..8. */
@@ -259,7 +281,14 @@ private:
      * could not be started (after the message saying why).
      */
     void runtool(const std::filesystem::path& tool, const std::string& params, const std::filesystem::path& workdir,
-                 std::function<void()> then);
+                 std::function<void()> then, std::vector<std::string> extra = {});
+    /** Makes the cache folder and removes an earlier preview's steps file; false after a message when it cannot. */
+    bool clearpreviewfile(const std::filesystem::path& file);
+    /** What Start Procedure checks before it runs: the separator the tool can receive, a DAT for our tool. */
+    bool readytostart(const SystemRecord& record);
+    /** Add ROMs with our tool: the plan of the dry run in the preview window, Apply's run compared with it. */
+    void previewadd(const std::filesystem::path& tool, const std::filesystem::path& shelf, const std::filesystem::path& folder,
+                    AddMode mode, const AddPlan& plan, const std::string& messages);
     /** Runs the audit tool with whole arguments for Add ROMs, its output kept whole. */
     void runadd(const std::filesystem::path& tool, std::vector<std::string> arguments, const std::string& caption,
                 std::function<void(const ToolOutcome&)> then);
@@ -285,6 +314,7 @@ private:
     bool m_closeRequested = false;
     /** The file steps of the Generate under way. */
     std::optional<GenerateJob> m_generate;
+    PreviewLogic m_preview;
 };
 
 /** The message for a path that does not fit a fixed field of the settings files. */

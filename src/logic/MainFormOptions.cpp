@@ -71,6 +71,7 @@ void MainFormLogic::applyoperation(const OptionRow& row) {
     deep.enabled = row.deep;
     reverse.enabled = row.renaming && (changes.checked || changesnew.checked);
     spacepanel.visible = row.renaming;
+    refreshpreview();
 }
 
 void MainFormLogic::renameClick() {
@@ -142,6 +143,7 @@ void MainFormLogic::applyoptionrules() {
     recursive.enabled =
         (list.enabled && list.checked) || (scan.enabled && scan.checked) || (scannew.enabled && scannew.checked);
     applyspacerule();
+    refreshpreview();
 }
 
 void MainFormLogic::applyspacerule() {

@@ -18,6 +18,8 @@ void MainFormLogic::loadpreferences() {
         return;
     }
     onegame = std::move(loaded->preferences);
+    choices = loaded->choices;
+    AlwaysPreview1.checked = choices.alwaysPreview;
     if (loaded->problems.empty()) return;
     std::string text;
     for (const std::string& problem : loaded->problems) text += problem + "\n";
@@ -45,7 +47,7 @@ void MainFormLogic::OneGame1Click() {
     const auto chosen = askOneGame(onegame, foreigntool());
     if (!chosen) return;
     onegame = *chosen;
-    if (auto saved = savePreferences(preferencesfile(), onegame); !saved) m_desktop.error(saved.error().message);
+    if (auto saved = savePreferences(preferencesfile(), onegame, choices); !saved) m_desktop.error(saved.error().message);
 }
 
 }  // namespace sw

@@ -46,7 +46,7 @@ std::string lastLines(std::string_view output, std::size_t count) {
 }
 
 void MainFormLogic::runtool(const fs::path& tool, const std::string& params, const fs::path& workdir,
-                           std::function<void()> then) {
+                           std::function<void()> then, std::vector<std::string> extra) {
     const std::string name = tool.filename().string();
     statusbar.caption.clear();
     if (std::error_code ec; !fs::is_directory(workdir, ec)) {
@@ -62,6 +62,8 @@ void MainFormLogic::runtool(const fs::path& tool, const std::string& params, con
         then();
         return;
     }
+    // Whole arguments after the parameter string (a path with blanks stays one).
+    command->arguments.insert(command->arguments.end(), extra.begin(), extra.end());
     const std::string caption = m_state.currentRecord() ? m_state.currentRecord()->exeText() + " " + params : name;
     m_desktop.runTool(*command, workdir, caption, [this, tool, name, workdir, then](const ToolOutcome& outcome) {
         if (!outcome.started) {
@@ -99,29 +101,40 @@ void MainFormLogic::runtool(const fs::path& tool, const std::string& params, con
     });
 }
 
-void MainFormLogic::Button3Click() {
-    const SystemRecord* record = m_state.currentRecord();
-    if (!record) return;
-    clearpanes(false, true, true);
-    const std::string params = runparams();
-    for (Control* v : viewButtons()) v->checked = false;
+bool MainFormLogic::readytostart(const SystemRecord& record) {
     // A character typed for one tool may not reach another: a Windows tool gets its arguments
     // in the ANSI code page.
     if (const auto request = toolrequest(); request && !request->separator.empty()) {
         if (auto why = separatorRefusal(request->separator, separatorCharset())) {
-            m_desktop.error("The character \"" + request->separator + "\" cannot be given to " + record->toolpathText() +
+            m_desktop.error("The character \"" + request->separator + "\" cannot be given to " + record.toolpathText() +
                             ": it is " + *why + ".");
-            return;
+            return false;
         }
     }
     // The program's own tool cannot work without a DAT: say so before the run, in the window's words.
-    if (isOwnAuditTool(record->toolpathText()) && systemdats().read.empty()) {
-        if (m_desktop.ask("There is no DAT for " + record->exeText() + " (" + record->shortnameText() +
+    if (isOwnAuditTool(record.toolpathText()) && systemdats().read.empty()) {
+        if (m_desktop.ask("There is no DAT for " + record.exeText() + " (" + record.shortnameText() +
                           ".dat): the audit tool needs the system's DAT file to know its games.\n\n"
                           "Import one now with File > Import DAT...?"))
             importdatClick();
+        return false;
+    }
+    return true;
+}
+
+void MainFormLogic::Button3Click() {
+    const SystemRecord* record = m_state.currentRecord();
+    if (!record) return;
+    // The plan first, when asked for and there is one to show.
+    refreshpreview();
+    if (AlwaysPreview1.checked && Preview1.enabled) {
+        Preview1Click();
         return;
     }
+    clearpanes(false, true, true);
+    const std::string params = runparams();
+    for (Control* v : viewButtons()) v->checked = false;
+    if (!readytostart(*record)) return;
     runtool(record->toolpathText(), params, m_state.workdir, [this] {
         // The tool may have made folders and reports: read the directory again.
         setDirectory(dirtoscan);

@@ -6,9 +6,12 @@
 #include "PatchMaking.h"
 #include "SevenZipFixture.h"
 
+#include "core/PlanSteps.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <sstream>
 
@@ -236,7 +239,55 @@ TEST_P(DryRun, ShowsTheLinesTheRealRunWritesInItsLog) {
     EXPECT_EQ(plannedLines(dry.out), logged) << dry.out << "\n" << bench.report("Log.txt");
 }
 
+/** The steps a run lists, less its notes, in order: the steps file of a dry run and of the real run after it hold the same. */
+std::vector<PlanStep> changeSteps(const fs::path& file, StepsRun expected) {
+    auto read = readStepsFile(file);
+    EXPECT_TRUE(read) << (read ? "" : read.error().message);
+    if (!read) return {};
+    EXPECT_EQ(read->run, expected);
+    std::vector<PlanStep> steps;
+    for (PlanStep& step : read->steps)
+        if (step.kind != "noted") steps.push_back(std::move(step));
+    std::sort(steps.begin(), steps.end());
+    return steps;
+}
+
+/** The collections of a rename or move: those that have a plan of steps (patch has none). */
+std::vector<Collection> planned() {
+    std::vector<Collection> some;
+    for (const Collection& c : collections())
+        if (c.words.front() != "patch") some.push_back(c);
+    return some;
+}
+
+class DryRunSteps : public ::testing::TestWithParam<Collection> {};
+
+TEST_P(DryRunSteps, WritesTheStepsTheRealRunCarriesOut) {
+    const Collection& c = GetParam();
+    AuditBench bench;
+    if (c.dat.empty()) bench.writeDat(games());
+    else bench.writeDatText(c.dat);
+    c.make(bench);
+    const fs::path planned = bench.home() / "planned.jsonl", done = bench.home() / "done.jsonl";
+
+    std::vector<std::string> dryWords = c.words;
+    dryWords.insert(dryWords.end(), {"--dry-run", "--steps", planned.string()});
+    const auto dry = bench.run(dryWords);
+    ASSERT_EQ(dry.status, 0) << dry.err;
+    std::vector<std::string> realWords = c.words;
+    realWords.insert(realWords.end(), {"--steps", done.string()});
+    const auto real = bench.run(realWords);
+    ASSERT_EQ(real.status, c.status) << real.err;
+
+    const std::vector<PlanStep> shown = changeSteps(planned, StepsRun::planned);
+    EXPECT_EQ(shown, changeSteps(done, StepsRun::done));
+    // Every line of the dry run's plan is a step of the file, so the case's own line is one too.
+    EXPECT_EQ(shown.size(), plannedLines(dry.out).size()) << dry.out;
+}
+
 INSTANTIATE_TEST_SUITE_P(Collections, DryRun, ::testing::ValuesIn(collections()),
+                         [](const ::testing::TestParamInfo<Collection>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Collections, DryRunSteps, ::testing::ValuesIn(planned()),
                          [](const ::testing::TestParamInfo<Collection>& info) { return info.param.name; });
 
 }  // namespace

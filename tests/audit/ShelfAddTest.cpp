@@ -7,11 +7,13 @@
 #include "report/CsvReport.h"
 
 #include "core/Curator.h"
+#include "core/PlanSteps.h"
 #include "core/SettingsFile.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <map>
 #include <random>
@@ -28,7 +30,9 @@ namespace sw::audit {
 namespace {
 
 namespace fs = std::filesystem;
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::Field;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -165,6 +169,29 @@ TEST_F(ShelfAdd, BringsEachSystemsGamesInUnderTheirNamesAndOnlyReadsTheDownloads
     const auto again = add({});
     ASSERT_EQ(again.status, 0) << again.err;
     EXPECT_THAT(again.out, HasSubstr("Total: 0 added, 17 already had, 1 refused"));
+}
+
+TEST_F(ShelfAdd, ItsStepsFileListsThePlanAndThenTheSameStepsCarriedOut) {
+    const fs::path planned = root / "plan.jsonl", done = root / "done.jsonl";
+    ASSERT_EQ(add({"--dry-run", "--steps", planned.string()}).status, 0);
+    ASSERT_EQ(add({"--steps", done.string()}).status, 0);
+    const auto changes = [](const fs::path& file) {
+        auto read = readStepsFile(file);
+        EXPECT_TRUE(read) << (read ? "" : read.error().message);
+        std::vector<PlanStep> steps;
+        if (read)
+            for (const PlanStep& step : read->steps)
+                if (step.kind != "noted") steps.push_back(step);
+        std::sort(steps.begin(), steps.end());
+        return steps;
+    };
+    const std::vector<PlanStep> shown = changes(planned);
+    EXPECT_EQ(shown, changes(done));
+    // Each system's steps carry its name; a download is copied in, a zip written, a name taken refused.
+    EXPECT_THAT(shown, Contains(PlanStep{"archive written", "SNES", in().string() + "/both.zip", "SNESRen/Aurora Dungeon (U) [!].zip", ""}));
+    EXPECT_THAT(shown, Contains(PlanStep{"refused", "NES", in().string() + "/NES/Alpha Quest (U) [!].nes",
+                                         "NESRen/Alpha Quest (U) [!].nes", "name taken"}));
+    EXPECT_THAT(shown, Contains(Field(&PlanStep::kind, "copy")));
 }
 
 TEST_F(ShelfAdd, LinksLooseDumpsInWhereAsked) {

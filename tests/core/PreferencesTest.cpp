@@ -68,6 +68,26 @@ TEST(Preferences, WrittenTextReadsBackTheSame) {
               "onegame=1\r\nregions=USA,WORLD\r\nlanguages=En\r\nexclude=beta,proto\r\n");
 }
 
+TEST(Preferences, TheChoiceToPreviewIsReadWrittenOnlyWhenOnAndCheckedLikeTheOthers) {
+    const struct {
+        std::string_view text;
+        bool preview;
+        std::string problem;
+    } cases[] = {{"preview=1\r\n", true, ""}, {"preview=0\n", false, ""}, {"", false, ""},
+                 {"preview=1\npreview=yes\n", true, "line 2: preview is 1 or 0, not \"yes\"; it stays 1"}};
+    for (const auto& c : cases) {
+        const PreferencesRead read = parsePreferences(c.text, "p.ini");
+        EXPECT_EQ(read.choices.alwaysPreview, c.preview) << c.text;
+        ASSERT_EQ(read.problems.size(), c.problem.empty() ? 0u : 1u) << c.text;
+        if (!c.problem.empty()) {
+            EXPECT_THAT(read.problems[0], HasSubstr(c.problem));
+        }
+    }
+    const OneGamePreferences p = prefs(true, {"EUR"}, {}, {});
+    EXPECT_EQ(preferencesText(p, ProgramChoices{true}), preferencesText(p) + "preview=1\r\n");
+    EXPECT_TRUE(parsePreferences(preferencesText(p, ProgramChoices{true}), "p.ini").choices.alwaysPreview);
+}
+
 TEST(Preferences, SavedFileLoadsBackAndAMissingOneGivesTheDefaults) {
     test::TempDir dir;
     const fs::path file = dir / "preferences.ini";

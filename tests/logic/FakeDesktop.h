@@ -96,6 +96,8 @@ public:
         return best;
     }
     std::filesystem::path homeDirectory() override { return home; }
+    /** In the fake home, never the user's own cache. */
+    std::filesystem::path cacheDirectory() override { return home / ".cache" / "shelfwarden"; }
 
     /** A tool run as the busy window would show it. */
     struct ToolRun {
@@ -109,15 +111,14 @@ public:
     ToolOutcome toolOutcome;
     /** What the next runs report, one each, before `toolOutcome` (when tools are not executed). */
     std::deque<ToolOutcome> nextToolOutcomes;
-
-    /** What a run that is not executed does before it reports (writes the files the tool would). */
+    /** What a run does before it reports (writes the files the tool would), when set. */
     std::function<void(const ToolRun&)> whileRunning;
 
     void runTool(const ToolCommand& command, const std::filesystem::path& workdir, std::string_view caption,
                  std::function<void(const ToolOutcome&)> finished) override {
         toolRuns.push_back({command, workdir, std::string(caption)});
-        if (executeTools) return finished(execute(command, workdir));
         if (whileRunning) whileRunning(toolRuns.back());
+        if (executeTools) return finished(execute(command, workdir));
         if (nextToolOutcomes.empty()) return finished(toolOutcome);
         const ToolOutcome next = nextToolOutcomes.front();
         nextToolOutcomes.pop_front();

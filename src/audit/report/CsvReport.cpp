@@ -3,6 +3,7 @@
 
 #include "select/NameTags.h"
 
+#include "core/PlanSteps.h"
 #include "core/TextUtil.h"
 #include "dat/DatHeader.h"
 
@@ -216,8 +217,8 @@ bool endsWithIgnoreCase(std::string_view text, std::string_view tail) {
 }
 
 /** The file's first bytes, as many as a header line and its line end take. */
-std::string firstBytes(const fs::path& file) {
-    std::string bytes(kCsvHeader.size() + 1, '\0');
+std::string firstBytes(const fs::path& file, std::size_t count = kCsvHeader.size() + 1) {
+    std::string bytes(count, '\0');
     std::ifstream in(file, std::ios::binary);
     in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(in.gcount(), 0)));
@@ -229,6 +230,7 @@ std::string firstBytes(const fs::path& file) {
 bool isOwnOutputFile(const fs::path& file) {
     const std::string name = file.filename().string();
     if (endsWithIgnoreCase(name, ".csv")) return startsAsCsvReport(firstBytes(file));
+    if (endsWithIgnoreCase(name, ".jsonl")) return startsAsStepsFile(firstBytes(file, stepsFileMarkLength()));
     if (endsWithIgnoreCase(name, ".dat") || endsWithIgnoreCase(name, ".xml")) {
         const auto header = readDatHeaderFile(file);
         return header && header->name.ends_with(" (dir2dat)");

@@ -73,7 +73,8 @@ bool startsAsCsvReport(std::string_view text);
 /**
  * True for a file the tool wrote and never takes for a dump or an unknown file: a name ending
  * in ".csv" whose first line is the header, or a name ending in ".dat" or ".xml" that is a DAT
- * whose header's name ends with " (dir2dat)". Only such names are opened, so a scan of many
+ * whose header's name ends with " (dir2dat)", or a name ending in ".jsonl" that starts as a
+ * steps file (`--steps`). Only such names are opened, so a scan of many
  * files reads none of their other files for this.
  */
 bool isOwnOutputFile(const std::filesystem::path& file);
