@@ -28,6 +28,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QAbstractItemView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -206,11 +207,14 @@ QWidget* TMainForm::buildLeftColumn() {
         m_system->addItem(QString::fromUtf8(row.displayname.data(), static_cast<qsizetype>(row.displayname.size())));
     m_system->setCurrentIndex(-1);
     chooseLabel->setBuddy(m_system);
+    // A system is chosen when its list closes on it (a click, Enter), never while the keys or
+    // the wheel pass over the closed selector: each one would run the choice and its dialogs.
     connect(m_system, &QComboBox::activated, this, [this](int index) { chooseSystem(index); });
+    m_system->installEventFilter(this);
     layout->addWidget(chooseLabel);
     layout->addWidget(m_system);
 
-    auto* dirLabel = new QLabel(QStringLiteral("&Directory to work on"), column);
+    auto* dirLabel = new QLabel(QStringLiteral("Directory to wor&k on"), column);
     m_dirChooser = new DirectoryChooser("DriveComboBox1", "dirtoscan", column);
     m_dirChooser->tree()->setMinimumHeight(140);
     dirLabel->setBuddy(m_dirChooser->tree());
@@ -467,6 +471,25 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_panel1 && event->type() == QEvent::MouseButtonDblClick) {
         handle([this] { m_logic.Panel1DblClick(); });
         return true;
+    }
+    if (watched == m_system && event->type() == QEvent::Wheel && !m_system->view()->isVisible()) {
+        event->ignore();
+        return true;
+    }
+    if (watched == m_system && event->type() == QEvent::KeyPress) {
+        switch (static_cast<QKeyEvent*>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            // The closed selector opens its list; the choice is made there.
+            m_system->showPopup();
+            return true;
+        default:
+            break;
+        }
     }
     if (watched == m_spacechar && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

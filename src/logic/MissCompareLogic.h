@@ -51,20 +51,20 @@ public:
     /** The known counts of your list and his; -1 while none is loaded. */
     std::int32_t youknown = -1, heknown = -1;
     /** Its hint says why it is grey; the window shows it as tooltip and in its status bar. */
-    Control Button1{false, false, true, "Compare Miss Files", "Open your Miss list and his to compare them."};
+    Control Button1{false, false, true, "Co&mpare Miss Files", "Open your Miss list and his to compare them."};
     /** Stands where Button1 is while long work runs. */
     ProgressBarState ProgressBar1;
 
     // --- Menus ----------------------------------------------------------------------------
     Control File1{true, false, true, "&File", ""};
-    Control OpenYourMissingList1{true, false, true, "Open Your Missing List", ""};
-    Control OpentheirMissingList1{true, false, true, "Open his Missing List", ""};
-    Control CopytheFilesHeneedtoafolder1{false, false, true, "Copy the Files He need to a folder", ""};
-    Control ExportaBulletProofFtpDownloadFile1{false, false, true, "Export a Ftp Download File", ""};
-    Control Close1{true, false, true, "Close", ""};
+    Control OpenYourMissingList1{true, false, true, "Open &Your Missing List", ""};
+    Control OpentheirMissingList1{true, false, true, "Open &his Missing List", ""};
+    Control CopytheFilesHeneedtoafolder1{false, false, true, "&Copy the Files He need to a folder", ""};
+    Control ExportaBulletProofFtpDownloadFile1{false, false, true, "&Export a Ftp Download File", ""};
+    Control Close1{true, false, true, "C&lose", ""};
     Control Save1{true, false, true, "&Save", ""};
-    Control SaveTheromsyouneedfromthemtxt1{false, false, true, "Save \"The roms you need.txt\"", ""};
-    Control SaveTheromstheyneedfromyoutxt1{false, false, true, "Save \"The roms he need.txt\"", ""};
+    Control SaveTheromsyouneedfromthemtxt1{false, false, true, "Save \"The roms &you need.txt\"", ""};
+    Control SaveTheromstheyneedfromyoutxt1{false, false, true, "Save \"The roms &he need.txt\"", ""};
     /** The unnamed item of the menu bar: no caption, no command. */
     Control N1{false, false, true, "", ""};
     Control OriginalIdeaby1{true, false, true, "Original Idea by ???", ""};

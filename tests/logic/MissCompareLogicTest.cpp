@@ -67,7 +67,7 @@ TEST_F(MissCompare, StartsWithEmptySidesAndOnlyTheOpenCommands) {
     for (const Control* label : {&window.youmisslb, &window.hemisslb, &window.youneedlb, &window.heneedlb})
         EXPECT_EQ(label->caption, "0");
     EXPECT_FALSE(window.Button1.enabled);
-    EXPECT_EQ(window.Button1.caption, "Compare Miss Files");
+    EXPECT_EQ(window.Button1.caption, "Co&mpare Miss Files");
     EXPECT_FALSE(window.ProgressBar1.visible);
     EXPECT_EQ(resultCommands(), (std::array<bool, 4>{false, false, false, false}));
     EXPECT_TRUE(window.OpenYourMissingList1.enabled);
