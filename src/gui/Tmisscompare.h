@@ -69,6 +69,7 @@ private:
     std::array<std::uint64_t, 4> m_shownRevisions{};
     QStatusBar* m_status = nullptr;
     QPushButton* m_button1 = nullptr;
+    QPushButton* m_cancelCopy = nullptr;
     QProgressBar* m_progress = nullptr;
     QStackedWidget* m_buttonPlace = nullptr;
 };
