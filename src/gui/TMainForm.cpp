@@ -3,6 +3,7 @@
 
 #include "QtWorkRunner.h"
 
+#include "ChoiceOnClose.h"
 #include "DialogOwner.h"
 #include "DirectoryChooser.h"
 #include "GuiText.h"
@@ -28,7 +29,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QAbstractItemView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -209,8 +209,8 @@ QWidget* TMainForm::buildLeftColumn() {
     chooseLabel->setBuddy(m_system);
     // A system is chosen when its list closes on it (a click, Enter), never while the keys or
     // the wheel pass over the closed selector: each one would run the choice and its dialogs.
+    chooseOnlyWhenTheListCloses(m_system);
     connect(m_system, &QComboBox::activated, this, [this](int index) { chooseSystem(index); });
-    m_system->installEventFilter(this);
     layout->addWidget(chooseLabel);
     layout->addWidget(m_system);
 
@@ -471,25 +471,6 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_panel1 && event->type() == QEvent::MouseButtonDblClick) {
         handle([this] { m_logic.Panel1DblClick(); });
         return true;
-    }
-    if (watched == m_system && event->type() == QEvent::Wheel && !m_system->view()->isVisible()) {
-        event->ignore();
-        return true;
-    }
-    if (watched == m_system && event->type() == QEvent::KeyPress) {
-        switch (static_cast<QKeyEvent*>(event)->key()) {
-        case Qt::Key_Up:
-        case Qt::Key_Down:
-        case Qt::Key_PageUp:
-        case Qt::Key_PageDown:
-        case Qt::Key_Home:
-        case Qt::Key_End:
-            // The closed selector opens its list; the choice is made there.
-            m_system->showPopup();
-            return true;
-        default:
-            break;
-        }
     }
     if (watched == m_spacechar && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);

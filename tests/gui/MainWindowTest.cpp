@@ -397,6 +397,18 @@ private slots:
         QTRY_VERIFY(!selector->view()->isVisible());
         QCOMPARE(m_window->logic().ComboBox1, -1);
         QVERIFY(m_desktop->openRequests.empty());
+        // The volume selector, whose choice reads a folder, too.
+        auto* volumes = find<QComboBox>("DriveComboBox1");
+        const int volume = volumes->currentIndex();
+        const fs::path workdir = m_window->logic().dirtoscan;
+        volumes->setFocus();
+        QTest::keyClick(volumes, Qt::Key_Down);
+        QTRY_VERIFY(volumes->view()->isVisible());
+        QCOMPARE(volumes->currentIndex(), volume);
+        QCOMPARE(m_window->logic().dirtoscan, workdir);
+        QTest::keyClick(volumes->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!volumes->view()->isVisible());
+        selector->setFocus();
         const fs::path tool = root() / "DaviNES.exe";
         test::writeBytes(tool, "MZ");
         m_desktop->setNextOpenFile(tool);
