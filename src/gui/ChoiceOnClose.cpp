@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ChoiceOnClose.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QObject>
@@ -22,7 +24,8 @@ protected:
             return true;
         }
         if (event->type() != QEvent::KeyPress) return false;
-        switch (static_cast<QKeyEvent*>(event)->key()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        switch (key->key()) {
         case Qt::Key_Up:
         case Qt::Key_Down:
         case Qt::Key_PageUp:
@@ -32,8 +35,17 @@ protected:
             m_selector->showPopup();
             return true;
         default:
-            return false;
+            break;
         }
+        const QString text = key->text();
+        if (text.isEmpty() || !text.at(0).isPrint() || text.at(0).isSpace()) return false;
+        // An access key of a control that is off (Alt+S while Start is grey) is no search.
+        if (key->modifiers() & (Qt::AltModifier | Qt::ControlModifier | Qt::MetaModifier)) return true;
+        // Typed letters search the open list, where Enter chooses.
+        m_selector->showPopup();
+        QKeyEvent forwarded(QEvent::KeyPress, key->key(), key->modifiers(), text);
+        QCoreApplication::sendEvent(m_selector->view(), &forwarded);
+        return true;
     }
 
 private:

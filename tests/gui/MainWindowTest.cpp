@@ -388,6 +388,9 @@ private slots:
         QWheelEvent wheel(QPointF(5, 5), selector->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
                           Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(selector, &wheel);
+        // Alt+S with Start grey reaches the selector: no search for an S.
+        QTest::keyClick(selector, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(selector->currentIndex(), -1);
         QTest::keyClick(selector, Qt::Key_Down);
         QTRY_VERIFY(selector->view()->isVisible());
         QCOMPARE(m_window->logic().ComboBox1, -1);
@@ -412,8 +415,11 @@ private slots:
         const fs::path tool = root() / "DaviNES.exe";
         test::writeBytes(tool, "MZ");
         m_desktop->setNextOpenFile(tool);
-        QTest::keyClick(selector, Qt::Key_Down);
+        // A typed letter opens the list and searches there; Enter chooses.
+        QTest::keyClick(selector, Qt::Key_N);
         QTRY_VERIFY(selector->view()->isVisible());
+        QVERIFY(m_desktop->openRequests.empty());
+        QCOMPARE(selector->view()->currentIndex().data().toString().front(), QChar(u'N'));
         selector->view()->setCurrentIndex(selector->model()->index(10, 0));
         QTest::keyClick(selector->view(), Qt::Key_Return);
         QTRY_COMPARE(m_window->logic().ComboBox1, 10);
