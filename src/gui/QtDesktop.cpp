@@ -416,7 +416,8 @@ void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path&
     QObject::connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finish(ToolOutcome{false, process->errorString().toStdString(), 0, false, {}});
     });
-    if (m_busy) m_busy->start(displayText(caption), true);
+    // In a terminal without the wrapper there is no tool to ask to stop, only the terminal.
+    if (m_busy) m_busy->start(displayText(caption), !command.inTerminal || terminal != nullptr);
     process->start();
     if (writeEnd >= 0) ::close(writeEnd);
 }
