@@ -34,6 +34,8 @@
 #include <set>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sw::audit {
@@ -52,7 +54,7 @@ class Run {
 public:
     Run(const AuditOptions& options, const AuditSystem& system, const RunContext& context)
         : m_options(options), m_system(system), m_context(context), m_names(system.shortname()),
-          m_disk(options.request.deep ? CopiedData::checked : CopiedData::trusted) {}
+          m_disk(options.request.deep ? CopiedData::checked : CopiedData::trusted, context.stop) {}
 
     int run();
 
@@ -79,6 +81,8 @@ private:
     void showPlan(const Plan& plan) const;
     /** Appends a step that changed the collection to the Log the moment it is made. */
     void journal(const LogEntry& entry);
+    /** Settles the originals a killed or stopped run left waiting (its journal beside the Log in `outdir`). */
+    void finishWaitingSettles(const fs::path& outdir);
     void note(const std::string& text);
     bool writeReports(const fs::path& outdir, const std::vector<LogEntry>& log, bool& logWritten);
     /** --report-csv: the file, whole. */
@@ -88,6 +92,11 @@ private:
     /** Tells when the one DAT read is another system's (m_datSystem). */
     void noteDatSystem();
     bool stopRequested() const { return m_context.stop && m_context.stop->load(); }
+    /** A run stopped while reading or planning: nothing changed, and the reports stay as they were. */
+    int stoppedBeforeChanges() {
+        fail("stopped on request before anything was changed; no report was written");
+        return kStoppedOnRequest;
+    }
     void tell(ToolPhase phase, std::uint64_t filesDone, std::uint64_t filesTotal, std::uint64_t bytesDone,
               std::uint64_t bytesTotal) const {
         if (m_context.progressChannel) m_context.progressChannel->report(phase, filesDone, filesTotal, bytesDone, bytesTotal);
@@ -102,6 +111,8 @@ private:
     bool m_stepFailed = false;
     /** Where each move is recorded as it is made, while files move. */
     MoveJournal* m_journal = nullptr;
+    /** The journal could not keep an original waiting to be settled: said once. */
+    bool m_waitingUnrecorded = false;
     /** The folders the run reads and changes. */
     DiskCollection m_disk;
     /** Moves a killed run left unfinished, finished before this run read the collection. */
@@ -182,6 +193,34 @@ void Run::journal(const LogEntry& entry) {
         said(m_context.err, m_system.exe()) << m_journal->error() << "; " << (entry.kind == LogEntry::Kind::moved ? "moved " : "done: ")
                                             << line << "\n";
     }
+}
+
+void Run::finishWaitingSettles(const fs::path& outdir) {
+    const fs::path file = MoveJournal::waitingFile(outdir / m_names.log);
+    std::string text;
+    {
+        // A regular file or nothing; never waits on what else may have that name.
+        const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0) return;
+        struct stat st {};
+        constexpr off_t kMaxJournal = off_t{256} << 20;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMaxJournal) {
+            text.resize(static_cast<std::size_t>(st.st_size));
+            std::size_t got = 0;
+            while (got < text.size()) {
+                const ssize_t n = ::read(fd, text.data() + got, text.size() - got);
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) break;
+                got += static_cast<std::size_t>(n);
+            }
+            text.resize(got);
+        }
+        ::close(fd);
+    }
+    FinishedSettles finished = finishInterruptedSettles(m_disk, readWaitingRecords(text), m_context.workdir);
+    for (std::string& line : finished.notes) m_notes.push_back(std::move(line));
+    for (LogEntry& entry : finished.log) m_finished.push_back(std::move(entry));
+    ::unlink(file.c_str());
 }
 
 void Run::note(const std::string& text) {
@@ -320,6 +359,12 @@ std::vector<LogEntry> Run::apply(const Plan& plan) {
         m_notes.push_back(text);
     };
     hooks.stop = [this] { return stopRequested(); };
+    hooks.waiting = [this](const WaitingOriginal& original) {
+        if (m_journal && !m_journal->awaitSettle(original) && !m_waitingUnrecorded) {
+            m_waitingUnrecorded = true;
+            said(m_context.err, m_system.exe()) << m_journal->error() << "; a run after a stop may keep duplicates\n";
+        }
+    };
     m_stepDone.assign(plan.steps.size(), false);
     hooks.done = [this](std::size_t step, const std::optional<LogEntry>& entry) {
         if (step < m_stepDone.size()) m_stepDone[step] = entry && changesCollection(*entry);
@@ -440,8 +485,9 @@ bool Run::loadDat() {
         }
     }
     if (texts.size() == 1) m_datSystem = systemOfDat(texts.front().text);
-    auto dat = Dat::parseAll(std::move(texts));
+    auto dat = Dat::parseAll(std::move(texts), m_context.stop);
     if (!dat) {
+        if (stopRequested()) return false;
         fail(dat.error().message + "\nNo report was written.");
         return false;
     }
@@ -468,7 +514,9 @@ bool Run::fixdatAllowed(std::string_view consequence) {
 }
 
 int Run::run() {
-    if (!loadDat()) return 1;
+    if (!loadDat()) {
+        return stopRequested() ? stoppedBeforeChanges() : 1;
+    }
     if (!m_options.fixdat.empty() && !fixdatAllowed("Nothing was changed and no report was written.")) return 1;
     if (!m_options.reportCsv.empty())
         if (const Status allowed = csvReportAllowed(csvFile()); !allowed) {
@@ -509,6 +557,7 @@ int Run::run() {
     rules.ownFolders = {m_names.renamed, m_names.checked};
     rules.skipNames = skipNames();
     rules.ownFile = isOwnOutputFile;
+    if (m_moving && !m_options.dryRun) finishWaitingSettles(outdir);
     CollectionListing listing = listCollection(m_context.workdir, rules);
     if (m_options.clean && m_moving && !m_options.dryRun) {
         // A clean's moves to another file system leave their records beside the targets, in its folder.
@@ -520,6 +569,9 @@ int Run::run() {
             listing.unfinishedMoves.insert(listing.unfinishedMoves.end(), out.unfinishedMoves.begin(), out.unfinishedMoves.end());
         }
     }
+    // What killed runs left half-written, wherever it lies; a live run's temporaries stay.
+    if (m_moving && !m_options.dryRun)
+        for (const Location& folder : listing.temporaryFolders) m_disk.sweepTemporaries(folder);
     if (m_moving && !m_options.dryRun && !listing.unfinishedMoves.empty()) {
         // A killed run's moves to another file system are finished first, and the folder read again.
         FinishedMoves finished = finishInterruptedMoves(m_disk, listing.unfinishedMoves, m_context.workdir);
@@ -556,16 +608,12 @@ int Run::run() {
     m_audit = matchCollection(*m_dat, listing.files, matching, report);
     progress.finish();
     if (cache) cache->flush(true);
+    // A half-read collection would give a false Miss list: the reports stay as they were.
+    if (stopRequested()) return stoppedBeforeChanges();
     for (const AuditedFile& file : m_audit.files)
         if (!file.problem.empty()) said(m_context.err, m_system.exe()) << file.problem << "\n";
     m_notes.insert(m_notes.end(), m_audit.notes.begin(), m_audit.notes.end());
     for (const std::string& note : m_notes) said(m_context.err, m_system.exe()) << note << "\n";
-    // A half-read collection would give a false Miss list: the reports stay as they were.
-    const auto stoppedBeforeChanges = [this] {
-        fail("stopped on request before anything was changed; no report was written");
-        return kStoppedOnRequest;
-    };
-    if (stopRequested()) return stoppedBeforeChanges();
 
     tell(ToolPhase::planning, 0, 1, 0, 0);
     const Plan planned = m_moving ? plan() : Plan{};
@@ -611,11 +659,15 @@ int Run::run() {
         std::vector<LogEntry> applied = apply(planned);
         log.insert(log.end(), applied.begin(), applied.end());
     }
-    m_journal = nullptr;
-    const bool stopped = m_stepsDone < m_stepsTotal;
+    // A stop that came after the last step, while the originals were settled or the run ended, is a stop too.
+    const bool stopped = m_moving && (m_stepsDone < m_stepsTotal || stopRequested());
     if (stopped)
         note("stopped on request after " + std::to_string(m_stepsDone) + " of " + std::to_string(m_stepsTotal) +
              " steps; the others were not carried out, and the Log lists what was done");
+    // What this run began it finished: nothing is left for the next run to settle.
+    else if (journal)
+        journal->endWaiting();
+    m_journal = nullptr;
     std::size_t moved = 0, stayed = 0;
     for (const LogEntry& e : log) {
         if (e.kind == LogEntry::Kind::moved) ++moved;

@@ -7,8 +7,9 @@ namespace sw::audit {
 
 /**
  * Makes SIGTERM and SIGINT (Ctrl+C) requests to stop: the handler only sets the flag that
- * `stopRequest()` gives, and the run looks at it where stopping is safe (between files while
- * reading, between steps while applying). Both are unblocked once the handler is in place, so
+ * `stopRequest()` gives, and the run looks at it wherever it reads or writes in blocks (a DAT
+ * being read, a file being hashed, a member being written) and between steps; the step under
+ * way is then undone. Both are unblocked once the handler is in place, so
  * that a parent may hold them from the start; a SIGINT ignored from the start stays ignored.
  * Installed at the start of the program, before anything else runs.
  */

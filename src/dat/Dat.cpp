@@ -51,15 +51,15 @@ Result<Dat> Dat::load(const fs::path& file) {
 
 namespace {
 
-Result<DatContent> parseContent(const std::string& text, const fs::path& file) {
+Result<DatContent> parseContent(const std::string& text, const fs::path& file, const std::atomic<bool>* stop) {
     const std::size_t start = firstNonBlank(text);
     const std::string_view rest = std::string_view(text).substr(start);
     Result<DatContent> content = Error{};
     if (!rest.empty() && rest.front() == '<') {
-        content = readXmlDat(text, file);
+        content = readXmlDat(text, file, stop);
     } else if (startsWithWord(rest, "clrmamepro") || startsWithWord(rest, "game") || startsWithWord(rest, "machine") ||
                startsWithWord(rest, "resource")) {
-        content = readTextDat(text, file);
+        content = readTextDat(text, file, stop);
     } else {
         const std::size_t at = std::min(start, text.empty() ? 0 : text.size() - 1);
         return datError(file, text, static_cast<std::ptrdiff_t>(at),
@@ -90,15 +90,17 @@ void joinHeader(std::string& into, const std::string& more) {
 }  // namespace
 
 Result<Dat> Dat::parse(std::string text, const fs::path& file) {
-    auto content = parseContent(text, file);
+    auto content = parseContent(text, file, nullptr);
     if (!content) return content.error();
     return fromContent(std::move(*content));
 }
 
-Result<Dat> Dat::parseAll(std::vector<DatText> texts) {
+Error Dat::stoppedError(const fs::path& file) { return Error{file.string() + ": reading stopped on request"}; }
+
+Result<Dat> Dat::parseAll(std::vector<DatText> texts, const std::atomic<bool>* stop) {
     DatContent all;
     for (const DatText& dat : texts) {
-        auto content = parseContent(dat.text, dat.shownAs);
+        auto content = parseContent(dat.text, dat.shownAs, stop);
         if (!content) return content.error();
         nameParents(content->games);
         // A parent id this DAT does not give is no game of another DAT.
@@ -117,6 +119,7 @@ Result<Dat> Dat::parseAll(std::vector<DatText> texts) {
             all.roms.push_back(std::move(rom));
         }
     }
+    if (stop && stop->load()) return stoppedError(texts.empty() ? fs::path() : texts.back().shownAs);
     return fromContent(std::move(all));
 }
 

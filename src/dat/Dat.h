@@ -6,6 +6,7 @@
 
 #include "core/Result.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -78,9 +79,11 @@ public:
     /**
      * Reads several DATs of one system as one catalogue: their games in turn, the header's
      * name and version those of each joined with " + ". The first DAT that does not read
-     * is the error.
+     * is the error. Once `stop` is set the reading ends early with stoppedError().
      */
-    static Result<Dat> parseAll(std::vector<DatText> texts);
+    static Result<Dat> parseAll(std::vector<DatText> texts, const std::atomic<bool>* stop = nullptr);
+    /** The error of a reading ended by the stop flag; `file` the DAT it was reading. */
+    static Error stoppedError(const std::filesystem::path& file);
 
     const std::vector<DatGame>& games() const { return m_games; }
     const std::vector<DatRom>& roms() const { return m_roms; }

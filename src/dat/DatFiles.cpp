@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <memory>
 
+#include <sys/stat.h>
+
 namespace sw::dat {
 
 namespace fs = std::filesystem;
@@ -24,6 +26,9 @@ Result<std::string> readFile(const fs::path& file) {
     std::FILE* f = openRegularFile(file);
     if (!f) return openError(file);
     std::string text;
+    // Its size ahead, so that a big DAT is not copied again as the text grows.
+    struct stat st {};
+    if (::fstat(::fileno(f), &st) == 0 && st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[1 << 16];
     std::size_t n;
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);

@@ -73,6 +73,16 @@ bool startsAsXml(std::string_view text) {
 /** How much of a DAT file is read for its header; headers are a few hundred bytes. */
 constexpr std::size_t kHeaderWindow = 64 * 1024;
 
+/** The header from the start of a DAT (`whole`: the start is all of it). */
+std::optional<DatHeader> headerOfStart(std::string_view text, bool whole) {
+    if (!startsAsXml(text)) return clrmameproHeader(text);
+    // Up to the end of the header only, so that a cut game cannot spoil the reading.
+    const std::size_t end = text.find("</header>");
+    if (end != std::string::npos) return xmlHeader(text.substr(0, end + 9), false);
+    if (whole) return xmlHeader(text);
+    return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<DatHeader> readDatHeader(std::string_view text) {
@@ -92,23 +102,15 @@ Result<DatHeader> readDatHeaderFile(const std::filesystem::path& dat) {
     if (in.bad()) return openError(dat, "cannot read");
     text.resize(static_cast<std::size_t>(in.gcount()));
     const bool whole = in.gcount() < static_cast<std::streamsize>(kHeaderWindow);
-    std::optional<DatHeader> header;
-    if (startsAsXml(text)) {
-        // Up to the end of the header only, so that a cut game cannot spoil the reading.
-        const std::size_t end = text.find("</header>");
-        if (end != std::string::npos)
-            header = xmlHeader(std::string_view(text).substr(0, end + 9), false);
-        else if (whole)
-            header = xmlHeader(text);
-    } else {
-        header = clrmameproHeader(text);
-    }
+    const std::optional<DatHeader> header = headerOfStart(text, whole);
     if (!header) return Error{dat.string() + ": the DAT's header cannot be read"};
     return *header;
 }
 
 std::optional<std::string_view> systemOfDat(std::string_view text) {
-    const auto header = readDatHeader(text);
+    // From the header alone, not a parse of the whole DAT (which may hold a million games).
+    const bool whole = text.size() <= kHeaderWindow;
+    const auto header = headerOfStart(text.substr(0, kHeaderWindow), whole);
     if (!header) return std::nullopt;
     return systemOfDatName(header->name);
 }

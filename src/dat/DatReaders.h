@@ -3,6 +3,7 @@
 
 #include "dat/Dat.h"
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -25,11 +26,16 @@ std::optional<DatRom> romOf(const RomFields& fields, std::string& problem);
 /** "FILE:LINE: what", the line being the one of `offset` in the text; no line for a negative offset. */
 Error datError(const std::filesystem::path& file, std::string_view text, std::ptrdiff_t offset, std::string_view what);
 
-/** Reads Logiqx XML (a <datafile> or <mame> root). */
-Result<DatContent> readXmlDat(const std::string& text, const std::filesystem::path& file);
+/** Reads Logiqx XML (a <datafile> or <mame> root); ends early with stoppedError() once `stop` is set. */
+Result<DatContent> readXmlDat(const std::string& text, const std::filesystem::path& file, const std::atomic<bool>* stop = nullptr);
 
-/** Reads the clrmamepro text format. */
-Result<DatContent> readTextDat(std::string_view text, const std::filesystem::path& file);
+/** Reads the clrmamepro text format; ends early with stoppedError() once `stop` is set. */
+Result<DatContent> readTextDat(std::string_view text, const std::filesystem::path& file, const std::atomic<bool>* stop = nullptr);
+
+/** True every few thousand games when `stop` is set: the readers look at the flag that often. */
+inline bool stopSeen(const std::atomic<bool>* stop, std::size_t games) {
+    return stop && games % 1024 == 0 && stop->load(std::memory_order_relaxed);
+}
 
 /** True for a flag attribute or token that says yes. */
 bool isYes(std::string_view value);

@@ -67,11 +67,13 @@ struct Item {
 
 class Reader {
 public:
-    Reader(std::string_view text, const fs::path& file) : m_text(text), m_file(file), m_lexer(text) {}
+    Reader(std::string_view text, const fs::path& file, const std::atomic<bool>* stop)
+        : m_text(text), m_file(file), m_lexer(text), m_stop(stop) {}
 
     Result<DatContent> read() {
         DatContent dat;
-        for (;;) {
+        for (std::size_t blocks = 1;; ++blocks) {
+            if (stopSeen(m_stop, blocks)) return Dat::stoppedError(m_file);
             Token word = take();
             if (!m_problem.empty()) return fail(word.offset);
             if (word.kind == Token::Kind::end) break;
@@ -177,10 +179,13 @@ private:
     Lexer m_lexer;
     std::string m_problem;
     std::size_t m_problemOffset = 0;
+    const std::atomic<bool>* m_stop;
 };
 
 }  // namespace
 
-Result<DatContent> readTextDat(std::string_view text, const fs::path& file) { return Reader(text, file).read(); }
+Result<DatContent> readTextDat(std::string_view text, const fs::path& file, const std::atomic<bool>* stop) {
+    return Reader(text, file, stop).read();
+}
 
 }  // namespace sw::dat

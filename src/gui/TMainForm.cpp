@@ -18,6 +18,7 @@
 #include "Tmisscompare.h"
 #include "Tlegend.h"
 #include "TShelf.h"
+#include "TGames.h"
 
 #include "core/Catalogue.h"
 
@@ -82,6 +83,20 @@ TMainForm::TMainForm(curator& state, Desktop& desktop, QWidget* parent)
     m_compare = new Tmisscompare(desktop, m_categories, m_export, m_copyOptions, this);
     m_shelf = new TShelf(state, desktop, this);
     m_shelf->onChoose = [this](int position) { chooseSystem(position); };
+    m_games = new TGames(state, desktop, this);
+    m_shelf->onGames = [this](int position) { showGames(position); };
+    // The run behind the games window wrote the system's Have and Miss lists: the panes read them again.
+    m_games->onListed = [this] {
+        handle(
+            [this] {
+                if (m_logic.state().currentRecord()) {
+                    m_logic.setDirectory(m_logic.dirtoscan);
+                    m_logic.enableviews();
+                }
+                ++m_logic.shelfchanges;
+            },
+            true);
+    };
     m_addMode = new TAddMode(this);
     m_addPlan = new TAddPlan(this);
     m_oneGame = new TOneGame(desktop, this);
@@ -164,6 +179,9 @@ void TMainForm::buildMenus() {
     m_showLegend = addAction(view, l.ShowLegend1, "ShowLegend1", [this] { m_logic.ShowLegend1Click(); });
     m_showLegend->setCheckable(true);
     addAction(view, l.Shelf1, "Shelf1", [this] { showShelf(); });
+    auto* games = view->addAction(QStringLiteral("&Games of this System"));
+    games->setObjectName(QStringLiteral("Games1"));
+    connect(games, &QAction::triggered, this, [this] { showGames(m_logic.ComboBox1); });
 
 
     QMenu* report = menuBar()->addMenu(qs(l.reportmenu.caption));
@@ -525,6 +543,13 @@ void TMainForm::showShelf() {
     m_shelf->show();
     m_shelf->raise();
     m_shelf->activateWindow();
+}
+
+void TMainForm::showGames(int position) {
+    GamesLogic& games = m_games->logic();
+    games.onegame = m_logic.onegame;
+    games.recursive = m_logic.recursive.checked && m_logic.recursive.enabled;
+    m_games->openSystem(position);
 }
 
 void TMainForm::refreshShelf() {

@@ -36,6 +36,7 @@ class Tmisscompare;
 class QtWorkRunner;
 class Tlegend;
 class TShelf;
+class TGames;
 
 /**
  * The main window. It shows the state of MainFormLogic and routes each user event to the
@@ -53,6 +54,7 @@ public:
     TAboutBox* aboutBox() const { return m_about; }
     Tanimation* busyWindow() const { return m_animation; }
     TShelf* shelfWindow() const { return m_shelf; }
+    TGames* gamesWindow() const { return m_games; }
     TAddMode* addModeDialog() const { return m_addMode; }
     TAddPlan* addPlanDialog() const { return m_addPlan; }
     TOneGame* oneGameDialog() const { return m_oneGame; }
@@ -70,6 +72,8 @@ public:
 
     /** View > Shelf: shows the shelf window beside this one, read afresh. */
     void showShelf();
+    /** View > "Games of this System" and the shelf's "Games…": the games window of a system (a selector position). */
+    void showGames(int position);
 
     /** A context menu is asked for over a pane (1..3): opens the filter menu unless the pane is empty. */
     bool contextPopup(int tag, const QPoint& globalPos);
@@ -109,6 +113,7 @@ private:
     Theneedcopyoption* m_copyOptions = nullptr;
     Tmisscompare* m_compare = nullptr;
     TShelf* m_shelf = nullptr;
+    TGames* m_games = nullptr;
     TAddMode* m_addMode = nullptr;
     TAddPlan* m_addPlan = nullptr;
     TOneGame* m_oneGame = nullptr;

@@ -5,10 +5,12 @@
 
 #include <QAction>
 #include <QFileSystemWatcher>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
@@ -121,6 +123,22 @@ TShelf::TShelf(const curator& state, Desktop& desktop, QWidget* parent)
     m_addRoms->setObjectName(QStringLiteral("AddRoms1"));
     layout->setMenuBar(bar);
     layout->addWidget(m_table);
+    // Every game of the chosen system, in a window of its own; a double-click still chooses the system.
+    m_games = new QPushButton(QStringLiteral("&Games\u2026"), this);
+    m_games->setObjectName(QStringLiteral("gamesbutton"));
+    m_games->setToolTip(QStringLiteral("Every game of the chosen system's DATs, with its status"));
+    m_games->setEnabled(false);
+    connect(m_table, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        m_games->setEnabled(item && m_logic.rowDblClick(m_table->indexOfTopLevelItem(item)).has_value());
+    });
+    connect(m_games, &QPushButton::clicked, this, [this] {
+        const auto position = m_logic.rowDblClick(m_table->indexOfTopLevelItem(m_table->currentItem()));
+        if (position && onGames) onGames(*position);
+    });
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_games);
+    layout->addLayout(buttons);
 
     m_settle->setSingleShot(true);
     m_settle->setInterval(200);
@@ -156,8 +174,9 @@ void TShelf::showLines() {
         const int frame = 2 * m_table->frameWidth() + 8;
         const int width = m_table->header()->length() + frame + m_table->verticalScrollBar()->sizeHint().width();
         const int menu = layout() && layout()->menuBar() ? layout()->menuBar()->sizeHint().height() : 0;
+        const int buttons = m_games->sizeHint().height() + (layout() ? layout()->spacing() : 0);
         const int height = menu + m_table->header()->height() + frame + m_table->horizontalScrollBar()->sizeHint().height() +
-                           m_table->topLevelItemCount() * m_table->sizeHintForRow(0);
+                           m_table->topLevelItemCount() * m_table->sizeHintForRow(0) + buttons;
         const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1600, 1000);
         resize(std::min(width, screen.width() - 40), std::min(height, screen.height() - 40));
     }

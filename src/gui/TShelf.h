@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAction;
+class QPushButton;
 class QFileSystemWatcher;
 class QTimer;
 class QTreeWidget;
@@ -34,6 +35,9 @@ public:
 
     /** Runs with the selector position of a double-clicked system. */
     std::function<void(int)> onChoose;
+    /** "Games…": runs with the selector position of the chosen system. */
+    std::function<void(int)> onGames;
+    QPushButton* gamesButton() const { return m_games; }
 
 private:
     void showLines();
@@ -42,6 +46,7 @@ private:
     ShelfLogic m_logic;
     QTreeWidget* m_table;
     QAction* m_addRoms;
+    QPushButton* m_games;
     QFileSystemWatcher* m_watcher;
     /** Gathers the burst of changes a tool run makes into one refresh. */
     QTimer* m_settle;

@@ -108,6 +108,13 @@ const std::vector<Collection>& collections() {
              b.put("NESRen/Alpha (U).nes", bytesOf(1));
          },
          "alpha.nes -> NESRen/Alpha (U).nes"},
+        {"ZipNameFreedByASettleEarlierInThePlan",
+         [](AuditBench& b) {
+             fs::create_directories(b.rom("NESRen"));
+             test::writeZip(b.rom("NESRen/Beta (J).zip"), {{"a.nes", bytesOf(0)}});
+             test::writeZip(b.rom("other.zip"), {{"b.nes", bytesOf(1)}});
+         },
+         "other.zip -> NESRen/Beta (J).zip"},
         {"CrcCollision",
          [](AuditBench& b) {
              b.put("forged.nes", test::forgeCrc(test::romBytes(9, 2996), test::crcOf(bytesOf(0))));

@@ -104,6 +104,15 @@ public:
         if (auto failed = call("sync " + where.root.generic_string())) return Error{*failed};
         return success();
     }
+    Status syncFile(const Location& file) override {
+        if (auto failed = call("sync " + file.shown())) return Error{*failed};
+        return success();
+    }
+    Status holdsDump(const Location& file, std::uint64_t /*size*/, std::uint32_t /*crc*/) const override {
+        const std::lock_guard lock(m_mutex);
+        if (!files.contains(file)) return Error{file.shown() + " is not there"};
+        return success();
+    }
     void sweepTemporaries(const Location& where) override { call("sweep " + where.shown()); }
     Result<std::filesystem::path> prepareArchive(const Location& target, std::vector<ZipWriterMember> members) override {
         std::string line = "prepare " + target.shown() + ":";

@@ -412,7 +412,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{kIncoming, "A"}},
                     {},
                     {},
-                    {"record a.nes -> NESRen/A.nes", "copy a.nes -> NESRen/A.nes", "sync /c", "compare a.nes NESRen/A.nes",
+                    {"record a.nes -> NESRen/A.nes", "copy a.nes -> NESRen/A.nes", "sync NESRen/A.nes", "compare a.nes NESRen/A.nes",
                      "remove a.nes", "remove NESRen/.A.nes.swmove-1"},
                     {"moved a.nes -> NESRen/A.nes"}},
         ExecuteCase{"ACopyThatReadsBackOtherwiseGoesAndTheSourceStays",
@@ -420,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{kIncoming, "A"}},
                     {{"compare a.nes NESRen/A.nes", "the copy does not hold the bytes of a.nes"}},
                     {},
-                    {"record a.nes -> NESRen/A.nes", "copy a.nes -> NESRen/A.nes", "sync /c", "compare a.nes NESRen/A.nes",
+                    {"record a.nes -> NESRen/A.nes", "copy a.nes -> NESRen/A.nes", "sync NESRen/A.nes", "compare a.nes NESRen/A.nes",
                      "remove NESRen/A.nes", "remove NESRen/.A.nes.swmove-1"},
                     {"failed a.nes -> NESRen/A.nes (the copy does not hold the bytes of a.nes)"}},
         ExecuteCase{"ASourceThatCannotBeRemovedKeepsItsRecord",
@@ -428,7 +428,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{kIncoming, "A"}},
                     {{"remove a.nes", "Permission denied"}},
                     {},
-                    {"record a.nes -> NESRen/A.nes", "copy a.nes -> NESRen/A.nes", "sync /c", "compare a.nes NESRen/A.nes",
+                    {"record a.nes -> NESRen/A.nes", "copy a.nes -> NESRen/A.nes", "sync NESRen/A.nes", "compare a.nes NESRen/A.nes",
                      "remove a.nes"},
                     {"failed a.nes -> NESRen/A.nes (copied to NESRen/A.nes, but the original cannot be removed: Permission denied)"}},
         ExecuteCase{"ACopyThroughALinkedFolderIsRefusedBeforeAnythingIsDone",
@@ -494,6 +494,40 @@ TEST(Executing, WritesEachArchiveOnceOnTheWorkers) {
     disk.zips[inCollection("two.zip")] = ZipFacts{{ZipMember{"a.nes", 100, 1, 0}}, false, true};
     executePlan(zipWrittenOut(), disk, {});
     EXPECT_THAT(disk.prepared, ElementsAreArray({"prepare NESRen/Alpha (U).zip: Alpha (U).nes"}));
+}
+
+// A stop that comes once the original waits for its batch: the new zip is made durable, the
+// original is left whole for the next run (the journal is told where its member went), and the
+// progress never counts the settle done.
+TEST(Executing, AStopWhileAnOriginalWaitsLeavesItWholeAndUncounted) {
+    test::FakeCollection disk;
+    disk.files[inCollection("two.zip")] = "zip";
+    disk.zips[inCollection("two.zip")] = ZipFacts{{ZipMember{"a.nes", 100, 1, 0}}, false, true};
+    bool stop = false;
+    std::vector<WaitingOriginal> waiting;
+    std::size_t done = 0, total = 0;
+    ExecutionHooks hooks;
+    hooks.stop = [&] { return stop; };
+    hooks.waiting = [&](const WaitingOriginal& w) {
+        waiting.push_back(w);
+        stop = true;
+    };
+    hooks.progress = [&](std::size_t d, std::size_t t) {
+        done = d;
+        total = t;
+    };
+    std::vector<std::string> log;
+    for (const LogEntry& e : executePlan(zipWrittenOut(), disk, hooks)) log.push_back(entryText(e));
+    EXPECT_THAT(disk.calls, ElementsAreArray({"sweep NESRen", "place temp of NESRen/Alpha (U).zip -> NESRen/Alpha (U).zip", "sync /c"}));
+    EXPECT_THAT(log, ElementsAreArray({"moved two.zip -> NESRen/Alpha (U).zip"}));
+    EXPECT_EQ(done, 1u);
+    EXPECT_EQ(total, 2u);
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].original, inCollection("two.zip"));
+    EXPECT_TRUE(waiting[0].whole);
+    ASSERT_EQ(waiting[0].parts.size(), 1u);
+    EXPECT_EQ(waiting[0].parts[0].member, "a.nes");
+    EXPECT_EQ(waiting[0].parts[0].target, inCollection("NESRen/Alpha (U).zip"));
 }
 
 struct FinishCase {

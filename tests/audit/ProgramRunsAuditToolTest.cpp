@@ -5,6 +5,7 @@
 #include "AuditFixture.h"
 #include "core/Categories.h"
 #include "logic/ExpBpftpLogic.h"
+#include "logic/GamesLogic.h"
 #include "core/FtpExport.h"
 #include "MainFormFixture.h"
 #include "core/MissCompare.h"
@@ -119,6 +120,49 @@ TEST_F(ProgramRunsAuditTool, RenameChangesFillsThePanesAndItsMissListServesCompa
     EXPECT_THAT(desktop.errors, IsEmpty());
     EXPECT_EQ(sw::test::readBytes(out),
               "/roms/Wanted (U).zip\r\n/roms/Also Wanted (E) [b1].zip\r\n/roms/Adventure/Quest Wanted (U).zip\r\n");
+}
+
+TEST_F(ProgramRunsAuditTool, TheGamesWindowReadsTheToolsCsvReportFromTheCacheFolder) {
+    const std::vector<test::GameSpec> games{{"Good (U) [!]", test::romBytes(21, 4096)},
+                                            {"Renamed (E)", test::romBytes(22, 4096)},
+                                            {"Wanted, \"Really\" (U)", test::romBytes(23, 2048)},
+                                            {"Better (U)", test::romBytes(24, 2048)},
+                                            {"Better (J)", test::romBytes(25, 2048), "Better (U)"}};
+    const fs::path link = install(games);
+    sw::test::writeBytes(roms / "Good (U) [!].nes", games[0].bytes);
+    sw::test::writeBytes(roms / "copy.nes", games[0].bytes);
+    test::writeZip(roms / "mine.zip", {{"r.nes", games[1].bytes}});
+    sw::test::writeBytes(roms / "Better (J).nes", games[4].bytes);
+    const std::vector<std::string> before = test::filesBelow(roms);
+    form.FormCreate(prog);
+    choose(kNesPosition, link);
+    form.setDirectory(roms);
+
+    GamesLogic window(state, desktop);
+    window.cachedir = root / "cache/shelfwarden";
+    window.onegame.onegame = true;
+    int shown = 0;
+    window.open(kNesPosition, [&] { ++shown; });
+    ASSERT_EQ(shown, 1) << testing::PrintToString(desktop.errors) << testing::PrintToString(desktop.messages);
+    EXPECT_TRUE(fs::is_regular_file(window.cachedir / "games-NES.csv"));
+    // The collection is as it was; only the lists a List run writes are new.
+    std::vector<std::string> after;
+    for (const std::string& file : test::filesBelow(roms))
+        if (!file.starts_with("NES")) after.push_back(file);
+    EXPECT_EQ(after, before);
+
+    std::vector<std::tuple<std::string, std::string, std::string, std::string, std::string>> lines;
+    for (const GameLine& line : window.table.lines)
+        lines.emplace_back(line.game, gameStatusText(line.status), line.path, line.chosen, line.better);
+    using T = std::tuple<std::string, std::string, std::string, std::string, std::string>;
+    EXPECT_THAT(lines, ElementsAre(T{"Good (U) [!]", "had", "Good (U) [!].nes", "yes", ""},
+                                   T{"Good (U) [!]", "duplicate", "copy.nes", "yes", ""},
+                                   T{"Renamed (E)", "misnamed", "mine.zip/r.nes", "yes", ""},
+                                   T{"Wanted, \"Really\" (U)", "missing", "", "yes", ""},
+                                   T{"Better (U)", "missing", "", "no", ""},
+                                   T{"Better (J)", "had", "Better (J).nes", "yes", "Better (U)"}));
+    EXPECT_TRUE(window.onegameColumns);
+    EXPECT_EQ(window.countsText(), "5 games: 3 had (1 misnamed), 0 incomplete, 2 missing \u00b7 1 duplicate \u00b7 6 shown");
 }
 
 }  // namespace

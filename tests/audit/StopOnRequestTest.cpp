@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SIGTERM or SIGINT at chosen moments of a rename, told by the tool's own progress stream: while it reads,
-// nothing changes and the reports of the run before stay; while it applies its plan, the step
-// under way is finished, the Log lists exactly what was done, and nothing of the collection is
-// lost. Either way the tool ends with status 5.
+// SIGTERM or SIGINT at chosen moments of a rename, told by the tool's own progress stream or by
+// what it has open: while it reads (a DAT, a big file), nothing changes and the reports of the
+// run before stay; while it applies its plan, the step under way is undone (a big member being
+// written), the Log lists exactly what was done, nothing of the collection is lost, and the
+// next run finishes the job. Either way the tool ends with status 5.
 #include "AuditFixture.h"
 #include "StopRequest.h"
 
@@ -11,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -178,9 +182,6 @@ TEST(StopOnRequest, WhileApplyingTheLogTellsWhatWasDoneAndNothingIsLost) {
         if (us == 0) {
             EXPECT_EQ(run.status, kStoppedOnRequest);
         }
-        if (run.status == kStoppedOnRequest) {
-            EXPECT_LT(applied->filesDone, applied->filesTotal);
-        }
 
         // The reports are written, the Log holds exactly the steps done.
         EXPECT_NE(readBytes(bench.rom("NESHave.txt")), "the Have list of the run before\r\n");
@@ -204,11 +205,196 @@ TEST(StopOnRequest, WhileApplyingTheLogTellsWhatWasDoneAndNothingIsLost) {
         }
         EXPECT_EQ(inRen, renamed);
         if (run.status == kStoppedOnRequest) {
-            EXPECT_LT(renamed.size(), static_cast<std::size_t>(kLoose + 3 * kZips));
-            EXPECT_NE(readBytes(bench.rom("NESLog.txt")).find("stopped on request after"), std::string::npos);
+            // The Log counts the steps done, never fewer than the progress told.
+            const std::string log = readBytes(bench.rom("NESLog.txt"));
+            std::size_t done = 0, total = 0;
+            const auto at = log.find("stopped on request after ");
+            ASSERT_NE(at, std::string::npos);
+            ASSERT_EQ(std::sscanf(log.c_str() + at, "stopped on request after %zu of %zu steps", &done, &total), 2);
+            EXPECT_GE(done, applied->filesDone);
+            EXPECT_LE(done, total);
+            EXPECT_EQ(total, applied->filesTotal);
         }
         expectNothingLost(bench);
+
+        // The next run finishes what this one began: no original is left, nor a duplicate of it.
+        const auto again = runProgram(SW_AUDIT, {"--system", "NES", "--dat", (bench.tool() / "NES.dat").string(), "--no-cache", "rename"},
+                                      bench.roms(), bench.home());
+        ASSERT_EQ(again.status, 0) << again.err;
+        for (const std::string& file : filesBelow(bench.roms())) EXPECT_FALSE(file.starts_with("three")) << file;
+        EXPECT_FALSE(fs::exists(bench.rom(".NESLog.txt.waiting")));
+        expectNothingLost(bench);
     }
+}
+
+/** A rename of the bench's ROM folder started with test::startQuietly, its progress stream on a pipe. */
+class StartedRename {
+public:
+    explicit StartedRename(AuditBench& bench) {
+        int ends[2];
+        if (::pipe(ends) != 0) throw std::runtime_error("pipe");
+        ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+        const std::string home = bench.home().string(), data = (bench.home() / "data").string();
+        m_pid = startQuietly(SW_AUDIT, {"--system", "NES", "--dat", (bench.tool() / "NES.dat").string(), "--no-cache", "rename", "changes"},
+                             bench.roms(),
+                             {"HOME=" + home, "XDG_DATA_HOME=" + data, "XDG_CACHE_HOME=" + data,
+                              std::string(kProgressFdVariable) + "=" + std::to_string(ends[1])});
+        ::close(ends[1]);
+        m_progress = ends[0];
+    }
+    ~StartedRename() {
+        if (m_status < 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, nullptr, 0);
+        }
+        ::close(m_progress);
+    }
+    StartedRename(const StartedRename&) = delete;
+    StartedRename& operator=(const StartedRename&) = delete;
+
+    /** Waits until `ready` holds; false when the tool ended first. */
+    bool waitUntil(const std::function<bool(pid_t)>& ready) {
+        for (;;) {
+            if (ready(m_pid)) return true;
+            int status = 0;
+            if (::waitpid(m_pid, &status, WNOHANG) == m_pid) {
+                m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    }
+    /** SIGTERM, then everything the tool reported until it ended, and how it ended. */
+    Stopped stop() {
+        ::kill(m_pid, SIGTERM);
+        Stopped result;
+        std::string text;
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(m_progress, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+        for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+            if (const auto report = parseProgressLine(text.substr(start, end - start))) result.seen.push_back(*report);
+        int status = 0;
+        ::waitpid(m_pid, &status, 0);
+        m_status = result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return result;
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_progress = -1;
+    int m_status = -1;
+};
+
+/** True once the process catches SIGTERM: its stop handler is in place. */
+bool catchesStop(pid_t pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with("SigCgt:")) return (std::stoull(line.substr(7), nullptr, 16) >> (SIGTERM - 1)) & 1;
+    return false;
+}
+
+/** True while the process has `file` open. */
+bool hasOpen(pid_t pid, const fs::path& file) {
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+        if (fs::read_symlink(fd.path(), ec) == file) return true;
+    return false;
+}
+
+/** True when a file of `folder` begins with `prefix`. */
+bool holdsFileStarting(const fs::path& folder, const std::string& prefix) {
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec))
+        if (entry.path().filename().string().starts_with(prefix)) return true;
+    return false;
+}
+
+/** The files below the folder with their bytes: what a stop must leave as it was. */
+std::map<std::string, std::string> contentOf(const fs::path& folder) {
+    std::map<std::string, std::string> content;
+    for (const std::string& file : filesBelow(folder)) content[file] = readBytes(folder / file);
+    return content;
+}
+
+TEST(StopOnRequest, WhileADatIsReadTheRunEndsInItAndNothingChanges) {
+    AuditBench bench;
+    // Many games, so that the stop falls while they are read.
+    std::string dat = "clrmamepro ( name \"Made-up test set\" )\n";
+    char line[160];
+    for (int g = 0; g < 600000; ++g) {
+        std::snprintf(line, sizeof line, "game ( name \"Game %d (U)\" rom ( name \"Game %d (U).nes\" size %d crc %08x ) )\n", g, g,
+                      1000 + g % 5000, static_cast<unsigned>(g) * 2654435761u);
+        dat += line;
+    }
+    bench.writeDatText(dat);
+    bench.put("misnamed.nes", romBytes(1, 700));
+    bench.put("NESHave.txt", "the Have list of the run before\r\n");
+    const auto before = contentOf(bench.roms());
+
+    StartedRename run(bench);
+    ASSERT_TRUE(run.waitUntil(catchesStop));
+    const Stopped stopped = run.stop();
+    EXPECT_EQ(stopped.status, kStoppedOnRequest);
+    // The DAT is read before the collection: the run stopped in it, before reading any file.
+    for (const ToolProgress& p : stopped.seen) EXPECT_NE(p.phase, ToolPhase::reading);
+    EXPECT_EQ(contentOf(bench.roms()), before);
+}
+
+TEST(StopOnRequest, WhileABigFileIsHashedItIsLeftUnreadAndNothingChanges) {
+    AuditBench bench;
+    constexpr std::uintmax_t kBig = std::uintmax_t{256} << 20;
+    // A ROM of its size, so that every hash of it is wanted.
+    bench.writeDatText("clrmamepro ( name \"Made-up test set\" )\ngame ( name \"Big (U)\" rom ( name \"Big (U).nes\" size " +
+                       std::to_string(kBig) + " crc 12345678 ) )\n");
+    {
+        std::ofstream big(bench.rom("big.nes"), std::ios::binary);
+    }
+    fs::resize_file(bench.rom("big.nes"), kBig);
+    bench.put("NESHave.txt", "the Have list of the run before\r\n");
+    const auto before = filesBelow(bench.roms());
+
+    StartedRename run(bench);
+    ASSERT_TRUE(run.waitUntil([&](pid_t pid) { return hasOpen(pid, bench.rom("big.nes")); }));
+    const Stopped stopped = run.stop();
+    EXPECT_EQ(stopped.status, kStoppedOnRequest);
+    // The file was never counted read: the stop ended its reading part way.
+    for (const ToolProgress& p : stopped.seen) {
+        if (p.phase == ToolPhase::reading) {
+            EXPECT_LT(p.filesDone, p.filesTotal);
+        }
+    }
+    EXPECT_EQ(filesBelow(bench.roms()), before);
+    EXPECT_EQ(fs::file_size(bench.rom("big.nes")), kBig);
+    EXPECT_EQ(readBytes(bench.rom("NESHave.txt")), "the Have list of the run before\r\n");
+}
+
+TEST(StopOnRequest, WhileABigMemberIsWrittenTheNewZipIsUndoneAndTheNextRunFinishes) {
+    AuditBench bench;
+    const std::string big = romBytes(7, std::size_t{48} << 20), small = romBytes(8, 5000);
+    bench.writeDat({{"Big (U)", big}, {"Small (U)", small}});
+    // Stored, so that every byte of the big member is deflated anew: the writing takes a while.
+    bench.put("pair.zip", storedZip({{"big.nes", big}, {"small.nes", small}}));
+    const std::string pair = readBytes(bench.rom("pair.zip"));
+
+    {
+        StartedRename run(bench);
+        ASSERT_TRUE(run.waitUntil([&](pid_t) { return holdsFileStarting(bench.rom("NESRen"), ".Big (U).zip.swtmp-"); }));
+        const Stopped stopped = run.stop();
+        EXPECT_EQ(stopped.status, kStoppedOnRequest);
+    }
+    // The zip under way was undone, not finished: not in place, not in the Log, no temporary left.
+    EXPECT_FALSE(fs::exists(bench.rom("NESRen/Big (U).zip")));
+    for (const auto& [from, to] : logMoves(bench.rom("NESLog.txt"))) EXPECT_NE(to, "NESRen/Big (U).zip") << from;
+    EXPECT_NE(readBytes(bench.rom("NESLog.txt")).find("stopped on request after"), std::string::npos);
+    for (const std::string& file : filesBelow(bench.roms())) EXPECT_EQ(file.find(".swtmp"), std::string::npos) << file;
+    EXPECT_EQ(readBytes(bench.rom("pair.zip")), pair);
+
+    // The next run does all of it.
+    const auto again = bench.run({"rename", "changes"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    EXPECT_FALSE(fs::exists(bench.rom("pair.zip")));
+    const auto listed = bench.run({"list"});
+    EXPECT_NE(listed.out.find("2 of 2 known games found"), std::string::npos) << listed.out << listed.err;
 }
 
 }  // namespace

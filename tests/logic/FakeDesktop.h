@@ -110,10 +110,14 @@ public:
     /** What the next runs report, one each, before `toolOutcome` (when tools are not executed). */
     std::deque<ToolOutcome> nextToolOutcomes;
 
+    /** What a run that is not executed does before it reports (writes the files the tool would). */
+    std::function<void(const ToolRun&)> whileRunning;
+
     void runTool(const ToolCommand& command, const std::filesystem::path& workdir, std::string_view caption,
                  std::function<void(const ToolOutcome&)> finished) override {
         toolRuns.push_back({command, workdir, std::string(caption)});
         if (executeTools) return finished(execute(command, workdir));
+        if (whileRunning) whileRunning(toolRuns.back());
         if (nextToolOutcomes.empty()) return finished(toolOutcome);
         const ToolOutcome next = nextToolOutcomes.front();
         nextToolOutcomes.pop_front();

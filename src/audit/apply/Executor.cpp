@@ -74,6 +74,14 @@ private:
     std::optional<LogEntry> writeArchive(const Step& step);
     std::optional<LogEntry> rewriteArchive(const Step& step);
     std::optional<LogEntry> settle(const Step& step);
+    /** True when the write step `s` was carried out and its file is in place. */
+    bool writeDone(std::size_t s) const;
+    /** The members of the settle step's archive that every write taking them has carried out; `written`: how many writes were. */
+    std::vector<bool> goneMembers(const Step& step, std::size_t& written) const;
+    /** What the journal keeps of an original whose settle waits: nothing when nothing of it went. */
+    std::optional<WaitingOriginal> waitingOf(const Step& step) const;
+    /** Tells the journal of the original of settle step `k`, once, when something of it went. */
+    void tellWaiting(std::size_t k);
     LogEntry copy(const Step& step);
     /** A file from outside brought in: copied, or linked as `link` asks; logged as any file that came in. */
     LogEntry bring(const Step& step);
@@ -89,8 +97,16 @@ private:
     void nameNote(const std::string& text) { m_told[m_current].push_back({true, text}); }
     /** Passes on what the steps done so far told, in the plan's order, up to the first step not done. */
     void release();
-    /** Makes the archives written since the last sync durable, then settles the originals waiting for that. */
-    void syncBatch();
+    /**
+     * Makes the archives written since the last sync durable, then settles the originals waiting
+     * for that (`settleWaiting`) up to a stop, or leaves them all to the next run.
+     */
+    void syncBatch(bool settleWaiting);
+    /** The step `i` carried out: its outcome kept and told, and counted done. */
+    void finish(std::size_t i, std::optional<LogEntry> outcome);
+    /** The step `i` left to the next run: neither told nor counted. */
+    void leave(std::size_t i);
+    bool stopping() const { return m_hooks.stop && m_hooks.stop(); }
     void failed() {
         if (m_hooks.stepFailed) m_hooks.stepFailed();
     }
@@ -103,11 +119,21 @@ private:
     // New archives are made durable in batches, by one sync of the file system each, and an
     // original is settled (removed or rewritten) only after the batch holding its new archives.
     std::size_t m_current = 0;
+    /** Steps carried out, or left (a stopped run): what they told may be passed on. */
     std::vector<bool> m_done;
+    /** Steps carried out. */
+    std::size_t m_stepsDone = 0;
+    /** Set by a step the stop met under way, which undid what it began. */
+    bool m_abandoned = false;
     std::size_t m_released = 0;
     /** What each step told (a remark on a name: true), passed on in the plan's order. */
     std::vector<std::vector<std::pair<bool, std::string>>> m_told;
     std::vector<std::size_t> m_waiting;  // settle steps, in order, waiting for the batch's sync
+    /** The originals of the settle steps waiting. */
+    std::set<Location> m_waitingFrom;
+    /** For each write step, the settle steps whose last write it is; and the settle steps the journal was told of. */
+    std::map<std::size_t, std::vector<std::size_t>> m_settlesAfter;
+    std::set<std::size_t> m_toldWaiting;
     std::size_t m_unsyncedArchives = 0;
     /** Files brought in since the last sync, which it makes durable with the archives. */
     bool m_unsyncedBring = false;
@@ -305,7 +331,7 @@ LogEntry Executor::moveAcross(const Step& step, LogEntry entry) {
         else return fail(copied.reason);
         return entry;
     }
-    Status checked = m_collection.sync(step.to);
+    Status checked = m_collection.syncFile(step.to);
     if (checked) checked = m_collection.compare(step.from, step.to);
     if (!checked) {
         // The copy is not known good: it goes, and the source stays as it was.
@@ -482,9 +508,72 @@ std::optional<LogEntry> Executor::rewriteArchive(const Step& step) {
     return LogEntry{LogEntry::Kind::moved, shown, source, {}};
 }
 
+bool Executor::writeDone(std::size_t s) const { return m_outcomes[s] && m_outcomes[s]->kind == LogEntry::Kind::moved; }
+
+std::vector<bool> Executor::goneMembers(const Step& step, std::size_t& written) const {
+    const std::vector<MemberSource>& members = m_plan.archives.at(step.from);
+    // A member is out of the archive when every write that takes it (not only its bytes) is done.
+    std::vector<int> taken(members.size(), 0), out(members.size(), 0);
+    written = 0;
+    for (std::size_t s : step.writes) {
+        written += writeDone(s) ? 1 : 0;
+        for (const PlannedMember& m : m_plan.steps[s].members)
+            if (!m.lent && m.source.archive == step.from) {
+                ++taken[m.source.position];
+                out[m.source.position] += writeDone(s) ? 1 : 0;
+            }
+    }
+    std::vector<bool> gone(members.size(), false);
+    for (std::size_t k = 0; k < members.size(); ++k) gone[k] = taken[k] > 0 && taken[k] == out[k];
+    return gone;
+}
+
+std::optional<WaitingOriginal> Executor::waitingOf(const Step& step) const {
+    WaitingOriginal w;
+    w.original = step.from;
+    if (!m_plan.archives.contains(step.from)) {
+        // A loose file: all of it went into its game's zip.
+        if (step.writes.empty() || !std::all_of(step.writes.begin(), step.writes.end(), [&](std::size_t s) { return writeDone(s); }))
+            return std::nullopt;
+        for (const PlannedMember& m : m_plan.steps[step.writes.front()].members)
+            if (m.source.archive == step.from) w.parts.push_back({{}, m.source.size, m.source.crc, m_plan.steps[step.writes.front()].to});
+        w.whole = !w.parts.empty();
+        if (w.parts.size() != 1) return std::nullopt;
+        return w;
+    }
+    std::size_t written = 0;
+    const std::vector<bool> gone = goneMembers(step, written);
+    const std::vector<MemberSource>& members = m_plan.archives.at(step.from);
+    // Each member gone, with one of the places it is in now.
+    std::vector<std::optional<Location>> at(members.size());
+    for (std::size_t s : step.writes)
+        if (writeDone(s))
+            for (const PlannedMember& m : m_plan.steps[s].members)
+                if (!m.lent && m.source.archive == step.from && gone[m.source.position] && !at[m.source.position])
+                    at[m.source.position] = m_plan.steps[s].to;
+    w.whole = true;
+    for (std::size_t k = 0; k < members.size(); ++k) {
+        if (!at[k]) {
+            w.whole = false;
+            continue;
+        }
+        w.parts.push_back({members[k].member, members[k].size, members[k].crc, *at[k]});
+    }
+    if (w.parts.empty()) return std::nullopt;
+    return w;
+}
+
+void Executor::tellWaiting(std::size_t k) {
+    if (!m_hooks.waiting || m_toldWaiting.contains(k)) return;
+    if (auto waiting = waitingOf(m_plan.steps[k])) {
+        m_toldWaiting.insert(k);
+        m_hooks.waiting(*waiting);
+    }
+}
+
 std::optional<LogEntry> Executor::settle(const Step& step) {
     const std::string from = step.from.shown();
-    const auto done = [&](std::size_t s) { return m_outcomes[s] && m_outcomes[s]->kind == LogEntry::Kind::moved; };
+    const auto done = [&](std::size_t s) { return writeDone(s); };
     if (m_syncError) {
         // What replaces it may not be on the disk: the original stays as it is.
         note(from + ": stays whole (" + *m_syncError + ")");
@@ -501,19 +590,8 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
         return LogEntry{LogEntry::Kind::removed, from, {}, {}};
     }
     const std::vector<MemberSource>& members = m_plan.archives.at(step.from);
-    // A member is out of the archive when every write that takes it (not only its bytes) is done.
-    std::vector<int> taken(members.size(), 0), out(members.size(), 0);
     std::size_t written = 0;
-    for (std::size_t s : step.writes) {
-        written += done(s) ? 1 : 0;
-        for (const PlannedMember& m : m_plan.steps[s].members)
-            if (!m.lent && m.source.archive == step.from) {
-                ++taken[m.source.position];
-                out[m.source.position] += done(s) ? 1 : 0;
-            }
-    }
-    std::vector<bool> gone(members.size(), false);
-    for (std::size_t k = 0; k < members.size(); ++k) gone[k] = taken[k] > 0 && taken[k] == out[k];
+    const std::vector<bool> gone = goneMembers(step, written);
     if (written == 0) return std::nullopt;
     if (!isZipName(step.from.rel)) {
         // A 7z or RAR archive is never rewritten: removed when all of it is written out, else kept whole.
@@ -550,6 +628,11 @@ std::optional<LogEntry> Executor::settle(const Step& step) {
         return LogEntry{LogEntry::Kind::removed, from, {}, {}};
     }
     const Status rewritten = m_collection.rewriteArchive(step.from, kept);
+    if (!rewritten && stopping()) {
+        // Its new form was not put in place: the original stays whole, for the next run to settle.
+        m_abandoned = true;
+        return std::nullopt;
+    }
     if (!rewritten) {
         note(from + ": stays whole (" + rewritten.error().message + ")");
         failed();
@@ -610,7 +693,7 @@ void Executor::release() {
     }
 }
 
-void Executor::syncBatch() {
+void Executor::syncBatch(bool settleWaiting) {
     if (m_unsyncedArchives > 0 || m_unsyncedBring) {
         m_unsyncedBring = false;
         for (const fs::path& root : m_unsyncedRoots)
@@ -620,45 +703,90 @@ void Executor::syncBatch() {
         m_unsyncedBytes = 0;
     }
     for (const std::size_t i : m_waiting) {
-        m_current = i;
-        m_outcomes[i] = settle(m_plan.steps[i]);
-        if (m_outcomes[i] && changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
-        m_done[i] = true;
-        if (m_hooks.done) m_hooks.done(i, m_outcomes[i]);
+        // A stop leaves the settles not yet begun to the next run: what replaces them is durable now.
+        if (settleWaiting && stopping()) settleWaiting = false;
+        if (settleWaiting) {
+            m_current = i;
+            std::optional<LogEntry> outcome = settle(m_plan.steps[i]);
+            if (!std::exchange(m_abandoned, false)) {
+                finish(i, std::move(outcome));
+                continue;
+            }
+            settleWaiting = false;
+        }
+        leave(i);
     }
     m_waiting.clear();
+    m_waitingFrom.clear();
     release();
+}
+
+void Executor::finish(std::size_t i, std::optional<LogEntry> outcome) {
+    m_outcomes[i] = std::move(outcome);
+    if (m_outcomes[i] && changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
+    m_done[i] = true;
+    ++m_stepsDone;
+    if (m_hooks.done) m_hooks.done(i, m_outcomes[i]);
+    if (m_hooks.progress) m_hooks.progress(m_stepsDone, m_plan.steps.size());
+}
+
+void Executor::leave(std::size_t i) {
+    // Nothing of it is told: it was not carried out. Passed over only so that what the steps
+    // before it told is passed on.
+    m_told[i].clear();
+    m_done[i] = true;
 }
 
 std::vector<LogEntry> Executor::run() {
     const std::size_t n = m_plan.steps.size();
     m_done.assign(n, false);
     m_told.assign(n, {});
+    if (m_hooks.waiting)
+        for (std::size_t k = 0; k < n; ++k)
+            if (const Step& step = m_plan.steps[k]; step.action == Step::Action::settleOriginal && !step.writes.empty()) {
+                const std::size_t last = *std::max_element(step.writes.begin(), step.writes.end());
+                if (last < k) m_settlesAfter[last].push_back(k);
+            }
     if (m_hooks.progress) m_hooks.progress(0, n);
     for (std::size_t i = 0; i < n; ++i) {
-        // Only here, between steps: a step under way is always finished, and the originals
-        // waiting for their batch's sync are settled below.
-        if (m_hooks.stop && m_hooks.stop()) break;
+        // Asked between steps, and by the writing of an archive as it goes: a step a stop
+        // meets under way is undone (its temporaries removed, its sources kept) and not told.
+        if (stopping()) break;
         const Step& step = m_plan.steps[i];
         if (m_lookAgain || i >= m_lookAt) prepareAhead(i);
         m_current = i;
+        // A name that an original waiting for the batch's sync gives up: the batch ends first,
+        // so the step finds it free, as the plan (and the dry run) has it.
+        if (step.action != Step::Action::settleOriginal && !step.to.empty() && m_waitingFrom.contains(step.to)) {
+            syncBatch(true);
+            if (stopping()) break;
+        }
         if (step.action == Step::Action::settleOriginal && (m_unsyncedArchives > 0 || m_unsyncedBring || !m_waiting.empty())) {
-            // Its notes come first, as when it is carried out at once.
+            // Its notes come first, as when it is carried out at once. Counted once it is settled.
             for (const std::string& text : step.notes) note(text);
             m_waiting.push_back(i);
+            m_waitingFrom.insert(step.from);
+            tellWaiting(i);
         } else {
-            m_outcomes[i] = carryOut(step);
+            std::optional<LogEntry> outcome = carryOut(step);
+            // A step that failed because the stop came while it was under way changed nothing: left to the next run.
+            if (std::exchange(m_abandoned, false) || (outcome && outcome->kind == LogEntry::Kind::failed && stopping())) {
+                leave(i);
+                break;
+            }
             if (step.action == Step::Action::writeArchive) m_lookAgain = true;
-            if (m_outcomes[i] && changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
-            m_done[i] = true;
-            if (m_hooks.done) m_hooks.done(i, m_outcomes[i]);
+            finish(i, std::move(outcome));
+            // The original whose last write this was waits from now on: the journal is told at
+            // once, not when its settle step is reached, so that a kill between the two leaves
+            // no original it does not name.
+            if (const auto settles = m_settlesAfter.find(i); settles != m_settlesAfter.end())
+                for (const std::size_t k : settles->second) tellWaiting(k);
         }
-        if (m_unsyncedArchives >= kBatchArchives || m_unsyncedBytes >= kBatchBytes) syncBatch();
+        if (m_unsyncedArchives >= kBatchArchives || m_unsyncedBytes >= kBatchBytes) syncBatch(true);
         release();
-        if (m_hooks.progress) m_hooks.progress(i + 1, n);
     }
     discardPrepared();
-    syncBatch();
+    syncBatch(!stopping());
     std::vector<LogEntry> log;
     for (const auto& outcome : m_outcomes)
         if (outcome) log.push_back(*outcome);

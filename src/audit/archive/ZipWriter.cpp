@@ -15,6 +15,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -156,8 +157,25 @@ private:
     std::map<std::uint64_t, fs::path> m_spilled;
 };
 
+/** Thrown from a member's bytes on their way into the writer once the stop flag is set: the writing is abandoned. */
+struct WritingStopped {};
+
+bool stopSet(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+/** The feed, ended part way (WritingStopped) once `stop` is set. */
+MemberFeed stoppable(MemberFeed feed, const std::atomic<bool>* stop) {
+    if (!stop) return feed;
+    return [feed = std::move(feed), stop](const ChunkSink& sink) {
+        return feed([&](std::span<const std::uint8_t> bytes) {
+            if (stopSet(stop)) throw WritingStopped{};
+            sink(bytes);
+        });
+    };
+}
+
 /** Streams every member into the writer, each from its source. */
-Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, const fs::path& stem, CopiedData copied) {
+Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, const fs::path& stem, CopiedData copied,
+            const std::atomic<bool>* stop) {
     std::map<fs::path, Result<ZipArchive>> zips;
     std::map<fs::path, std::unique_ptr<StreamedSource>> streamed;
     for (const ZipWriterMember& m : members)
@@ -189,8 +207,9 @@ Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, 
             // says: its data is copied, not inflated and deflated again, and checked when the
             // archive is read back. Checked data is deflated again like any other.
             if (copied == CopiedData::trusted && zip->marked() && entry->method == 8 && !(entry->flags & 1) && entry->size == m.size && entry->crc == m.crc) {
-                const Status added = out.addDeflated(m.name, m.size, m.crc, entry->compressedSize,
-                                                     [zip, entry](const ChunkSink& sink) { return zip->readDeflated(*entry, sink); });
+                const Status added = out.addDeflated(
+                    m.name, m.size, m.crc, entry->compressedSize,
+                    stoppable([zip, entry](const ChunkSink& sink) { return zip->readDeflated(*entry, sink); }, stop));
                 if (!added) return added;
                 continue;
             }
@@ -207,7 +226,7 @@ Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, 
                 return success();
             };
         }
-        if (const Status added = out.add(m.name, m.size, m.crc, feed, check); !added) return added;
+        if (const Status added = out.add(m.name, m.size, m.crc, stoppable(std::move(feed), stop), check); !added) return added;
     }
     return out.finish();
 }
@@ -219,7 +238,9 @@ bool ZipWriter::isTemporaryName(const fs::path& file) {
     return name.starts_with('.') && (name.find(kTempMark) != std::string::npos || name.find(kSpillMark) != std::string::npos);
 }
 
-Status ZipWriter::verify(const fs::path& archive, std::vector<ZipWriterMember> members) {
+Status ZipWriter::verify(const fs::path& archive, std::vector<ZipWriterMember> members) { return verify(archive, std::move(members), nullptr); }
+
+Status ZipWriter::verify(const fs::path& archive, std::vector<ZipWriterMember> members, const std::atomic<bool>* stop) {
     sortForZip(members);
     auto za = openZip(archive, ZIP_RDONLY | ZIP_CHECKCONS);
     if (!za) return za.error();
@@ -240,9 +261,11 @@ Status ZipWriter::verify(const fs::path& archive, std::vector<ZipWriterMember> m
         // for) as it reaches their end, and fails the read when they differ.
         std::uint64_t size = 0;
         zip_int64_t n = 0;
-        while ((n = zip_fread(file, buffer.data(), buffer.size())) > 0) size += static_cast<std::uint64_t>(n);
+        bool stopped = false;
+        while (!(stopped = stopSet(stop)) && (n = zip_fread(file, buffer.data(), buffer.size())) > 0) size += static_cast<std::uint64_t>(n);
         const std::string readError = n < 0 ? zip_strerror(za->get()) : "";
         zip_fclose(file);
+        if (stopped) return Error{archive.string() + ": " + std::string(kWritingStopped)};
         if (n < 0) return fail("cannot be read back at " + m.name + ": " + readError);
         if (size != m.size) return fail("holds other bytes for " + m.name);
     }
@@ -260,7 +283,7 @@ fs::path ZipWriter::temporaryStem(const fs::path& target) {
 }
 
 Result<fs::path> ZipWriter::prepareNew(const fs::path& target, std::vector<ZipWriterMember> members, Durability durability,
-                                       Sweep sweep, CopiedData copied) {
+                                       Sweep sweep, CopiedData copied, const std::atomic<bool>* stop) {
     sortForZip(members);
     for (std::size_t i = 1; i < members.size(); ++i)
         if (members[i].name == members[i - 1].name) return Error{target.string() + ": two members would be named " + members[i].name};
@@ -278,7 +301,14 @@ Result<fs::path> ZipWriter::prepareNew(const fs::path& target, std::vector<ZipWr
         FileHandle fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
         if (!fd.valid()) return openError(temp, "cannot create");
         TorrentZipWriter out(fd.get(), temp);
-        Status filled = fill(out, members, stem, copied);
+        Status filled = success();
+        try {
+            filled = fill(out, members, stem, copied, stop);
+        } catch (const WritingStopped&) {
+            filled = Error{target.string() + ": " + std::string(kWritingStopped)};
+        }
+        // Its writeback starts now, while the next archives are written: the batch's sync then waits little.
+        if (filled && durability == Durability::batched) (void)::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
         if (filled && ::close(fd.release()) != 0)
             filled = Error{temp.string() + ": cannot be written: " + std::strerror(errno)};
         if (!filled) {
@@ -286,21 +316,13 @@ Result<fs::path> ZipWriter::prepareNew(const fs::path& target, std::vector<ZipWr
             return filled.error();
         }
     }
-    const Status checked = verify(temp, members);
+    const Status checked = verify(temp, members, stop);
     if (!checked) {
         fs::remove(temp, ec);
         return checked.error();
     }
     if (durability == Durability::now) syncPath(temp, O_RDONLY);
     return temp;
-}
-
-Status ZipWriter::syncFileSystem(const fs::path& folder) {
-    const FileHandle fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    // syncfs also reports the file system's write errors of the data it had still to write.
-    if (!fd.valid() || ::syncfs(fd.get()) != 0)
-        return Error{folder.string() + ": what was written cannot be made durable: " + std::strerror(errno)};
-    return success();
 }
 
 Result<RebuildOutcome> ZipWriter::writeNew(const fs::path& target, std::vector<ZipWriterMember> members,
@@ -327,9 +349,10 @@ void ZipWriter::sweepFolder(const fs::path& folder) {
     sweepTemporariesIn(folder, kSpillMark);
 }
 
-Status ZipWriter::rewrite(const fs::path& archive, std::vector<ZipWriterMember> members, CopiedData copied) {
+Status ZipWriter::rewrite(const fs::path& archive, std::vector<ZipWriterMember> members, CopiedData copied,
+                          const std::atomic<bool>* stop) {
     if (members.empty()) return Error{archive.string() + ": an archive with nothing left in it is removed, not rewritten"};
-    auto temp = prepareNew(archive, std::move(members), Durability::now, Sweep::target, copied);
+    auto temp = prepareNew(archive, std::move(members), Durability::now, Sweep::target, copied, stop);
     if (!temp) return temp.error();
     if (std::rename(temp->c_str(), archive.c_str()) != 0) {
         const Error e{archive.string() + ": cannot be replaced: " + std::strerror(errno)};

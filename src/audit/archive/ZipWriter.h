@@ -3,7 +3,9 @@
 
 #include "core/Result.h"
 
+#include <atomic>
 #include <cstdint>
+#include <string_view>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -36,9 +38,16 @@ struct ZipWriterMember {
 enum class RebuildOutcome { written, clash };
 
 /**
+ * What the error of a write that the stop flag ended says after the target's name: its
+ * temporary is gone, and whatever it was to replace stays as it was. The writes that take a
+ * stop flag look at it between chunks of a member's bytes and while reading the archive back.
+ */
+inline constexpr std::string_view kWritingStopped = "writing stopped on request";
+
+/**
  * When a new archive is made durable: before it is moved to its name (`now`), or together
- * with others by one syncFileSystem() that its caller makes before any original it replaces
- * is removed (`batched`). A kill leaves the same files either way; a power cut before the
+ * with others by a sync that its caller makes before any original it replaces is removed
+ * (`batched`: its writeback is started as it is written, and the caller syncs it later). A kill leaves the same files either way; a power cut before the
  * batch's sync may leave a batched archive unreadable, but never without its original.
  */
 enum class Durability { now, batched };
@@ -83,7 +92,8 @@ public:
      * prepare archives for different targets at once.
      */
     static Result<std::filesystem::path> prepareNew(const std::filesystem::path& target, std::vector<ZipWriterMember> members,
-                                                    Durability durability, Sweep sweep, CopiedData copied = CopiedData::trusted);
+                                                    Durability durability, Sweep sweep, CopiedData copied = CopiedData::trusted,
+                                                    const std::atomic<bool>* stop = nullptr);
     /** The second half: moves a prepared archive to `target`; an existing file there is a clash, and the temporary goes. */
     static Result<RebuildOutcome> placeNew(const std::filesystem::path& temp, const std::filesystem::path& target,
                                            Durability durability);
@@ -94,16 +104,13 @@ public:
      * archive that gave some of its members away: the caller has those safe in their new archives.
      */
     static Status rewrite(const std::filesystem::path& archive, std::vector<ZipWriterMember> members,
-                          CopiedData copied = CopiedData::trusted);
+                          CopiedData copied = CopiedData::trusted, const std::atomic<bool>* stop = nullptr);
     /** Reads an archive in full and checks it holds exactly these members, in TorrentZip order. */
     static Status verify(const std::filesystem::path& archive, std::vector<ZipWriterMember> members);
+    /** As verify(), ended part way with an error once `stop` is set. */
+    static Status verify(const std::filesystem::path& archive, std::vector<ZipWriterMember> members, const std::atomic<bool>* stop);
     /** True for the hidden name of an archive being written ("." NAME ".swtmp-" ...) or of a member spilled for it. */
     static bool isTemporaryName(const std::filesystem::path& file);
-    /**
-     * Makes everything written on the file system that holds `folder` durable: the data of the
-     * archives written `batched` and the names they were moved to. An error names the folder.
-     */
-    static Status syncFileSystem(const std::filesystem::path& folder);
     /**
      * The target whose name the temporaries of `target` carry: the target itself, or for a
      * long name its first 160 bytes, so that a temporary's name is never longer than the

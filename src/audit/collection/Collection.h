@@ -91,8 +91,20 @@ public:
     /** Reads both files back in full; an error when they differ or one cannot be read. */
     virtual Status compare(const Location& a, const Location& b) const = 0;
     virtual Status remove(const Location& file) = 0;
-    /** Makes everything written on the file system holding `where` durable; the error names it. */
+    /**
+     * Makes durable what this collection wrote to be made durable later (new archives, files
+     * brought in or written out, and the folders their names went into), on `where`'s root and
+     * any other: each of those files and folders, not the whole file system. The error names
+     * what could not be made durable.
+     */
     virtual Status sync(const Location& where) = 0;
+    /** Makes the file's data and its name in its folder durable. */
+    virtual Status syncFile(const Location& file) = 0;
+    /**
+     * Reads a dump back in full: the loose file of that size and CRC32, or a member of that size
+     * and CRC32 of the zip `file`. An error names what is not there or differs.
+     */
+    virtual Status holdsDump(const Location& file, std::uint64_t size, std::uint32_t crc) const = 0;
     /** Removes what killed runs left of their archives being written in the folder of `where`. */
     virtual void sweepTemporaries(const Location& where) = 0;
     /**

@@ -56,6 +56,20 @@ Status writeAll(int fd, std::string_view bytes, const fs::path& file) {
 
 constexpr std::size_t kMaxRecordBytes = 1 << 16;
 
+/** Starts writing the file's data to the disk, without waiting: the batch's sync then finds most of it written. */
+void startWriteback(const fs::path& file) {
+    const FileHandle fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (fd.valid()) (void)::sync_file_range(fd.get(), 0, 0, SYNC_FILE_RANGE_WRITE);
+}
+
+/** fdatasync of a file, or fsync of a folder; the error names it. */
+Status syncOne(const fs::path& path, bool folder) {
+    const FileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | (folder ? O_DIRECTORY : O_NOFOLLOW)));
+    if (!fd.valid() || (folder ? ::fsync(fd.get()) : ::fdatasync(fd.get())) != 0)
+        return Error{path.string() + ": what was written cannot be made durable: " + std::strerror(errno)};
+    return success();
+}
+
 }  // namespace
 
 namespace {
@@ -211,7 +225,39 @@ bool DiskCollection::namesSameFile(const Location& file, const Location& name) c
 MoveResult DiskCollection::move(const Location& from, const Location& to) { return moveNoReplace(from.path(), to.path(), false); }
 
 MoveResult DiskCollection::copy(const Location& from, const Location& to, Durability durability) {
-    return copyNoReplace(from.path(), to.path(), durability == Durability::now);
+    MoveResult result = copyNoReplace(from.path(), to.path(), durability == Durability::now);
+    if (result.outcome == MoveOutcome::moved && durability == Durability::batched) {
+        startWriteback(to.path());
+        pending(to);
+    }
+    return result;
+}
+
+namespace {
+
+/** The folders whose entries lead to `file`, deepest first: each folder on the way below its root, and the root. */
+std::vector<fs::path> foldersOnTheWay(const Location& file) {
+    std::vector<fs::path> folders;
+    for (fs::path folder = file.rel.parent_path(); !folder.empty(); folder = folder.parent_path()) folders.push_back(file.root / folder);
+    folders.push_back(file.root);
+    return folders;
+}
+
+/** The folder holding the root, which the run may have made too: synced where it can be read, else left. */
+void syncOuterFolder(const Location& file) {
+    const fs::path outer = file.root.parent_path();
+    if (outer.empty() || outer == file.root) return;
+    const FileHandle fd(::open(outer.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.valid()) (void)::fsync(fd.get());
+}
+
+}  // namespace
+
+void DiskCollection::pending(const Location& file) {
+    const std::lock_guard lock(m_pendingLock);
+    m_pendingFiles.push_back(file.path());
+    for (fs::path& folder : foldersOnTheWay(file)) m_pendingFolders.insert(std::move(folder));
+    m_pendingRoots.insert(file.root);
 }
 
 namespace {
@@ -232,7 +278,10 @@ MoveResult DiskCollection::hardLink(const Location& from, const Location& to) {
     fs::create_directories(to.path().parent_path(), ec);
     if (ec) return MoveResult{MoveOutcome::failed, "cannot create " + to.path().parent_path().string() + ": " + ec.message()};
     // link() never replaces a file: a taken name fails with EEXIST.
-    if (::link(from.path().c_str(), to.path().c_str()) == 0) return MoveResult{MoveOutcome::moved, {}};
+    if (::link(from.path().c_str(), to.path().c_str()) == 0) {
+        pending(to);
+        return MoveResult{MoveOutcome::moved, {}};
+    }
     return linkFailure(errno);
 }
 
@@ -253,6 +302,7 @@ MoveResult DiskCollection::clone(const Location& from, const Location& to) {
     }
     if (result.outcome == MoveOutcome::moved) result = moveNoReplace(temp, to.path());
     if (result.outcome != MoveOutcome::moved) fs::remove(temp, ec);
+    else pending(to);
     return result;
 }
 
@@ -277,12 +327,20 @@ MoveResult DiskCollection::extract(const Location& zip, std::uint64_t index, std
         std::uint64_t got = 0;
         uLong sum = ::crc32(0, nullptr, 0);
         Status sunk = success();
-        const Status read = archive->read(*member, [&](std::span<const std::uint8_t> bytes) {
-            if (!sunk) return;
-            got += bytes.size();
-            sum = ::crc32_z(sum, bytes.data(), bytes.size());
-            sunk = writeAll(fd.get(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), temp);
-        });
+        // Left part way once the run is to stop: the temporary goes, the zip keeps its member.
+        struct Stopped {};
+        Status read = success();
+        try {
+            read = archive->read(*member, [&](std::span<const std::uint8_t> bytes) {
+                if (m_stop && m_stop->load(std::memory_order_relaxed)) throw Stopped{};
+                if (!sunk) return;
+                got += bytes.size();
+                sum = ::crc32_z(sum, bytes.data(), bytes.size());
+                sunk = writeAll(fd.get(), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), temp);
+            });
+        } catch (const Stopped&) {
+            read = Error{to.path().string() + ": " + std::string(kWritingStopped)};
+        }
         written = !read ? read : sunk;
         if (written && (got != size || sum != crc)) written = Error{temp.string() + ": holds other bytes than " + member->name};
         if (written && ::fsync(fd.get()) != 0) written = Error{temp.string() + ": cannot be made durable: " + std::strerror(errno)};
@@ -290,6 +348,7 @@ MoveResult DiskCollection::extract(const Location& zip, std::uint64_t index, std
     }
     MoveResult result = written ? moveNoReplace(temp, to.path()) : failed(written.error().message);
     if (result.outcome != MoveOutcome::moved) fs::remove(temp, ec);
+    else pending(to);  // its data is durable; its name is, with the batch
     return result;
 }
 
@@ -302,16 +361,70 @@ Status DiskCollection::remove(const Location& file) {
     return success();
 }
 
-Status DiskCollection::sync(const Location& where) { return ZipWriter::syncFileSystem(existingFolder(where.path())); }
+Status DiskCollection::sync(const Location& /*where*/) {
+    // Every file first, then the folders: a name is made durable only with data behind it.
+    const std::lock_guard lock(m_pendingLock);
+    Status result = success();
+    for (const fs::path& file : m_pendingFiles)
+        if (Status one = syncOne(file, false); !one && result) result = std::move(one);
+    // The deepest folders first, so that a folder made for the batch is in its parent when that is synced.
+    for (auto folder = m_pendingFolders.rbegin(); folder != m_pendingFolders.rend(); ++folder)
+        if (Status one = syncOne(*folder, true); !one && result) result = std::move(one);
+    for (const fs::path& root : m_pendingRoots) syncOuterFolder(Location{root, {}});
+    m_pendingFiles.clear();
+    m_pendingFolders.clear();
+    m_pendingRoots.clear();
+    return result;
+}
+
+Status DiskCollection::syncFile(const Location& file) {
+    if (Status data = syncOne(file.path(), false); !data) return data;
+    for (const fs::path& folder : foldersOnTheWay(file))
+        if (Status name = syncOne(folder, true); !name) return name;
+    syncOuterFolder(file);
+    return success();
+}
+
+Status DiskCollection::holdsDump(const Location& file, std::uint64_t size, std::uint32_t crc) const {
+    const fs::path path = file.path();
+    if (isZipName(file.rel)) {
+        auto zip = ZipArchive::open(path);
+        if (!zip) return zip.error();
+        for (const ZipMember& m : zip->members()) {
+            if (m.size != size || m.crc != crc) continue;
+            // The reader fails on bytes whose CRC32 is not the entry's.
+            std::uint64_t got = 0;
+            if (zip->read(m, [&](std::span<const std::uint8_t> bytes) { got += bytes.size(); }) && got == size) return success();
+        }
+        return Error{path.string() + ": holds no readable member of that size and CRC32"};
+    }
+    const FileHandle fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    if (!fd.valid()) return Error{path.string() + ": cannot be read: " + std::strerror(errno)};
+    std::array<std::uint8_t, 1 << 16> buffer{};
+    std::uint64_t got = 0;
+    uLong sum = ::crc32(0, nullptr, 0);
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return Error{path.string() + ": cannot be read: " + std::strerror(errno)};
+        if (n == 0) break;
+        got += static_cast<std::uint64_t>(n);
+        sum = ::crc32_z(sum, buffer.data(), static_cast<std::size_t>(n));
+    }
+    if (got != size || sum != crc) return Error{path.string() + ": holds other bytes"};
+    return success();
+}
 
 void DiskCollection::sweepTemporaries(const Location& where) { ZipWriter::sweepFolder(where.path()); }
 
 Result<fs::path> DiskCollection::prepareArchive(const Location& target, std::vector<ZipWriterMember> members) {
-    return ZipWriter::prepareNew(target.path(), std::move(members), Durability::batched, Sweep::folderSwept, m_copied);
+    return ZipWriter::prepareNew(target.path(), std::move(members), Durability::batched, Sweep::folderSwept, m_copied, m_stop);
 }
 
 Result<RebuildOutcome> DiskCollection::placeArchive(const fs::path& temp, const Location& target) {
-    return ZipWriter::placeNew(temp, target.path(), Durability::batched);
+    auto placed = ZipWriter::placeNew(temp, target.path(), Durability::batched);
+    if (placed && *placed == RebuildOutcome::written) pending(target);
+    return placed;
 }
 
 void DiskCollection::discardArchive(const fs::path& temp) {
@@ -320,7 +433,7 @@ void DiskCollection::discardArchive(const fs::path& temp) {
 }
 
 Status DiskCollection::rewriteArchive(const Location& archive, std::vector<ZipWriterMember> members) {
-    return ZipWriter::rewrite(archive.path(), std::move(members), m_copied);
+    return ZipWriter::rewrite(archive.path(), std::move(members), m_copied, m_stop);
 }
 
 Result<Location> DiskCollection::recordMove(const Location& from, const Location& to) {

@@ -213,7 +213,9 @@ DumpDigest DumpHasher::finish() {
     return digest;
 }
 
-Result<DumpDigest> digestFile(const fs::path& file, const DigestRequest& request) {
+Error readingStopped(const fs::path& file) { return Error{file.string() + ": reading stopped on request"}; }
+
+Result<DumpDigest> digestFile(const fs::path& file, const DigestRequest& request, const std::atomic<bool>* stop) {
     const FileHandle fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
     if (fd.get() < 0) return openError(file);
     ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -225,6 +227,7 @@ Result<DumpDigest> digestFile(const fs::path& file, const DigestRequest& request
         const ssize_t n = readFull(fd.get(), buffer.data(), buffer.size());
         if (n < 0) return openError(file, "cannot read");
         if (n == 0) break;
+        if (stop && stop->load(std::memory_order_relaxed)) return readingStopped(file);
         hasher.update(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
     }
     return hasher.finish();

@@ -4,6 +4,7 @@
 #include "core/Result.h"
 #include "dat/Digests.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -107,8 +108,12 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-/** The DumpDigest of a file, read once. Errors name the file. */
-Result<DumpDigest> digestFile(const std::filesystem::path& file, const DigestRequest& request);
+/** The DumpDigest of a file, read once. Errors name the file; once `stop` is set the reading ends with readingStopped(). */
+Result<DumpDigest> digestFile(const std::filesystem::path& file, const DigestRequest& request,
+                              const std::atomic<bool>* stop = nullptr);
+
+/** The error of a file whose reading the stop flag ended. */
+Error readingStopped(const std::filesystem::path& file);
 
 /** An incremental SHA-1. */
 class Sha1 {

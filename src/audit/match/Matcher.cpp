@@ -198,9 +198,9 @@ void keepAll(CachedFile& cached, const std::string& member, std::span<const Dige
 
 /** The digests of a file for the requests, from the cache when it has them, else read once and kept there. */
 Result<std::vector<DumpDigest>> cachedDigestFile(const fs::path& path, std::span<const DigestRequest> requests,
-                                                 CachedFile& cached) {
+                                                 CachedFile& cached, const std::atomic<bool>* stop) {
     if (auto kept = findAll(cached, {}, requests)) return std::move(*kept);
-    auto digests = digestFileOnce(path, requests);
+    auto digests = digestFileOnce(path, requests, stop);
     if (digests) keepAll(cached, {}, requests, *digests);
     return digests;
 }
@@ -208,13 +208,15 @@ Result<std::vector<DumpDigest>> cachedDigestFile(const fs::path& path, std::span
 void matchLoose(std::span<const MatchTarget> targets, const fs::path& path, const std::string& shown, CachedFile& cached,
                 std::vector<FileMatch>& matches) {
     std::uint64_t size = matches.front().file.file.size;
+    // A big file is left unread part way once the run is to stop.
+    const std::atomic<bool>* stop = targets.front().options.stop;
     SharedRequest request(requestsForSize(targets, size));
-    auto digests = cachedDigestFile(path, request.passes(), cached);
+    auto digests = cachedDigestFile(path, request.passes(), cached, stop);
     if (digests && digests->front().whole.size != size) {
         // Changed since it was listed: read again for the size it has now.
         size = digests->front().whole.size;
         request = SharedRequest(requestsForSize(targets, size));
-        digests = cachedDigestFile(path, request.passes(), cached);
+        digests = cachedDigestFile(path, request.passes(), cached, stop);
     }
     if (!digests) {
         for (FileMatch& match : matches) match.file.problem = digests.error().message;
@@ -238,7 +240,7 @@ void matchLoose(std::span<const MatchTarget> targets, const fs::path& path, cons
     }
     const SharedRequest second(std::move(withHeaders));
     if (second.any()) {
-        auto prefixed = cachedDigestFile(path, second.passes(), cached);
+        auto prefixed = cachedDigestFile(path, second.passes(), cached, stop);
         for (std::size_t t = 0; t < targets.size(); ++t) {
             if (!second.own(t)) continue;
             if (!prefixed) {
@@ -348,7 +350,18 @@ Status matchArchive(std::span<const MatchTarget> targets, ArchiveReader& archive
         std::vector<std::unique_ptr<DumpHasher>> hashers;
         SharedRequest request;
         std::string key;
-        const Status read = archive.read(
+        // A big member is left part way once the run is to stop: its reading ends by throwing
+        // through the reader's own loop, and nothing of it is kept.
+        struct Stopped {};
+        const std::atomic<bool>* stop = targets.front().options.stop;
+        const auto readAll = [&](const auto& begin, const auto& end) -> Status {
+            try {
+                return archive.read(begin, end);
+            } catch (const Stopped&) {
+                return readingStopped(shown);
+            }
+        };
+        const Status read = readAll(
             [&](const ArchiveEntry& entry) -> ChunkSink {
                 if (!archive.listsAhead()) members.push_back(Member{entry, base, {}, entry.index});
                 request = base;
@@ -374,6 +387,7 @@ Status matchArchive(std::span<const MatchTarget> targets, ArchiveReader& archive
                 hashers.clear();
                 for (const DigestRequest& pass : request.passes()) hashers.push_back(std::make_unique<DumpHasher>(pass, entry.size));
                 return [&](std::span<const std::uint8_t> bytes) {
+                    if (stop && stop->load(std::memory_order_relaxed)) throw Stopped{};
                     for (auto& hasher : hashers) hasher->update(bytes);
                 };
             },
@@ -715,6 +729,12 @@ std::vector<Audit> matchCollections(std::span<const MatchTarget> targets, const 
                 continue;
             }
             matches[i] = matchFile(targets, files[i]);
+            if (stop && stop->load()) {
+                // Perhaps left part way: not counted as read, and no match of it is kept.
+                matches[i].clear();
+                ++abandoned;
+                continue;
+            }
             bytes += files[i].size;
             ++done;
         }

@@ -97,9 +97,10 @@ std::optional<DumpDigest> SharedRequest::shareOf(std::size_t i, std::span<const 
     return digest;
 }
 
-Result<std::vector<DumpDigest>> digestFileOnce(const fs::path& file, std::span<const DigestRequest> requests) {
+Result<std::vector<DumpDigest>> digestFileOnce(const fs::path& file, std::span<const DigestRequest> requests,
+                                               const std::atomic<bool>* stop) {
     if (requests.size() == 1) {
-        auto digest = digestFile(file, requests.front());
+        auto digest = digestFile(file, requests.front(), stop);
         if (!digest) return digest.error();
         return std::vector<DumpDigest>{std::move(*digest)};
     }
@@ -116,6 +117,7 @@ Result<std::vector<DumpDigest>> digestFileOnce(const fs::path& file, std::span<c
         const ssize_t n = readFull(fd.get(), buffer.data(), buffer.size());
         if (n < 0) return openError(file, "cannot read");
         if (n == 0) break;
+        if (stop && stop->load(std::memory_order_relaxed)) return readingStopped(file);
         for (auto& hasher : hashers) hasher->update(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(n)));
     }
     std::vector<DumpDigest> digests;

@@ -45,7 +45,8 @@ private:
     std::vector<std::size_t> m_headerPass;
 };
 
-/** The digests of a file for each request, from one read of it; errors as digestFile's. */
-Result<std::vector<DumpDigest>> digestFileOnce(const std::filesystem::path& file, std::span<const DigestRequest> requests);
+/** The digests of a file for each request, from one read of it; errors and the stop as digestFile's. */
+Result<std::vector<DumpDigest>> digestFileOnce(const std::filesystem::path& file, std::span<const DigestRequest> requests,
+                                               const std::atomic<bool>* stop = nullptr);
 
 }  // namespace sw::audit

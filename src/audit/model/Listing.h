@@ -29,6 +29,8 @@ struct CollectionListing {
     std::vector<std::string> problems;
     /** The records of moves between file systems that a killed run left unfinished, found beside their targets. */
     std::vector<Location> unfinishedMoves;
+    /** The folders (the root too) that hold temporaries of runs (isRunTemporaryName), for the sweep; each once. */
+    std::vector<Location> temporaryFolders;
 };
 
 }  // namespace sw::audit

@@ -20,4 +20,14 @@ inline bool isMoveRecordName(const std::filesystem::path& file) {
     return name.starts_with('.') && name.find(kMoveRecordMark) != std::string::npos;
 }
 
+/**
+ * True for the hidden name of a temporary file of a run: an archive or a copy being written
+ * (".NAME.swtmp-" + the writer's id, start time and a random part) or a member spilled for an
+ * archive (".swspill-"). The sweep removes those whose writer is gone.
+ */
+inline bool isRunTemporaryName(const std::filesystem::path& file) {
+    const std::string name = file.filename().string();
+    return name.starts_with('.') && (name.find(".swtmp-") != std::string::npos || name.find(".swspill-") != std::string::npos);
+}
+
 }  // namespace sw::audit

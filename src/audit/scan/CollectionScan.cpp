@@ -47,6 +47,8 @@ void walk(const fs::path& root, const fs::path& rel, bool recursive, const ScanR
         if (name.front() == '.') {
             if (isMoveRecordName(name) && entry.is_regular_file(sec) && !entry.is_symlink(sec))
                 out.unfinishedMoves.push_back(Location{root, entryRel});
+            if (isRunTemporaryName(name) && (out.temporaryFolders.empty() || out.temporaryFolders.back().rel != rel))
+                out.temporaryFolders.push_back(Location{root, rel});
             continue;
         }
         if (entry.is_directory(sec)) {
