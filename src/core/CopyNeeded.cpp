@@ -133,7 +133,8 @@ int copyNoReplace(const fs::path& source, const fs::path& dest) {
 
 }  // namespace
 
-CopyReport copyneeded(const std::vector<std::string>& names, const CopyOptions& options, const Progress& progress) {
+CopyReport copyneeded(const std::vector<std::string>& names, const CopyOptions& options, const Progress& progress,
+                      const std::atomic<bool>* stop) {
     CopyReport report;
     std::vector<std::string>& log = report.log;
     std::vector<std::pair<fs::path, fs::path>> copies;
@@ -172,8 +173,14 @@ CopyReport copyneeded(const std::vector<std::string>& names, const CopyOptions& 
     // Once for the whole destination, not once per file: what killed copies left there goes.
     if (!copies.empty()) sweepTemporariesIn(options.to, kPartKind);
     ProgressThrottle ticks(progress, copies.size());
+    report.found = copies.size();
     for (const auto& [source, dest] : copies) {
+        if (stop && stop->load()) {
+            report.stopped = true;
+            break;
+        }
         const int err = copyNoReplace(source, dest);
+        if (err == 0) ++report.copied;
         if (err == EEXIST) {
             log.push_back(std::string(kAlreadyExist) + dest.string());
         } else if (err != 0) {
@@ -181,6 +188,11 @@ CopyReport copyneeded(const std::vector<std::string>& names, const CopyOptions& 
             ++report.failed;
         }
         ticks.step();
+    }
+    if (report.stopped) {
+        log.push_back(std::string(kStoppedOnRequest) + groupedCount(report.copied) + " of " + groupedCount(report.found) +
+                      " files copied, the others were not.");
+        return report;
     }
     ticks.finish();
     if (log.empty()) log.emplace_back(kNoError);

@@ -5,6 +5,7 @@
 #include "FileNames.h"
 #include "Progress.h"
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@ inline constexpr std::string_view kAlreadyExist = "Already exist in destination 
 inline constexpr std::string_view kUnsafeName = "Not copied, the name is not a plain file name : ";
 inline constexpr std::string_view kCopyFailed = "Couldn't copy to ";
 inline constexpr std::string_view kNoError = "No error";
+inline constexpr std::string_view kStoppedOnRequest = "Stopped on request: ";
 
 /** Where the files come from and go to, and how the collection is arranged. */
 struct CopyOptions {
@@ -34,6 +36,11 @@ struct CopyOptions {
 struct CopyReport {
     std::vector<std::string> log;
     std::size_t failed = 0;
+    /** Files found to copy, and of them those copied before the end or a stop. */
+    std::size_t found = 0;
+    std::size_t copied = 0;
+    /** Stopped on request before every file was copied. */
+    bool stopped = false;
 };
 
 /**
@@ -50,7 +57,12 @@ struct CopyReport {
  * in destination directory : " and the destination when something lies there, else
  * "Couldn't copy to " the destination, " : " and the system's reason; "No error" alone when
  * everything was copied. `progress` counts the copies.
+ *
+ * `stop`, when given and set, ends the copy between two files: each file is whole under its
+ * name or not there at all, and the log's last line tells how many were copied ("Stopped on
+ * request: ...") in place of "No error".
  */
-CopyReport copyneeded(const std::vector<std::string>& names, const CopyOptions& options, const Progress& progress = {});
+CopyReport copyneeded(const std::vector<std::string>& names, const CopyOptions& options, const Progress& progress = {},
+                      const std::atomic<bool>* stop = nullptr);
 
 }  // namespace sw

@@ -28,4 +28,10 @@ void ProgressThrottle::finish() {
     if (m_progress) m_progress(m_done, m_total);
 }
 
+std::string groupedCount(std::uint64_t count) {
+    std::string digits = std::to_string(count);
+    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, 1, ',');
+    return digits;
+}
+
 }  // namespace sw

@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <string>
 
 namespace sw {
 
@@ -14,6 +16,9 @@ namespace sw {
  * An empty function is allowed.
  */
 using Progress = std::function<void(std::size_t done, std::size_t total)>;
+
+/** A count with its thousands grouped by commas, as a window shows it: "2,916". */
+std::string groupedCount(std::uint64_t count);
 
 /** Calls a Progress at most about every total/256 steps, and always at the end. */
 class ProgressThrottle {

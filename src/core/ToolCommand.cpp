@@ -3,6 +3,7 @@
 
 #include "LineReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstdio>
@@ -117,6 +118,56 @@ ToolCommand wrappedInTerminal(ToolCommand command, const fs::path& wrapper, cons
     if (!command.inTerminal || command.arguments.empty() || command.arguments.front() != "-e") return command;
     command.arguments.insert(command.arguments.begin() + 1, {wrapper.string(), statusFile.string()});
     return command;
+}
+
+fs::path terminalSummaryFile(const fs::path& statusFile) { return fs::path(statusFile.string() + ".summary"); }
+
+fs::path terminalProgressPipe(const fs::path& statusFile) { return fs::path(statusFile.string() + ".progress"); }
+
+std::string lastShownLine(std::string_view output) {
+    std::string last;
+    std::string line;
+    // Shown text of the line so far: a CR starts it over, a character after it overwrites.
+    std::size_t column = 0;
+    auto endLine = [&] {
+        while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.pop_back();
+        if (line.find_first_not_of(" \t") != std::string::npos) last = line;
+        line.clear();
+        column = 0;
+    };
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        const char c = output[i];
+        if (c == '\n') {
+            endLine();
+        } else if (c == '\r') {
+            column = 0;
+        } else if (c == '\x1b') {
+            // CSI "ESC [ ... final" and OSC "ESC ] ... BEL or ESC \\" show nothing; any other is ESC and one character.
+            if (i + 1 < output.size() && output[i + 1] == '[') {
+                i += 2;
+                while (i < output.size() && !(output[i] >= 0x40 && output[i] <= 0x7e)) ++i;
+                // "ESC [ K" and "ESC [ 2 K" clear the line from the cursor on.
+                if (i < output.size() && output[i] == 'K') line.resize(std::min(line.size(), column));
+            } else if (i + 1 < output.size() && output[i + 1] == ']') {
+                for (i += 2; i < output.size() && output[i] != '\a'; ++i)
+                    if (output[i] == '\x1b' && i + 1 < output.size() && output[i + 1] == '\\') {
+                        ++i;
+                        break;
+                    }
+            } else {
+                ++i;
+            }
+        } else if (c == '\t' || static_cast<unsigned char>(c) >= 0x20) {
+            if (c == '\x7f') continue;
+            if (column < line.size())
+                line[column] = c;
+            else
+                line.push_back(c);
+            ++column;
+        }
+    }
+    endLine();
+    return last;
 }
 
 }  // namespace sw

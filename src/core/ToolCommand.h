@@ -69,6 +69,23 @@ std::string terminalStatusText(const TerminalStatus& status);
 std::optional<TerminalStatus> parseTerminalStatus(std::string_view text);
 
 /**
+ * Beside the status file: the last line the tool showed in the terminal (its summary), which
+ * the wrapper writes before the tool's end status.
+ */
+std::filesystem::path terminalSummaryFile(const std::filesystem::path& statusFile);
+/**
+ * Beside the status file: a named pipe the window may make for the tool's progress stream; the
+ * wrapper hands it to the tool as the descriptor kProgressFdVariable names.
+ */
+std::filesystem::path terminalProgressPipe(const std::filesystem::path& statusFile);
+/**
+ * The last line a terminal shows of this output: lines end at LF, a CR returns to the line's
+ * start (what follows overwrites it, as a progress line does), escape sequences and other
+ * control characters show nothing, and blank lines do not count. Empty when nothing shows.
+ */
+std::string lastShownLine(std::string_view output);
+
+/**
  * A command that runs in a terminal ("TERMINAL -e PROGRAM ARGS...") with the wrapper in
  * between: "TERMINAL -e WRAPPER STATUSFILE PROGRAM ARGS...". Others come back as they are.
  */

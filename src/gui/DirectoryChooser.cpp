@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "DirectoryChooser.h"
 
+#include "ChoiceOnClose.h"
+
 #include "PlainIconProvider.h"
 
 #include <QComboBox>
@@ -71,6 +73,8 @@ DirectoryChooser::DirectoryChooser(const char* volumeName, const char* treeName,
     layout->addWidget(m_volumes);
     layout->addWidget(m_tree, 1);
 
+    // A volume is chosen when its list closes on it: each one passed over would be read.
+    chooseOnlyWhenTheListCloses(m_volumes);
     connect(m_volumes, &QComboBox::activated, this, [this](int index) {
         if (volumeChosen) volumeChosen(m_volumes->itemData(index).toString().toStdString());
     });

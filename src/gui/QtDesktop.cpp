@@ -32,6 +32,7 @@
 #include <optional>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace sw {
@@ -85,9 +86,19 @@ struct ProgressReader {
 struct TerminalWatch {
     QTemporaryDir dir;
     QString statusFile;
+    /** The tool's last line in the terminal, which the wrapper leaves before its end status. */
+    QString summaryFile;
     std::shared_ptr<bool> done;
     /** When the terminal ended with no word from the wrapper yet. */
     std::optional<std::chrono::steady_clock::time_point> terminalEnded;
+
+    /** The wrapper's process while the tool runs: the one Cancel asks to stop it. */
+    std::optional<pid_t> wrapper() const {
+        QFile file(statusFile);
+        const auto status = file.open(QIODevice::ReadOnly) ? parseTerminalStatus(file.readAll().toStdString()) : std::nullopt;
+        if (!status || status->state != TerminalStatus::State::running || status->value <= 0) return std::nullopt;
+        return static_cast<pid_t>(status->value);
+    }
 
     /** True when the run has ended (and `finish` was called). */
     template <class Finish>
@@ -96,7 +107,9 @@ struct TerminalWatch {
         const auto status = file.open(QIODevice::ReadOnly) ? parseTerminalStatus(file.readAll().toStdString()) : std::nullopt;
         using State = TerminalStatus::State;
         if (status && status->state == State::exited) {
-            finish(ToolOutcome{true, {}, static_cast<int>(status->value), false, {}});
+            ToolOutcome outcome{true, {}, static_cast<int>(status->value), false, {}};
+            if (QFile summary(summaryFile); summary.open(QIODevice::ReadOnly)) outcome.output = summary.read(4096).toStdString();
+            finish(outcome);
             return true;
         }
         if (status && status->state == State::signalled) {
@@ -258,6 +271,7 @@ void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path&
         terminal = std::make_shared<TerminalWatch>();
         if (terminal->dir.isValid()) {
             terminal->statusFile = terminal->dir.filePath(QStringLiteral("status"));
+            terminal->summaryFile = toQ(terminalSummaryFile(toPath(terminal->statusFile)));
             started = wrappedInTerminal(command, m_terminalWrapper, toPath(terminal->statusFile));
         } else {
             terminal.reset();
@@ -307,6 +321,13 @@ void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path&
             process->setChildProcessModifier([writeEnd] { ::fcntl(writeEnd, F_SETFD, 0); });
             progress->notifier = new QSocketNotifier(progress->fd, QSocketNotifier::Read, process);
         }
+    } else if (terminal) {
+        // No descriptor passes through a terminal: the wrapper opens a named pipe for the tool.
+        const std::filesystem::path pipe = terminalProgressPipe(toPath(terminal->statusFile));
+        if (::mkfifo(pipe.c_str(), 0600) == 0) {
+            progress->fd = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (progress->fd >= 0) progress->notifier = new QSocketNotifier(progress->fd, QSocketNotifier::Read, process);
+        }
     }
     QPointer<Tanimation> busy = m_busy;
     if (progress->notifier)
@@ -325,7 +346,8 @@ void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path&
                                      .string();
     QMetaObject::Connection cancel;
     if (m_busy)
-        cancel = QObject::connect(m_busy, &Tanimation::cancelRequested, process, [process, progress, busy, stopRequested, name] {
+        cancel = QObject::connect(m_busy, &Tanimation::cancelRequested, process, [process, progress, busy, stopRequested, name,
+                                                                                  terminal] {
             if (!progress->reported) {
                 const auto answer = QMessageBox::warning(
                     busy, QApplication::applicationName(),
@@ -333,7 +355,16 @@ void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path&
                                           "steps: stopping it now may leave its work half done.\n\nStop it anyway?"),
                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
                 if (answer != QMessageBox::Yes || process->state() == QProcess::NotRunning) return;
-                QTimer::singleShot(5000, process, [process] { process->kill(); });
+                if (!terminal) QTimer::singleShot(5000, process, [process] { process->kill(); });
+            }
+            if (terminal) {
+                // The terminal is not the tool: the wrapper passes the request on to it.
+                const auto wrapper = terminal->wrapper();
+                if (!wrapper) return;  // not started yet, or ended already
+                *stopRequested = true;
+                ::kill(*wrapper, SIGTERM);
+                if (busy) busy->setStopping(QStringLiteral("Stopping after the step under way..."));
+                return;
             }
             *stopRequested = true;
             process->terminate();
@@ -385,7 +416,8 @@ void QtDesktop::runTool(const ToolCommand& command, const std::filesystem::path&
     QObject::connect(process, &QProcess::errorOccurred, process, [process, finish](QProcess::ProcessError error) {
         if (error == QProcess::FailedToStart) finish(ToolOutcome{false, process->errorString().toStdString(), 0, false, {}});
     });
-    if (m_busy) m_busy->start(displayText(caption), !command.inTerminal);
+    // In a terminal without the wrapper there is no tool to ask to stop, only the terminal.
+    if (m_busy) m_busy->start(displayText(caption), !command.inTerminal || terminal != nullptr);
     process->start();
     if (writeEnd >= 0) ::close(writeEnd);
 }

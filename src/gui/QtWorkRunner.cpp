@@ -85,7 +85,9 @@ bool QtWorkRunner::eventFilter(QObject* watched, QEvent* event) {
     if (m_busy && isUserInput(event->type()) && watched->isWidgetType() &&
         (!m_takesInput || event->type() == QEvent::Close)) {
         auto* widget = static_cast<QWidget*>(watched);
-        if (widget == m_window || m_window->isAncestorOf(widget)) {
+        const bool stillTakes = m_stillTakes && event->type() != QEvent::Close &&
+                                (widget == m_stillTakes || m_stillTakes->isAncestorOf(widget));
+        if (!stillTakes && (widget == m_window || m_window->isAncestorOf(widget))) {
             event->ignore();
             return true;
         }
@@ -94,6 +96,8 @@ bool QtWorkRunner::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void showProgress(QProgressBar* bar, const ProgressBarState& state) {
+    bar->setTextVisible(!state.text.empty());
+    if (!state.text.empty()) bar->setFormat(QString::fromStdString(state.text).replace(QLatin1Char('%'), QStringLiteral("%%")));
     if (state.maximum == 0) {
         bar->setRange(0, 0);
         return;

@@ -35,6 +35,8 @@ public:
      * logic queues what arrives meanwhile takes it all and is only kept from closing.
      */
     void setTakesInput(bool takes) { m_takesInput = takes; }
+    /** A control of the window that takes input while work runs all the same: the work's Cancel. */
+    void setStillTakesInput(QWidget* control) { m_stillTakes = control; }
 
     /** Run on the window's thread after every progress report, and after the work's finish. */
     std::function<void()> onProgress;
@@ -51,6 +53,7 @@ private:
     LongWork m_work;
     bool m_busy = false;
     bool m_takesInput = false;
+    QWidget* m_stillTakes = nullptr;
 };
 
 /** Shows a progress bar's position; a maximum of 0 makes it a busy bar. Visibility is the caller's. */

@@ -53,6 +53,9 @@ ReportView::ReportView(const std::vector<std::string>* lines, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    // Read-only, never disabled: Tab reaches it, its text keeps the palette's text colour and
+    // its menu opens from the keyboard.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void ReportView::refresh() {
@@ -84,6 +87,19 @@ QString ReportView::selectedText() const {
 void ReportView::keyPressEvent(QKeyEvent* event) {
     if (event->matches(QKeySequence::Copy)) {
         QApplication::clipboard()->setText(selectedText());
+        event->accept();
+        return;
+    }
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (menuKey || shiftF10) {
+        // The menu opens under the current line, or at the pane's top left when none is current.
+        QPoint at = viewport()->rect().topLeft() + QPoint(8, 8);
+        if (const QModelIndex current = currentIndex(); current.isValid()) {
+            const QRect line = visualRect(current);
+            if (viewport()->rect().intersects(line)) at = QPoint(std::max(line.left(), 0) + 8, line.bottom());
+        }
+        emit customContextMenuRequested(at);
         event->accept();
         return;
     }

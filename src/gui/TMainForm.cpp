@@ -3,6 +3,7 @@
 
 #include "QtWorkRunner.h"
 
+#include "ChoiceOnClose.h"
 #include "DialogOwner.h"
 #include "DirectoryChooser.h"
 #include "GuiText.h"
@@ -190,6 +191,11 @@ void TMainForm::buildMenus() {
     auto* games = view->addAction(QStringLiteral("&Games of this System"));
     games->setObjectName(QStringLiteral("Games1"));
     connect(games, &QAction::triggered, this, [this] { showGames(m_logic.ComboBox1); });
+    // The preview's keyboard way: the button beside Start Procedure has no letter left to take.
+    auto* preview = view->addAction(QStringLiteral("&Preview of Start Procedure\u2026"));
+    preview->setObjectName(QStringLiteral("PreviewItem1"));
+    connect(preview, &QAction::triggered, this, [this] { handle([this] { m_logic.Preview1Click(); }, true); });
+    m_binder.bind(preview, l.Preview1, ControlBinder::enabled | ControlBinder::visible);
 
 
     QMenu* report = menuBar()->addMenu(qs(l.reportmenu.caption));
@@ -234,11 +240,14 @@ QWidget* TMainForm::buildLeftColumn() {
         m_system->addItem(QString::fromUtf8(row.displayname.data(), static_cast<qsizetype>(row.displayname.size())));
     m_system->setCurrentIndex(-1);
     chooseLabel->setBuddy(m_system);
+    // A system is chosen when its list closes on it (a click, Enter), never while the keys or
+    // the wheel pass over the closed selector: each one would run the choice and its dialogs.
+    chooseOnlyWhenTheListCloses(m_system);
     connect(m_system, &QComboBox::activated, this, [this](int index) { chooseSystem(index); });
     layout->addWidget(chooseLabel);
     layout->addWidget(m_system);
 
-    auto* dirLabel = new QLabel(QStringLiteral("&Directory to work on"), column);
+    auto* dirLabel = new QLabel(QStringLiteral("Directory to wor&k on"), column);
     m_dirChooser = new DirectoryChooser("DriveComboBox1", "dirtoscan", column);
     m_dirChooser->tree()->setMinimumHeight(140);
     dirLabel->setBuddy(m_dirChooser->tree());

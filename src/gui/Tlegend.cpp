@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,6 +43,10 @@ Tlegend::Tlegend(QWidget* parent)
     // Wide enough for the longest entry in the fixed-pitch font.
     const QFontMetrics metrics(font);
     setFixedSize(std::max(255, metrics.horizontalAdvance(QString(44, QLatin1Char('M'))) + 40), 400);
+    // Escape closes it as its close box does.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void Tlegend::setShown(bool shown) {

@@ -18,7 +18,7 @@ public:
     /** Shown beside the main window and on top, or hidden and a normal window again. */
     void setShown(bool shown);
 
-    /** Runs when the user closes the window with its close box. */
+    /** Runs when the user closes the window with its close box or Escape. */
     std::function<void()> onFormClose;
 
 protected:

@@ -98,9 +98,16 @@ Tmisscompare::Tmisscompare(Desktop& desktop, CategoryLoader& categories, Texpbpf
     m_buttonPlace->addWidget(m_button1);
     m_buttonPlace->addWidget(m_progress);
     m_buttonPlace->setFixedSize(m_button1->sizeHint().width() * 2, m_button1->sizeHint().height());
+    // The copy's Cancel stands beside its bar, and alone takes input while the copy runs.
+    m_cancelCopy = new QPushButton(qs(m_logic.CancelCopy.caption), this);
+    m_cancelCopy->setObjectName(QStringLiteral("CancelCopy"));
+    m_binder.bind(m_cancelCopy, m_logic.CancelCopy);
+    connect(m_cancelCopy, &QPushButton::clicked, this, [this] { handle([this] { m_logic.CancelCopyClick(); }); });
+    m_runner->setStillTakesInput(m_cancelCopy);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
     bottom->addWidget(m_buttonPlace);
+    bottom->addWidget(m_cancelCopy);
     bottom->addStretch(1);
 
     auto* layout = new QVBoxLayout(this);

@@ -79,6 +79,7 @@ private:
     /** Where the window was when it closed, frame and all: it opens there again. */
     std::optional<QRect> m_place;
     QPushButton* m_button1 = nullptr;
+    QPushButton* m_cancelCopy = nullptr;
     QProgressBar* m_progress = nullptr;
     QStackedWidget* m_buttonPlace = nullptr;
 };

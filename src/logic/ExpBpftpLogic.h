@@ -54,7 +54,7 @@ public:
     static constexpr int extMaxLength = 8;
     Control Button1{true, false, true, "&Export", ""};
     Control Button2{true, false, true, "&Close", ""};
-    ProgressBarState ProgressBar1{true, 0, 100};
+    ProgressBarState ProgressBar1{true, 0, 100, {}};
     Control bpftppn{true, false, true, "", ""};
     Control leapftppn{true, false, false, "", ""};
     /** The save dialog for the output file; the client decides its filter and default extension. */

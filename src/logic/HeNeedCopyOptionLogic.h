@@ -42,13 +42,13 @@ public:
     std::filesystem::path DriveComboBox1, DirectoryListBox1;
     /** The volume and the directory of the destination chooser. */
     std::filesystem::path DriveComboBox2, DirectoryListBox2;
-    Control CheckBox1{true, false, true, "I used the \"Dirs\" option on those roms", ""};
-    Control CheckBox2{true, false, true, "I used the SEP_ option with caracter ->", ""};
+    Control CheckBox1{true, false, true, "I used the \"&Dirs\" option on those roms", ""};
+    Control CheckBox2{true, false, true, "I used the &SEP_ option with caracter ->", ""};
     Control Edit1{false, false, true, "", ""};
     /** The SEP character: empty or one character. */
     std::string Edit1Text;
-    Control Button1{true, false, true, "Copy Files", ""};
-    Control Button2{true, false, true, "Cancel", ""};
+    Control Button1{true, false, true, "Co&py Files", ""};
+    Control Button2{true, false, true, "&Cancel", ""};
     /** True while the dialog is open; the handlers that close it clear it. */
     bool shown = false;
 

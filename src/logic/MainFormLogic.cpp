@@ -52,8 +52,8 @@ std::string pathTooLongMessage(const fs::path& path, std::string_view what) {
 MainFormLogic::MainFormLogic(curator& state, Desktop& desktop)
     : panes(state, desktop), m_state(state), m_desktop(desktop) {
     static constexpr std::array<std::string_view, 8> kDeleteCaptions{
-        "*Have.txt", "*Miss.txt", "*Log.txt", "*Dupes.txt", "Davi_ZIP.txt", "*Miss-groupinfo.txt", "*Scan.txt",
-        "*.txt (All of the above)"};
+        "*&Have.txt", "*&Miss.txt", "*&Log.txt", "*&Dupes.txt", "Davi_&ZIP.txt", "*Miss-&groupinfo.txt", "*&Scan.txt",
+        "*.txt (&All of the above)"};
     for (std::size_t i = 0; i < deleteitems.size(); ++i) deleteitems[i].caption = kDeleteCaptions[i];
     nokr.caption.clear();
     panes.Generate = [this] { Button1Click(); };
@@ -189,15 +189,15 @@ void MainFormLogic::refreshsystem() {
     Button3.enabled = true;
     deletemenu.enabled = true;
 
-    deleteitems[0].caption = shortname + "Have.txt";
-    deleteitems[1].caption = shortname + "Miss.txt";
-    deleteitems[2].caption = shortname + "Log.txt";
-    deleteitems[3].caption = shortname + "Dupes.txt";
-    deleteitems[5].caption = shortname + "Miss-groupinfo.txt";
-    deleteitems[6].caption = shortname + "Scan.txt";
+    deleteitems[0].caption = shortname + "&Have.txt";
+    deleteitems[1].caption = shortname + "&Miss.txt";
+    deleteitems[2].caption = shortname + "&Log.txt";
+    deleteitems[3].caption = shortname + "&Dupes.txt";
+    deleteitems[5].caption = shortname + "Miss-&groupinfo.txt";
+    deleteitems[6].caption = shortname + "&Scan.txt";
 
     changepath.enabled = true;
-    changepath.caption = format("Change Path to %s ", record.exeText());
+    changepath.caption = format("&Change Path to %s ", record.exeText());
 
     static constexpr std::array<std::string_view, 6> kViewSuffixes{"Have.txt", "Log.txt",  "Scan.txt",
                                                                    "Miss.txt", "Miss-groupinfo.txt", "Dupes.txt"};

@@ -54,47 +54,52 @@ public:
     // --- Controls -------------------------------------------------------------------------
     /** Selector position 0..18 (catalogue order), or -1 for no selection. */
     int ComboBox1 = -1;
-    Control Button1{false, false, true, "Generate", ""};
-    Control Button2{true, false, true, "Explore Directory", ""};
+    Control Button1{false, false, true, "Ge&nerate", ""};
+    Control Button2{true, false, true, "E&xplore Directory", ""};
     Control Button3{false, false, true, "&Start Procedure", ""};
-    /** "Preview…" beside Start Procedure: the plan of a run that renames or moves, before anything changes. */
-    Control Preview1{false, false, true, "&Preview\u2026", "Shows what Start Procedure would rename or move, before anything changes."};
+    /**
+     * "Preview…" beside Start Procedure: the plan of a run that renames or moves, before anything
+     * changes. The window's letters are all taken by the options, so its key is that of its item
+     * View > "Preview of Start Procedure…".
+     */
+    Control Preview1{false, false, true, "Preview\u2026",
+                     "Shows what Start Procedure would rename or move, before anything changes (View > Preview of Start Procedure, Alt+V P)."};
 
-    Control rename{false, true, true, "Rename", ""};
-    Control renamebad{false, false, true, "Rename Bad", ""};
-    Control list{false, false, true, "List", "List have/needed files"};
-    Control move{false, false, true, "Move", ""};
-    Control movebad{false, false, true, "Move Bad", ""};
-    Control scan{false, false, true, "Scan", "Make a complete log"};
-    Control scannew{false, false, true, "Scan New", "Make a log of unknown ROMS (to send to Quorvane)"};
-    Control recursive{false, false, true, "Recursive", "Scan/Scan New or List recursively"};
-    Control changes{false, false, true, "Changes", ""};
-    Control changesnew{false, false, true, "Changes New", ""};
-    Control dirs{false, false, true, "Dirs", "Use info in Daviinfo.cfg to rename files (with rename)"};
-    Control deep{false, false, true, "Deep", "Give a very detailed report"};
-    Control reverse{false, false, true, "Reverse", "Reverse the output of Changes & Changes New"};
+    Control rename{false, true, true, "Rena&me", ""};
+    Control renamebad{false, false, true, "Rename Ba&d", ""};
+    Control list{false, false, true, "&List", "List have/needed files"};
+    Control move{false, false, true, "M&ove", ""};
+    Control movebad{false, false, true, "Move &Bad", ""};
+    Control scan{false, false, true, "S&can", "Make a complete log"};
+    Control scannew{false, false, true, "Scan Ne&w", "Make a log of unknown ROMS (to send to Quorvane)"};
+    Control recursive{false, false, true, "Rec&ursive", "Scan/Scan New or List recursively"};
+    Control changes{false, false, true, "Ch&anges", ""};
+    Control changesnew{false, false, true, "Chan&ges New", ""};
+    Control dirs{false, false, true, "D&irs", "Use info in Daviinfo.cfg to rename files (with rename)"};
+    Control deep{false, false, true, "Dee&p", "Give a very detailed report"};
+    Control reverse{false, false, true, "R&everse", "Reverse the output of Changes & Changes New"};
     Control spacepanel{true, false, false, "", "Use a choosen caracter instead of space in file renaming"};
     /** The separator character, empty or one character (UTF-8). */
     std::string spacechar;
 
-    Control fileexport{true, false, true, "Export", ""};
-    Control BPFTPDownloadFile1{false, false, true, "FTP Client Download File", ""};
-    Control deletemenu{false, false, true, "Delete", ""};
+    Control fileexport{true, false, true, "&Export", ""};
+    Control BPFTPDownloadFile1{false, false, true, "&FTP Client Download File", ""};
+    Control deletemenu{false, false, true, "&Delete", ""};
     /** delete1 .. delete8, in menu order. */
     std::array<Control, 8> deleteitems;
-    Control changepath{false, false, true, "Change Path to *Davi.exe", ""};
-    Control ShowDosWindows1{true, false, true, "Show Dos Windows", ""};
-    Control deletedupe{true, false, false, "Auto-Delete of Dupes File && Folder", ""};
-    Control Quit1{true, false, true, "Quit", ""};
-    Control ShowLegend1{true, false, true, "Show Legend", ""};
+    Control changepath{false, false, true, "&Change Path to *Davi.exe", ""};
+    Control ShowDosWindows1{true, false, true, "Show &Dos Windows", ""};
+    Control deletedupe{true, false, false, "&Auto-Delete of Dupes File && Folder", ""};
+    Control Quit1{true, false, true, "&Quit", ""};
+    Control ShowLegend1{true, false, true, "Show &Legend", ""};
     /** View > Shelf: every system's completeness in a window beside this one. */
-    Control Shelf1{true, false, true, "Shelf", ""};
+    Control Shelf1{true, false, true, "&Shelf", ""};
     Control reportmenu{true, false, true, "&Report", ""};
-    Control MissingFileCompare1{true, false, true, "Missing File Compare", ""};
-    Control Totalofromsmissing1{true, false, true, "Total # of roms missing", ""};
-    Control AllRomsMissinginoneTxt1{true, false, true, "Listing of all Missing Roms", ""};
+    Control MissingFileCompare1{true, false, true, "&Missing File Compare", ""};
+    Control Totalofromsmissing1{true, false, true, "&Total # of roms missing", ""};
+    Control AllRomsMissinginoneTxt1{true, false, true, "&Listing of all Missing Roms", ""};
     Control CopySet1{true, false, true, "Copy &Best Set to a Folder\u2026", ""};
-    Control About1{true, false, true, "About", ""};
+    Control About1{true, false, true, "&About", ""};
     /** The label under pane 1 with the number of known ROMs (red, word wrap). */
     Control nokr;
     /** The status bar's text: how the last tool run ended when it did not end well. */
@@ -110,7 +115,7 @@ public:
     /** Where the locate dialog opens for a system whose tool is still unset: the installed tools. */
     std::filesystem::path toolsfolder = installedToolsFolder();
     /** File > Import DAT... */
-    Control importdat{true, false, true, "Import DAT...", ""};
+    Control importdat{true, false, true, "&Import DAT...", ""};
     /** File > "Add ROMs from a Folder…", in this window and in the shelf window. */
     Control AddRoms1{true, false, true, "&Add ROMs from a Folder\u2026", ""};
     /** Asks copy, move or link for a folder's dumps, modally; nothing on Cancel. The window sets it. */
@@ -278,10 +283,12 @@ public:
 private:
     /**
      * Starts a tool behind the busy window; `then` runs when it has ended, or at once when it
-     * could not be started (after the message saying why).
+     * could not be started (after the message saying why). The status bar then tells the
+     * tool's summary, or how it failed; with `ownSummary` a run that succeeded leaves the status
+     * bar to `then`, which knows better what the run gave.
      */
     void runtool(const std::filesystem::path& tool, const std::string& params, const std::filesystem::path& workdir,
-                 std::function<void()> then, std::vector<std::string> extra = {});
+                 std::function<void()> then, std::vector<std::string> extra = {}, bool ownSummary = false);
     /** Makes the cache folder and removes an earlier preview's steps file; false after a message when it cannot. */
     bool clearpreviewfile(const std::filesystem::path& file);
     /** What Start Procedure checks before it runs: the separator the tool can receive, a DAT for our tool. */

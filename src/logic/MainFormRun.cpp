@@ -3,9 +3,11 @@
 // of the tool in bin (its file steps are GenerateJob's).
 #include "MainFormLogic.h"
 
+#include "core/Progress.h"
 #include "core/SeparatorRule.h"
 #include "core/ToolCommand.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace sw {
@@ -46,7 +48,7 @@ std::string lastLines(std::string_view output, std::size_t count) {
 }
 
 void MainFormLogic::runtool(const fs::path& tool, const std::string& params, const fs::path& workdir,
-                           std::function<void()> then, std::vector<std::string> extra) {
+                           std::function<void()> then, std::vector<std::string> extra, bool ownSummary) {
     const std::string name = tool.filename().string();
     statusbar.caption.clear();
     if (std::error_code ec; !fs::is_directory(workdir, ec)) {
@@ -65,7 +67,7 @@ void MainFormLogic::runtool(const fs::path& tool, const std::string& params, con
     // Whole arguments after the parameter string (a path with blanks stays one).
     command->arguments.insert(command->arguments.end(), extra.begin(), extra.end());
     const std::string caption = m_state.currentRecord() ? m_state.currentRecord()->exeText() + " " + params : name;
-    m_desktop.runTool(*command, workdir, caption, [this, tool, name, workdir, then](const ToolOutcome& outcome) {
+    m_desktop.runTool(*command, workdir, caption, [this, tool, name, workdir, then, ownSummary](const ToolOutcome& outcome) {
         if (!outcome.started) {
             then();
             m_desktop.error("Cannot start " + tool.string() + ": " + outcome.error);
@@ -90,7 +92,7 @@ void MainFormLogic::runtool(const fs::path& tool, const std::string& params, con
         if (!failed && m_desktop.isReadOnlyMedium(workdir) && status.find(m_state.outdir.string()) == std::string::npos)
             status += (status.empty() ? "" : " ") + std::string("The folder is on a read-only medium: the reports are in ") +
                       m_state.outdir.string() + ".";
-        statusbar.caption = status;
+        if (failed || !ownSummary) statusbar.caption = status;
         const std::string said = lastLines(outcome.errorOutput, kToolMessageLines);
         if (!said.empty() && failed)
             m_desktop.error(status + " It said:\n\n" + said);
@@ -157,7 +159,9 @@ void MainFormLogic::Button1Click() {
     // The copy has another name, so whether it is ours is asked of the located tool.
     const std::string params =
         "rename" + (isOwnAuditTool(record->toolpathText()) ? oneGameParams(onegame) : std::string());
-    runtool(m_generate->paths().toolcopy, params, m_state.bindir, [this] { generateFinished(); });
+    // The copy audits the empty bin folder: its summary ("0 of 24 known games found") says
+    // nothing of the list, so Generate says what the list holds.
+    runtool(m_generate->paths().toolcopy, params, m_state.bindir, [this] { generateFinished(); }, {}, true);
 }
 
 void MainFormLogic::generateFinished() {
@@ -182,6 +186,8 @@ void MainFormLogic::generateFinished() {
         return;
     }
     nokr.caption = "Number of Known Roms : " + std::to_string(*count);
+    statusbar.caption = "Generate: the list of known ROMs holds " + groupedCount(static_cast<std::uint64_t>(std::max(*count, 0))) +
+                        (*count == 1 ? " ROM." : " ROMs.");
     auto& view = panes.RichEdit1.lines;
     view.erase(view.begin(), view.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(2, view.size())));
     generateRestore();

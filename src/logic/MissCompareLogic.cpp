@@ -6,6 +6,9 @@
 #include "core/CopyNeeded.h"
 #include "core/MissCompare.h"
 
+#include "core/Progress.h"
+
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -145,26 +148,42 @@ void MissCompareLogic::CopytheFilesHeneedtoafolder1Click() {
     options.to = choice->to;
     options.sep = choice->sep;
 
+    const auto countText = [](std::size_t done, std::size_t total) {
+        return groupedCount(done) + " of " + groupedCount(total);
+    };
     ProgressBar1.position = 0;
     ProgressBar1.maximum = heneed.size();
+    ProgressBar1.text = countText(0, heneed.size());
+    m_stopCopy = std::make_shared<std::atomic<bool>>(false);
+    CancelCopy.visible = true;
+    CancelCopy.enabled = true;
     auto log = std::make_shared<std::vector<std::string>>();
     LongWork work;
-    work.run = [this, log, table, options](const Progress& progress) mutable {
+    work.run = [this, log, table, options, stop = m_stopCopy](const Progress& progress) mutable {
         options.categories = table.get();
-        *log = copyneeded(heneed, options, progress).log;
+        *log = copyneeded(heneed, options, progress, stop.get()).log;
     };
-    work.report = [this](std::size_t done, std::size_t total) {
+    work.report = [this, countText](std::size_t done, std::size_t total) {
         ProgressBar1.position = done;
         ProgressBar1.maximum = total;
+        ProgressBar1.text = countText(done, total);
     };
     work.finish = [this, log] {
         ProgressBar1.position = ProgressBar1.maximum;
+        ProgressBar1.text.clear();
+        CancelCopy.visible = false;
+        m_stopCopy.reset();
         heneed = std::move(*log);
         ++revisions[3];
         endWork();
         CopytheFilesHeneedtoafolder1.enabled = false;
     };
     startWork(std::move(work));
+}
+
+void MissCompareLogic::CancelCopyClick() {
+    CancelCopy.enabled = false;
+    if (m_stopCopy) m_stopCopy->store(true);
 }
 
 }  // namespace sw

@@ -10,9 +10,11 @@
 #include "HeNeedCopyOptionLogic.h"
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,20 +53,22 @@ public:
     /** The known counts of your list and his; -1 while none is loaded. */
     std::int32_t youknown = -1, heknown = -1;
     /** Its hint says why it is grey; the window shows it as tooltip and in its status bar. */
-    Control Button1{false, false, true, "Compare Miss Files", "Open your Miss list and his to compare them."};
+    Control Button1{false, false, true, "Co&mpare Miss Files", "Open your Miss list and his to compare them."};
     /** Stands where Button1 is while long work runs. */
     ProgressBarState ProgressBar1;
+    /** Beside the bar while the copy runs: stops it after the file being copied. */
+    Control CancelCopy{true, false, false, "&Cancel", ""};
 
     // --- Menus ----------------------------------------------------------------------------
     Control File1{true, false, true, "&File", ""};
-    Control OpenYourMissingList1{true, false, true, "Open Your Missing List", ""};
-    Control OpentheirMissingList1{true, false, true, "Open his Missing List", ""};
-    Control CopytheFilesHeneedtoafolder1{false, false, true, "Copy the Files He need to a folder", ""};
-    Control ExportaBulletProofFtpDownloadFile1{false, false, true, "Export a Ftp Download File", ""};
-    Control Close1{true, false, true, "Close", ""};
+    Control OpenYourMissingList1{true, false, true, "Open &Your Missing List", ""};
+    Control OpentheirMissingList1{true, false, true, "Open &his Missing List", ""};
+    Control CopytheFilesHeneedtoafolder1{false, false, true, "&Copy the Files He need to a folder", ""};
+    Control ExportaBulletProofFtpDownloadFile1{false, false, true, "&Export a Ftp Download File", ""};
+    Control Close1{true, false, true, "C&lose", ""};
     Control Save1{true, false, true, "&Save", ""};
-    Control SaveTheromsyouneedfromthemtxt1{false, false, true, "Save \"The roms you need.txt\"", ""};
-    Control SaveTheromstheyneedfromyoutxt1{false, false, true, "Save \"The roms he need.txt\"", ""};
+    Control SaveTheromsyouneedfromthemtxt1{false, false, true, "Save \"The roms &you need.txt\"", ""};
+    Control SaveTheromstheyneedfromyoutxt1{false, false, true, "Save \"The roms &he need.txt\"", ""};
     /** The unnamed item of the menu bar: no caption, no command. */
     Control N1{false, false, true, "", ""};
     Control OriginalIdeaby1{true, false, true, "Original Idea by ???", ""};
@@ -101,6 +105,8 @@ public:
 
     /** Copies the files he needs into a folder; the log replaces his pane (long work). */
     void CopytheFilesHeneedtoafolder1Click();
+    /** Cancel beside the copy's bar: the copy ends once the file it copies is whole under its name. */
+    void CancelCopyClick();
 
     void Close1Click();
 
@@ -117,6 +123,8 @@ private:
     Desktop& m_desktop;
     CategoryLoader& m_categories;
     WorkRunner* m_runner = &immediateRunner();
+    /** Set by CancelCopy; read by the copy between two files. */
+    std::shared_ptr<std::atomic<bool>> m_stopCopy;
     /** The system of the list loaded last. */
     std::string m_lastSystem;
     /** The system of the lists of the last comparison: the one its results are exported under. */

@@ -65,32 +65,32 @@ public:
     Control dupestxt{false, false, true, "*Dupes.txt", ""};
 
     // --- PopupMenu1, in menu order ----------------------------------------------------------
-    Control showonly{true, false, true, "Show Only", ""};
-    Control ShowOnlyOvPd{true, false, true, "Bad Dump", ""};
-    Control ShowOnlyPd{true, false, true, "Public Domain (PD)", ""};
-    Control ShowOnlyHk{true, false, true, "Hacked", ""};
-    Control ShowOnlyRd{true, false, true, "ReDump", ""};
-    Control ShowOnlyOv{true, false, true, "OverDump", ""};
-    Control CustomFilter1{true, false, true, "Custom Filter", ""};
+    Control showonly{true, false, true, "Show &Only", ""};
+    Control ShowOnlyOvPd{true, false, true, "&Bad Dump", ""};
+    Control ShowOnlyPd{true, false, true, "&Public Domain (PD)", ""};
+    Control ShowOnlyHk{true, false, true, "&Hacked", ""};
+    Control ShowOnlyRd{true, false, true, "&ReDump", ""};
+    Control ShowOnlyOv{true, false, true, "&OverDump", ""};
+    Control CustomFilter1{true, false, true, "&Custom Filter", ""};
     // separator N1
-    Control FilBD{true, false, true, "Bad Dump", ""};
-    Control FilBDShow{true, true, true, "Show", ""};
-    Control FilBDHide{true, false, true, "Hide", ""};
-    Control FilPD{true, false, true, "Public Domain (PD)", ""};
-    Control FilPDShow{true, true, true, "Show", ""};
-    Control FilPDHide{true, false, true, "Hide", ""};
-    Control FilHack{true, false, true, "Hacked", ""};
-    Control FilHackShow{true, true, true, "Show", ""};
-    Control FilHackHide{true, false, true, "Hide", ""};
-    Control FilRed{true, false, true, "Redump", ""};
-    Control FilRedShow{true, true, true, "Show", ""};
-    Control FilRedHide{true, false, true, "Hide", ""};
-    Control FilOv{true, false, true, "OverDump", ""};
-    Control FilOvShow{true, true, true, "Show", ""};
-    Control FilOvHide{true, false, true, "Hide", ""};
+    Control FilBD{true, false, true, "&Bad Dump", ""};
+    Control FilBDShow{true, true, true, "&Show", ""};
+    Control FilBDHide{true, false, true, "&Hide", ""};
+    Control FilPD{true, false, true, "&Public Domain (PD)", ""};
+    Control FilPDShow{true, true, true, "&Show", ""};
+    Control FilPDHide{true, false, true, "&Hide", ""};
+    Control FilHack{true, false, true, "&Hacked", ""};
+    Control FilHackShow{true, true, true, "&Show", ""};
+    Control FilHackHide{true, false, true, "&Hide", ""};
+    Control FilRed{true, false, true, "&Redump", ""};
+    Control FilRedShow{true, true, true, "&Show", ""};
+    Control FilRedHide{true, false, true, "&Hide", ""};
+    Control FilOv{true, false, true, "O&verDump", ""};
+    Control FilOvShow{true, true, true, "&Show", ""};
+    Control FilOvHide{true, false, true, "&Hide", ""};
     // separator N2
-    Control CustomFil{true, false, true, "Custom Filter (Hide Only)", ""};
-    Control ResetFil{true, false, true, "Reset Filter (Show All)", ""};
+    Control CustomFil{true, false, true, "&Custom Filter (Hide Only)", ""};
+    Control ResetFil{true, false, true, "R&eset Filter (Show All)", ""};
 
     // --- Filter state -------------------------------------------------------------------------
     /** The flag sets of panes 1, 2 and 3; all tags shown at start. */

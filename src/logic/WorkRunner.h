@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace sw {
 
@@ -14,6 +15,8 @@ struct ProgressBarState {
     bool visible = false;
     std::size_t position = 0;
     std::size_t maximum = 100;
+    /** Written on the bar ("1,234 of 2,916"); none when empty. */
+    std::string text;
 };
 
 /**

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 using namespace sw;
 using sw::test::readBytes;
 using sw::test::TempDir;
@@ -154,4 +156,22 @@ TEST(CopyNeeded, NamesAndFoldersAreMappedAsTheAuditToolNamesThem) {
     options.sep = "\xc3\xa9";
     EXPECT_EQ(copyneeded({".hidden", "In Hid", "Race Day"}, options).log, std::vector<std::string>{"No error"});
     EXPECT_EQ(c.destination(), (std::vector<std::string>{"In\xc3\xa9Hid.zip", "Race\xc3\xa9" "Day.zip", "_hidden.zip"}));
+}
+
+TEST(CopyNeeded, AStopEndsTheCopyBetweenTwoFilesAndSaysHowFarItCame) {
+    Collection c;
+    for (const char* name : {"A", "B", "C", "D"}) writeBytes(c.from / (std::string(name) + ".zip"), name);
+    std::atomic<bool> stop{false};
+    // The stop comes while the second file is reported done: the third and fourth stay behind.
+    const auto report = copyneeded(
+        {"A", "Missing", "B", "C", "D"}, c.options(), [&](std::size_t done, std::size_t) { stop = done >= 2; }, &stop);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_EQ(report.copied, 2u);
+    EXPECT_EQ(report.log, (std::vector<std::string>{"Couldn't find " + (c.from / "Missing.*").string(),
+                                                    "Stopped on request: 2 of 4 files copied, the others were not."}));
+    EXPECT_EQ(c.destination(), (std::vector<std::string>{"A.zip", "B.zip"}));  // whole files only, no temporary
+    EXPECT_EQ(readBytes(c.to / "B.zip"), "B");
+    // Not stopped: the log says "No error" as before.
+    std::atomic<bool> never{false};
+    EXPECT_EQ(copyneeded({"C"}, c.options(), {}, &never).log, std::vector<std::string>{"No error"});
 }

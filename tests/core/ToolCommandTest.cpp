@@ -95,3 +95,17 @@ TEST(TerminalStatus, OnlyATerminalCommandGetsTheWrapper) {
     const sw::ToolCommand bare{"/tools/DaviNES.exe", {"rename"}, false};
     EXPECT_EQ(sw::wrappedInTerminal(bare, "/lib/run", "/tmp/s/status").arguments, bare.arguments);
 }
+
+TEST(TerminalStatus, TheLastShownLineIsWhatTheTerminalShowsLast) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"DaviNES.exe: reading\r\nDaviNES.exe: 3 of 7 known games found\r\n\r\n", "DaviNES.exe: 3 of 7 known games found"},
+        {"reading 1 of 9\rreading 9 of 9\r\x1b[KDaviNES.exe: done\n", "DaviNES.exe: done"},
+        {"\x1b[1mbold\x1b[0m words\n\x1b]0;a title\a", "bold words"},
+        {"long progress line\rshort\n", "shortprogress line"},  // as a terminal leaves it
+        {"no line end", "no line end"},
+        {"\n \t\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& [output, shown] : cases) EXPECT_EQ(sw::lastShownLine(output), shown) << output;
+    EXPECT_EQ(sw::terminalSummaryFile("/tmp/s/status"), std::filesystem::path("/tmp/s/status.summary"));
+}

@@ -1,9 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The progress stream the audit tool writes and the busy window reads: one line format, read
 // back to the same figures, anything else refused.
+#include "core/Progress.h"
 #include "core/ToolProgress.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <utility>
 
 using namespace sw;
 
@@ -39,4 +43,10 @@ TEST(ToolProgress, TextNamesThePhaseTheFiguresAndTheTimeLeft) {
     EXPECT_EQ(progressText({ToolPhase::reading, 12, 4567, 80100000, 2900000000, 93}),
               "Reading: 12 of 4567 files, 80.1 of 2900.0 MB, 1:33 left");
     EXPECT_EQ(progressText({ToolPhase::applying, 7, 3000, 0, 0, std::nullopt}), "Applying: 7 of 3000 steps");
+}
+
+TEST(ToolProgress, CountsGroupTheirThousands) {
+    const std::pair<std::uint64_t, const char*> cases[] = {
+        {0, "0"}, {999, "999"}, {1000, "1,000"}, {2916, "2,916"}, {1234567, "1,234,567"}, {100000, "100,000"}};
+    for (const auto& [count, text] : cases) EXPECT_EQ(sw::groupedCount(count), text) << count;
 }

@@ -11,6 +11,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+
 namespace sw::test {
 
 /** The access key of a caption ("&Start" gives S); none when it has none ("&&" is a plain ampersand). */
@@ -67,6 +69,32 @@ inline QStringList accessKeyClashes(QWidget* window) {
         check(items);
     }
     return clashes;
+}
+
+/**
+ * The captions of a window's buttons and of its menus' items (the context menus it owns
+ * included) that have no access key, except those of the widgets and actions `skip` names.
+ * Separators and empty captions have none to give.
+ */
+inline QStringList captionsWithoutAccessKey(QWidget* window, const std::function<bool(const QObject*)>& skip = {}) {
+    QStringList missing;
+    auto note = [&](const QObject* owner, const QString& caption) {
+        if (caption.isEmpty() || (skip && skip(owner)) || !accessKey(caption).isNull()) return;
+        missing << caption;
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->window() != window) continue;
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            note(button, button->text());
+        else if (auto* bar = qobject_cast<QMenuBar*>(w))
+            for (QAction* action : bar->actions()) note(action, action->text());
+    }
+    for (QMenu* menu : window->findChildren<QMenu*>()) {
+        if (menuOwner(menu) != window) continue;
+        for (QAction* action : menu->actions())
+            if (!action->isSeparator()) note(action, action->text());
+    }
+    return missing;
 }
 
 }  // namespace sw::test

@@ -249,12 +249,40 @@ private slots:
             });
             answer.start(20);
             QTest::mouseClick(m_window->findChild<QPushButton*>(QStringLiteral("Button3")), Qt::LeftButton);
-            QVERIFY(!m_window->busyWindow()->cancelButton()->isVisible());  // a terminal's run has no Cancel
+            QVERIFY(m_window->busyWindow()->cancelButton()->isVisible());  // a terminal's run has its Cancel too
             QTRY_VERIFY_WITH_TIMEOUT(!m_window->busyWindow()->isVisible(), 10000);
             QCOMPARE(shown, QStringLiteral("DaviNES.exe ended with status 2."));
             QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("DaviNES.exe ended with status 2."));
         }
         ::unsetenv("STANDIN_EXIT");
+        ::unsetenv("TERMINAL");
+    }
+
+    void aRunInATerminalShowsItsProgressStopsOnCancelAndLeavesItsSummary() {
+        const fs::path terminal = root() / "term-wait";
+        test::writeBytes(terminal, "#!/bin/sh\n[ \"$1\" = -e ] && shift\nexec \"$@\" </dev/null\n");
+        fs::permissions(terminal, fs::perms::owner_all);
+        ::setenv("TERMINAL", terminal.c_str(), 1);
+        m_desktop->setTerminalWrapper(SW_TERMINAL_RUN);
+        m_window->logic().ShowDosWindows1Click();
+        Tanimation* busy = m_window->busyWindow();
+        auto* start = m_window->findChild<QPushButton*>(QStringLiteral("Button3"));
+
+        // The summary the tool showed in the terminal reaches the status bar.
+        QTest::mouseClick(start, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy->isVisible(), 10000);
+        QCOMPARE(m_window->statusBar()->currentMessage(), QStringLiteral("DaviNES.exe: 0 of 7 known games found"));
+
+        // The progress comes through the terminal, and Cancel stops the tool, not the terminal.
+        ::setenv("STANDIN_PROGRESS", "60", 1);
+        QTest::mouseClick(start, Qt::LeftButton);
+        QVERIFY(busy->cancelButton()->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(busy->progressBar()->isVisible() && busy->progressBar()->value() > 0, 10000);
+        QTest::mouseClick(busy->cancelButton(), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!busy->isVisible(), 5000);
+        QCOMPARE(m_window->statusBar()->currentMessage(),
+                 QStringLiteral("Stopped on request. DaviNES.exe: stopped on request before anything was changed"));
+        ::unsetenv("STANDIN_PROGRESS");
         ::unsetenv("TERMINAL");
     }
 

@@ -180,6 +180,7 @@ private slots:
         MissCompareLogic& logic = m_compare->logic();
         logic.ProgressBar1.visible = true;
         logic.Button1.visible = false;
+        logic.CancelCopy.visible = true;  // as a copy shows it
         m_compare->sync();
         LongWork work;
         work.run = [&](const Progress& progress) {
@@ -190,10 +191,12 @@ private slots:
         work.report = [&](std::size_t done, std::size_t total) {
             logic.ProgressBar1.position = done;
             logic.ProgressBar1.maximum = total;
+            logic.ProgressBar1.text = "50 of 100";
         };
         work.finish = [&] {
             logic.ProgressBar1.visible = false;
             logic.Button1.visible = true;
+            logic.CancelCopy.visible = false;
         };
         m_compare->runner()->start(std::move(work));
         auto* bar = find<QProgressBar>(m_compare, "ProgressBar1");
@@ -206,6 +209,13 @@ private slots:
         m_compare->close();
         QVERIFY(m_compare->isVisible());
         QVERIFY(m_desktop->messages.empty());
+        QVERIFY(!ran);
+        // The count is on the bar, and the copy's Cancel alone takes a click.
+        QTRY_COMPARE(bar->text(), QStringLiteral("50 of 100"));
+        auto* cancel = find<QPushButton>(m_compare, "CancelCopy");
+        QVERIFY(cancel->isVisible() && cancel->isEnabled());
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QVERIFY(!cancel->isEnabled());
         QVERIFY(!ran);
 
         release = true;

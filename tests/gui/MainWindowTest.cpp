@@ -17,7 +17,10 @@
 #include "core/LineReader.h"
 #include "core/TagFilter.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QSet>
+#include <QWheelEvent>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QPlainTextEdit>
@@ -106,8 +109,8 @@ private slots:
         QCOMPARE(find<QComboBox>("ComboBox1")->currentText(), QStringLiteral("Nintendo NES/Famicom"));
         QVERIFY(find<QPushButton>("Button3")->isEnabled());
         QCOMPARE(find<QRadioButton>("rename")->toolTip(), QStringLiteral("Renames known roms into 'NESRen' folder"));
-        QCOMPARE(action("delete2")->text(), QStringLiteral("NESMiss.txt"));
-        QCOMPARE(action("changepath")->text(), QStringLiteral("Change Path to DaviNES.exe "));
+        QCOMPARE(action("delete2")->text(), QStringLiteral("NES&Miss.txt"));
+        QCOMPARE(action("changepath")->text(), QStringLiteral("&Change Path to DaviNES.exe "));
         QCOMPARE(find<QRadioButton>("misstxt")->text(), QStringLiteral("NESMiss.txt"));
         QVERIFY(find<QWidget>("spacepanel")->isVisible());
     }
@@ -304,7 +307,7 @@ private slots:
     }
 
     void reportMenuReachesTheTotals() {
-        QCOMPARE(action("MissingFileCompare1")->text(), QStringLiteral("Missing File Compare"));
+        QCOMPARE(action("MissingFileCompare1")->text(), QStringLiteral("&Missing File Compare"));
         action("Totalofromsmissing1")->trigger();
         QVERIFY(!m_desktop->messages.empty());
         QVERIFY(m_desktop->messages.back().starts_with("You are missing 0 of 0 known roms"));
@@ -331,6 +334,24 @@ private slots:
         chooseNes();                   // the captions a system writes
         for (QWidget* window : windows) QCOMPARE(test::accessKeyClashes(window), QStringList{});
 
+        // Every command of the main window has a key but the report buttons, which are named
+        // after the system's files, and Preview…, whose key is its View menu item's (the
+        // window's letters are all taken); so have the comparison window's and its copy dialog's.
+        new QPushButton(QStringLiteral("Stop"), &sample);
+        QCOMPARE(test::captionsWithoutAccessKey(&sample), QStringList{QStringLiteral("Stop")});
+        const auto reportButton = [](const QObject* o) {
+            const QObject* group = o->parent();
+            return o->objectName() == u"Preview1" ||
+                   (group && (group->objectName() == u"GroupBox2" || group->objectName() == u"GroupBox3"));
+        };
+        QCOMPARE(test::captionsWithoutAccessKey(m_window.get(), reportButton), QStringList{});
+        QWidget* compare = m_window->findChild<QWidget*>(QStringLiteral("misscompare"));
+        QVERIFY(compare);
+        QCOMPARE(test::captionsWithoutAccessKey(compare, [](const QObject* o) { return o->objectName() == u"OriginalIdeaby1"; }),
+                 QStringList{});
+        QWidget* copyOptions = m_window->findChild<QWidget*>(QStringLiteral("heneedcopyoption"));
+        QVERIFY(copyOptions);
+        QCOMPARE(test::captionsWithoutAccessKey(copyOptions), QStringList{});
     }
 
     void legendHasTheWindowColourAndNoSizingFrame() {
@@ -342,6 +363,99 @@ private slots:
         QCOMPARE(legend->minimumSize(), legend->maximumSize());
         auto* memo = legend->findChild<QPlainTextEdit*>(QStringLiteral("Memo1"));
         QCOMPARE(memo->viewport()->palette().color(QPalette::Base), legend->palette().color(QPalette::Window));
+    }
+
+    void keyboardReachesThePanesAndTheirMenu() {
+        chooseNes();
+        const fs::path roms = root() / "roms";
+        test::writeBytes(roms / "NESMiss.txt", " You are missing 2 of 9 known NES/Famicom\r\n\r\nAlpha (U)\r\nBeta (U)\r\n");
+        m_window->logic().setDirectory(roms);
+        m_window->sync();
+        click(find<QRadioButton>("misstxt"));
+        waitIdle();
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        // Tab walks from the selector through every pane, each read-only but enabled.
+        find<QComboBox>("ComboBox1")->setFocus();
+        QSet<QWidget*> reached;
+        for (int i = 0; i < 60 && reached.size() < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            for (int tag = 1; tag <= 3; ++tag)
+                if (QApplication::focusWidget() == m_window->pane(tag)) reached << m_window->pane(tag);
+        }
+        QCOMPARE(reached.size(), 3);
+        for (int tag = 1; tag <= 3; ++tag) QVERIFY(m_window->pane(tag)->isEnabled());
+
+        ReportView* pane3 = m_window->pane(3);
+        pane3->setFocus();
+        QStringList opened;
+        m_window->runMenu = [&](QMenu* menu, const QPoint&) { opened << menu->objectName(); };
+        const std::pair<Qt::Key, Qt::KeyboardModifiers> keys[] = {{Qt::Key_Menu, Qt::NoModifier},
+                                                                  {Qt::Key_F10, Qt::ShiftModifier}};
+        for (const auto& [key, modifiers] : keys) QTest::keyClick(pane3, key, modifiers);
+        QCOMPARE(opened, (QStringList{QStringLiteral("PopupMenu1"), QStringLiteral("PopupMenu1")}));
+        // F10 alone is not the menu's key, and an empty pane opens no menu.
+        QTest::keyClick(pane3, Qt::Key_F10);
+        QTest::keyClick(m_window->pane(1), Qt::Key_Menu);
+        QCOMPARE(opened.size(), 2);
+    }
+
+    void selectorChoosesOnlyWhenItsListCloses() {
+        auto* selector = find<QComboBox>("ComboBox1");
+        m_window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        selector->setFocus();
+        // Keys and the wheel over the closed selector choose nothing: Down opens the list.
+        QWheelEvent wheel(QPointF(5, 5), selector->mapToGlobal(QPointF(5, 5)), {}, QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(selector, &wheel);
+        // Alt+S with Start grey reaches the selector: no search for an S.
+        QTest::keyClick(selector, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(selector->currentIndex(), -1);
+        QTest::keyClick(selector, Qt::Key_Down);
+        QTRY_VERIFY(selector->view()->isVisible());
+        QCOMPARE(m_window->logic().ComboBox1, -1);
+        QVERIFY(m_desktop->openRequests.empty());
+        // Escape closes it with nothing chosen; Enter on an entry chooses it.
+        QTest::keyClick(selector->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!selector->view()->isVisible());
+        QCOMPARE(m_window->logic().ComboBox1, -1);
+        QVERIFY(m_desktop->openRequests.empty());
+        // The volume selector, whose choice reads a folder, too.
+        auto* volumes = find<QComboBox>("DriveComboBox1");
+        const int volume = volumes->currentIndex();
+        const fs::path workdir = m_window->logic().dirtoscan;
+        volumes->setFocus();
+        QTest::keyClick(volumes, Qt::Key_Down);
+        QTRY_VERIFY(volumes->view()->isVisible());
+        QCOMPARE(volumes->currentIndex(), volume);
+        QCOMPARE(m_window->logic().dirtoscan, workdir);
+        QTest::keyClick(volumes->view(), Qt::Key_Escape);
+        QTRY_VERIFY(!volumes->view()->isVisible());
+        selector->setFocus();
+        const fs::path tool = root() / "DaviNES.exe";
+        test::writeBytes(tool, "MZ");
+        m_desktop->setNextOpenFile(tool);
+        // A typed letter opens the list and searches there; Enter chooses.
+        QTest::keyClick(selector, Qt::Key_N);
+        QTRY_VERIFY(selector->view()->isVisible());
+        QVERIFY(m_desktop->openRequests.empty());
+        QCOMPARE(selector->view()->currentIndex().data().toString().front(), QChar(u'N'));
+        selector->view()->setCurrentIndex(selector->model()->index(10, 0));
+        QTest::keyClick(selector->view(), Qt::Key_Return);
+        QTRY_COMPARE(m_window->logic().ComboBox1, 10);
+        QCOMPARE(m_desktop->openRequests.size(), std::size_t{1});
+    }
+
+    void legendClosesWithEscape() {
+        action("ShowLegend1")->trigger();
+        Tlegend* legend = m_window->legendWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(legend));
+        legend->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(legend));
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : legend, Qt::Key_Escape);
+        QTRY_VERIFY(!legend->isVisible());
+        QVERIFY(!action("ShowLegend1")->isChecked());
     }
 
     void optionsGroupStaysPutWhenTheSpaceFieldComesAndGoes() {

@@ -128,7 +128,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         auto* preview = test::namedChild<QPushButton>(&window, "Preview1");
         auto* start = test::namedChild<QPushButton>(&window, "Button3");
-        QCOMPARE(preview->text(), QStringLiteral("&Preview\u2026"));
+        QCOMPARE(preview->text(), QStringLiteral("Preview\u2026"));
+        // Its key is that of its item in the View menu, which follows the button's state.
+        auto* item = test::namedChild<QAction>(&window, "PreviewItem1");
+        QVERIFY(test::namedChild<QMenu>(&window, "View1")->actions().contains(item));
+        QCOMPARE(test::accessKey(item->text()), QChar('P'));
+        QCOMPARE(item->isEnabled(), preview->isEnabled());
         // Beside it: on the same line, to its right.
         QCOMPARE(preview->mapTo(&window, QPoint(0, 0)).y(), start->mapTo(&window, QPoint(0, 0)).y());
         QVERIFY(preview->mapTo(&window, QPoint(0, 0)).x() > start->mapTo(&window, QPoint(0, 0)).x());

@@ -40,8 +40,8 @@ TEST_F(CopyOption, StartsUncheckedWithTheChoosersAtHome) {
     EXPECT_FALSE(dialog.CheckBox1.checked);
     EXPECT_FALSE(dialog.CheckBox2.checked);
     EXPECT_FALSE(dialog.Edit1.enabled);
-    EXPECT_EQ(dialog.Button1.caption, "Copy Files");
-    EXPECT_EQ(dialog.Button2.caption, "Cancel");
+    EXPECT_EQ(dialog.Button1.caption, "Co&py Files");
+    EXPECT_EQ(dialog.Button2.caption, "&Cancel");
     dialog.FormShow();
     EXPECT_TRUE(dialog.shown);
     EXPECT_EQ(dialog.DirectoryListBox1, root.path());

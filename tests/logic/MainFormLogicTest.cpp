@@ -127,10 +127,10 @@ TEST_F(MainForm, ChoosingTheNesLocatesItsToolAndCaptionsTheWindow) {
     EXPECT_EQ(form.changes.hint, "Log ALL filename changes to 'NESLog.txt'");
     std::vector<std::string> deletes;
     for (const auto& item : form.deleteitems) deletes.push_back(item.caption);
-    EXPECT_EQ(deletes, (std::vector<std::string>{"NESHave.txt", "NESMiss.txt", "NESLog.txt", "NESDupes.txt",
-                                                 "Davi_ZIP.txt", "NESMiss-groupinfo.txt", "NESScan.txt",
-                                                 "*.txt (All of the above)"}));
-    EXPECT_EQ(form.changepath.caption, "Change Path to DaviNES.exe ");
+    EXPECT_EQ(deletes, (std::vector<std::string>{"NES&Have.txt", "NES&Miss.txt", "NES&Log.txt", "NES&Dupes.txt",
+                                                 "Davi_&ZIP.txt", "NESMiss-&groupinfo.txt", "NES&Scan.txt",
+                                                 "*.txt (&All of the above)"}));
+    EXPECT_EQ(form.changepath.caption, "&Change Path to DaviNES.exe ");
     EXPECT_EQ(form.panes.misstxt.caption, "NESMiss.txt");
     EXPECT_EQ(form.panes.grouptxt.caption, "NESMiss-groupinfo.txt");
     EXPECT_TRUE(form.Button1.enabled && form.Button3.enabled && form.deletemenu.enabled && form.changepath.enabled);

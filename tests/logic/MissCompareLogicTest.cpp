@@ -67,7 +67,7 @@ TEST_F(MissCompare, StartsWithEmptySidesAndOnlyTheOpenCommands) {
     for (const Control* label : {&window.youmisslb, &window.hemisslb, &window.youneedlb, &window.heneedlb})
         EXPECT_EQ(label->caption, "0");
     EXPECT_FALSE(window.Button1.enabled);
-    EXPECT_EQ(window.Button1.caption, "Compare Miss Files");
+    EXPECT_EQ(window.Button1.caption, "Co&mpare Miss Files");
     EXPECT_FALSE(window.ProgressBar1.visible);
     EXPECT_EQ(resultCommands(), (std::array<bool, 4>{false, false, false, false}));
     EXPECT_TRUE(window.OpenYourMissingList1.enabled);
@@ -415,4 +415,36 @@ TEST_F(MissCompareCopy, CopyGoesOnWithTheTableTheExportLoaded) {
     EXPECT_EQ(desktop.messages, Lines{"Please put the latest Daviinfo.cfg in the shelfwarden directory"});
     EXPECT_EQ(window.heneed, Lines{"No error"});
     EXPECT_TRUE(fs::exists(to / "Alpha Maze (U).zip"));
+}
+
+TEST_F(MissCompareCopy, TheCopyCountsItsFilesOnTheBarAndCancelStopsItBetweenTwo) {
+    openBoth();
+    window.Button1Click();
+    window.heneed = {"Alpha (U)", "Beta (U)", "Gamma (U)"};
+    for (const std::string& name : window.heneed) writeBytes(from / (name + ".zip"), name);
+    // Runs the copy at once, and presses Cancel once the first file is reported done.
+    struct CancellingRunner : WorkRunner {
+        MissCompareLogic* window = nullptr;
+        std::vector<std::string> shown;
+        bool cancelOffered = true;
+        void start(LongWork work) override {
+            work.run([&](std::size_t done, std::size_t total) {
+                work.report(done, total);
+                shown.push_back(window->ProgressBar1.text);
+                cancelOffered = cancelOffered && window->CancelCopy.visible && window->CancelCopy.enabled;
+                if (done == 1) window->CancelCopyClick();
+            });
+            work.finish();
+        }
+    } runner;
+    runner.window = &window;
+    window.setRunner(runner);
+    window.CopytheFilesHeneedtoafolder1Click();
+    EXPECT_NE(std::find(runner.shown.begin(), runner.shown.end(), "1 of 3"), runner.shown.end());
+    EXPECT_TRUE(runner.cancelOffered);
+    EXPECT_FALSE(window.CancelCopy.visible);
+    EXPECT_EQ(window.heneed, Lines{"Stopped on request: 1 of 3 files copied, the others were not."});
+    EXPECT_EQ(readBytes(to / "Alpha (U).zip"), "Alpha (U)");
+    EXPECT_EQ(std::distance(fs::directory_iterator(to), fs::directory_iterator()), 1);  // nothing half copied
+    EXPECT_FALSE(window.CopytheFilesHeneedtoafolder1.enabled);  // one copy per comparison
 }

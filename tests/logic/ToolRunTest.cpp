@@ -211,6 +211,8 @@ TEST_F(ToolRun, GenerateListsEveryKnownRomAndCleansUp) {
     EXPECT_EQ(desktop.toolRuns.back().workdir, state.bindir);
     EXPECT_EQ(desktop.toolRuns.back().command.arguments, std::vector<std::string>{"rename"});
     EXPECT_EQ(form.nokr.caption, "Number of Known Roms : 7");
+    // The copy audited bin, which holds none of them: the status bar tells the list, not that run.
+    EXPECT_EQ(form.statusbar.caption, "Generate: the list of known ROMs holds 7 ROMs.");
     ASSERT_EQ(form.panes.RichEdit1.lines.size(), 7u);  // the two header lines left the view
     EXPECT_EQ(form.panes.RichEdit1.lines[0], "Alpha Quest (U) [!]");
     EXPECT_EQ(state.tempfile, state.bindir / "temp.txt");
