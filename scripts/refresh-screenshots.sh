@@ -12,9 +12,9 @@ rm -rf "$build/screenshots"
 for step in MainWindowTest:screenshots ExchangeWindowsTest:screenshots BusyWindowTest:screenshot; do
   QT_QPA_PLATFORM=offscreen "$build/tests/${step%%:*}" "${step#*:}" >/dev/null
 done
-# The shelf is drawn on the demo with both systems run, by the real programs in a virtual display.
+# The shelf, the preview and the games window are drawn on the demo by the real programs in a virtual display.
 cmake --build "$build" --target shelfwarden shelfwarden-audit
-scripts/shelf-screenshot.sh "$build" >/dev/null
+scripts/demo-screenshots.sh "$build" >/dev/null
 mkdir -p docs/screenshots
 cp "$build"/screenshots/*.png docs/screenshots/
 ls docs/screenshots

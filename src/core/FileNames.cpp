@@ -44,4 +44,11 @@ std::optional<std::string> folderNameOf(std::string_view directory) {
     return result;
 }
 
+std::string homeShortened(const std::filesystem::path& dir, const std::filesystem::path& home) {
+    if (home.empty() || !dir.is_absolute()) return dir.string();
+    const std::filesystem::path relative = dir.lexically_relative(home);
+    if (relative.empty() || *relative.begin() == "..") return dir.string();
+    return relative == "." ? "~" : (std::filesystem::path("~") / relative).string();
+}
+
 }  // namespace sw

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,5 +39,8 @@ std::optional<std::string> fileNameOf(std::string_view name);
  * category can never lead outside the collection. An empty folder gives the empty string.
  */
 std::optional<std::string> folderNameOf(std::string_view directory);
+
+/** `dir` as a window shows it: with the home folder written "~" when it lies inside it. */
+std::string homeShortened(const std::filesystem::path& dir, const std::filesystem::path& home);
 
 }  // namespace sw

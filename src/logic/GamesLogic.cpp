@@ -329,7 +329,7 @@ void GamesLogic::open(int position, std::function<void()> shown) {
                           romdir = romfolder;
                           fromLists = false;
                           onegameColumns = withOneGame;
-                          source = "From the report of " + toolName + " on " + romfolder.string() +
+                          source = "From the report of " + toolName + " on " + homeShortened(romfolder, m_desktop.homeDirectory()) +
                                    (withOneGame ? ", one game, one ROM." : ".");
                           show(std::move(*lines));
                           if (shown) shown();

@@ -4,6 +4,7 @@
 // the same window.
 #include "MainFormLogic.h"
 
+#include "core/FileNames.h"
 #include "core/SystemRecord.h"
 #include "core/TextUtil.h"
 #include "core/ToolCommand.h"
@@ -100,7 +101,7 @@ void MainFormLogic::Preview1Click() {
     }
     statusbar.caption.clear();
     const std::string caption = record->exeText() + " " + params + " --dry-run";
-    const std::string what = record->exeText() + " " + params + " in " + workdir.string();
+    const std::string what = record->exeText() + " " + params + " in " + homeShortened(workdir, m_desktop.homeDirectory());
     m_desktop.runTool(*command, workdir, caption, [this, name, plan, done, params, tool, workdir, what](const ToolOutcome& outcome) {
         const std::string said = lastLines(outcome.errorOutput, kPreviewMessageLines);
         if (const std::string failure = dryRunFailure(name, outcome); !failure.empty()) {

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ShelfLogic.h"
 
+#include "core/FileNames.h"
+
 #include "dat/ToolDats.h"
 
 namespace sw {
@@ -17,14 +19,6 @@ std::string toolText(const ShelfRow& row) {
 
 std::string count(long long n, const char* unit) {
     return std::to_string(n) + " " + unit + (n == 1 ? "" : "s") + " ago";
-}
-
-/** `dir` with the home folder written "~" when it lies inside it. */
-std::string homeShort(const fs::path& dir, const fs::path& home) {
-    if (home.empty() || !dir.is_absolute()) return dir.string();
-    const fs::path relative = dir.lexically_relative(home);
-    if (relative.empty() || *relative.begin() == "..") return dir.string();
-    return relative == "." ? "~" : (fs::path("~") / relative).string();
 }
 
 }  // namespace
@@ -64,7 +58,7 @@ void ShelfLogic::refresh() {
         line.system = row.displayname;
         line.tool = toolText(row);
         line.romdir = row.romdir.string();
-        line.romdirShown = homeShort(row.romdir, sources.home);
+        line.romdirShown = homeShortened(row.romdir, sources.home);
         line.cells = shelfCells(row);
         if (row.state == ShelfRow::State::run) line.permille = shelfPermille(row.had(), row.known);
         line.broken = row.state == ShelfRow::State::broken;
