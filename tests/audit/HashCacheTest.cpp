@@ -111,7 +111,8 @@ TEST_F(HashCacheTest, AnyChangeToTheFileMissesTheCache) {
 
 TEST_F(HashCacheTest, AFileChangedJustBeforeTheRunIsNotKept) {
     put("fresh.nes", test::romBytes(1, 100));
-    remember({"fresh.nes"}, kRecentWindow);
+    // A window far wider than the time from the write to the run, however slow the machine.
+    remember({"fresh.nes"}, std::chrono::hours(1));
     EXPECT_FALSE(recall("fresh.nes").has_value());
 }
 
