@@ -267,8 +267,10 @@ TEST(CacheOnFat, ASameSizeRewriteWithItsTimesKeptIsReadAgain) {
         fs::resize_file(image, 8 << 20);
     }
     if (std::system(("mkfs.fat '" + image.string() + "' >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << "mkfs.fat failed";
-    if (std::system(("mount -o loop '" + image.string() + "' '" + bench.roms().string() + "' >/dev/null 2>&1").c_str()) != 0)
-        GTEST_SKIP() << "this machine does not allow loop mounts";
+    // The skip says why the mount failed, in mount's own words (no vfat in the kernel, no loop device, no right to mount).
+    const fs::path mountSaid = bench.home() / "mount.txt";
+    if (std::system(("mount -o loop '" + image.string() + "' '" + bench.roms().string() + "' >'" + mountSaid.string() + "' 2>&1").c_str()) != 0)
+        GTEST_SKIP() << "the FAT image cannot be mounted here: " << sw::test::readBytes(mountSaid);
     struct Unmount {
         fs::path at;
         ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
