@@ -101,9 +101,11 @@ build() {
   }
 }
 
-rm -rf "$out"
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+# Only what an earlier run wrote there goes: OUT_DIR may be a folder of other things.
+rm -rf "$out/first" "$out/second"
+rm -f "$out"/shelfwarden*.deb "$out/lintian.txt"
 first=$out/first/shelfwarden-$version
 copy_tree "$first"
 start=$SECONDS
