@@ -64,12 +64,13 @@ echo
 if [ "$demo_wanted" = yes ]; then
   cat <<EOF
 Try the demo from the command line:
+  cli='$cli'
   cd '$demo'
   (cd roms/NES && ../../tools/DaviNES.exe rename changes --dry-run)   # what the audit tool would rename
   (cd roms/NES && ../../tools/DaviNES.exe rename changes)             # rename, with NESLog.txt
-  '$cli' compare roms/NES/NESMiss.txt friend/NESMiss.txt
-  '$cli' shelf .                                                      # every system at a glance
-  '$cli' help                                                         # every command
+  "\$cli" compare roms/NES/NESMiss.txt friend/NESMiss.txt              # what each collector lacks
+  "\$cli" shelf .                                                      # every system at a glance
+  "\$cli" help                                                         # every command
 EOF
 fi
 cat <<EOF
