@@ -14,9 +14,10 @@ packages=(
 packages+=(scdoc)
 # The audit tool's hash cache and its 7z/RAR reading.
 packages+=(libsqlite3-dev libarchive-dev)
-# A FAT image for the cache's test on a real FAT file system (skipped without it, or where the
-# machine allows no loop mount).
-packages+=(dosfstools)
+# Real FAT, exFAT and NTFS images for the tests of the cache and of names on those file
+# systems: made from a file and mounted through FUSE, no kernel driver or loop device needed
+# (the tests are skipped, saying why, where /dev/fuse or these are missing).
+packages+=(dosfstools exfatprogs exfat-fuse ntfs-3g fusefat fuse3)
 # Extra groups: "gui" for the desktop program and its offscreen tests; "package" for the Debian
 # package (dpkg-buildpackage over debian/ with debhelper), lintian and the checks of its desktop
 # entry and AppStream metainfo; "icons" to render the SVG icon into the committed PNGs

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ArgumentParser.h"
 
+#include "core/TextUtil.h"
+
 #include <algorithm>
 #include <cctype>
 #include <utility>
@@ -31,6 +33,16 @@ std::vector<std::string> commaList(std::string_view text) {
         start = end + 1;
     }
     return words;
+}
+
+/** --report-csv takes a name ending in ".csv": that, with its first line, is how a later run knows it as the tool's own. */
+Status readReportCsv(const std::vector<std::string>& args, std::size_t& i, std::filesystem::path& to) {
+    if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(args[i], "needs a value");
+    const std::string& file = args[++i];
+    if (file.size() < 5 || !equalsIgnoreCase(std::string_view(file).substr(file.size() - 4), ".csv"))
+        return wrongWord(file, "the CSV report's name ends in .csv");
+    to = file;
+    return success();
 }
 
 /** The value of a list option, each word checked: the regions, languages or kinds it names. */
@@ -75,6 +87,8 @@ Result<AuditOptions> parseAdd(const std::vector<std::string>& args, std::size_t 
             options.dryRun = true;
         } else if (arg == "--no-cache") {
             options.noCache = true;
+        } else if (arg == "--report-csv") {
+            if (const Status read = readReportCsv(args, i, options.reportCsv); !read) return read.error();
         } else if (arg == "--zip") {
             options.zipAll = true;
         } else if (arg == "--move") {
@@ -95,6 +109,49 @@ Result<AuditOptions> parseAdd(const std::vector<std::string>& args, std::size_t 
     return options;
 }
 
+/** The arguments of "dir2dat FILE": the file taken whole, then only --name NAME and --system SHORT. */
+Result<AuditOptions> parseDirToDat(const std::vector<std::string>& args, std::size_t verb) {
+    AuditOptions options;
+    options.dir2dat = true;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (i == verb) continue;
+        if (arg == "--name" || arg == "--system") {
+            if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
+            (arg == "--name" ? options.dirDatName : options.system) = args[++i];
+        } else if (arg.starts_with("--") || !options.dirDat.empty()) {
+            return wrongWord(arg, "is not an argument of dir2dat: dir2dat FILE [--name NAME]");
+        } else {
+            options.dirDat = arg;
+        }
+    }
+    if (options.dirDat.empty()) return Error{"dir2dat needs a FILE to write the DAT to: dir2dat FILE [--name NAME]"};
+    return options;
+}
+
+/** The arguments of "patch": its patches are taken whole (a name may hold blanks), with --dry-run and --system. */
+Result<AuditOptions> parsePatch(const std::vector<std::string>& args, std::size_t verb) {
+    AuditOptions options;
+    options.patch = true;
+    options.request.verb = ToolVerb::list;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
+        if (i == verb) continue;
+        if (arg == "--dry-run") {
+            options.dryRun = true;
+        } else if (arg == "--system") {
+            if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
+            options.system = args[++i];
+        } else if (arg.starts_with("--")) {
+            return wrongWord(arg, "is not an option of patch");
+        } else if (!arg.empty()) {
+            options.patches.emplace_back(arg);
+        }
+    }
+    if (options.patches.empty()) return Error{"patch needs at least one PATCH file (IPS, BPS or UPS, or a zip of one)"};
+    return options;
+}
+
 }  // namespace
 
 Result<AuditOptions> parseWords(const std::vector<std::string>& args);
@@ -102,6 +159,8 @@ Result<AuditOptions> parseWords(const std::vector<std::string>& args);
 Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "add") return parseAdd(args, i);
+        if (args[i] == "dir2dat") return parseDirToDat(args, i);
+        if (args[i] == "patch") return parsePatch(args, i);
         if (args[i] == "copy-set") {
             // Its folder is taken whole (it may hold blanks); the rest reads as any verb's options.
             if (i + 1 == args.size() || args[i + 1].empty() || args[i + 1].starts_with("--"))
@@ -122,7 +181,7 @@ Result<AuditOptions> parseArguments(const std::vector<std::string>& args) {
         // An option's value is not the verb.
         if (args[i] == "--system" || args[i] == "--dat" || args[i] == "--make-demo" || args[i] == "--fixdat" || args[i] == "--to" ||
             args[i] == "--prefer-regions" || args[i] == "--prefer-languages" || args[i] == "--exclude" || args[i] == "--regions" ||
-            args[i] == "--languages") {
+            args[i] == "--languages" || args[i] == "--report-csv" || args[i] == "--name") {
             ++i;
             continue;
         }
@@ -167,6 +226,8 @@ Result<AuditOptions> parseWords(const std::vector<std::string>& args) {
         } else if (arg == "--fixdat") {
             if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(arg, "needs a value");
             options.fixdat = args[++i];
+        } else if (arg == "--report-csv") {
+            if (const Status read = readReportCsv(args, i, options.reportCsv); !read) return read.error();
         } else if (arg == "--zip") {
             options.zipAll = true;
         } else if (arg == "--unzip") {
@@ -208,6 +269,9 @@ Result<AuditOptions> parseWords(const std::vector<std::string>& args) {
         if (!request) return request.error();
         options.request = std::move(*request);
     }
+    const bool csvVerb = options.request.verb == ToolVerb::list || options.request.verb == ToolVerb::rename;
+    if (!options.reportCsv.empty() && (options.clean || !haveVerb || !csvVerb))
+        return Error{"--report-csv goes with list, rename, add or copy-set"};
     if (!options.makeDemo.empty() && haveVerb) return Error{"--make-demo takes no verb"};
     options.clearCacheOnly = options.clearCache && !haveVerb;
     if (!options.importDats.empty() && (haveVerb || !options.makeDemo.empty()))
@@ -221,12 +285,15 @@ Result<AuditOptions> parseWords(const std::vector<std::string>& args) {
 std::string usageText(std::string_view program) {
     std::string p(program);
     return "Usage: " + p + " VERB [OPTIONS...] [--dry-run] [--torrentzip] [--system SHORT] [--dat FILE] [--fixdat FILE]\n"
+           "              [--report-csv FILE]\n"
            "       " + p + " VERB ... [--1g1r [--prefer-regions LIST] [--prefer-languages LIST]] [--exclude KINDS]\n"
            "              [--regions LIST] [--languages LIST]\n"
            "       " + p + " [--no-cache | --clear-cache] VERB ...\n"
            "       " + p + " clean --to DIR [--dry-run] [--system SHORT] [--dat FILE]\n"
-           "       " + p + " add --shelf DIR [--move | --link] [--zip] [--dry-run] FOLDER...\n"
+           "       " + p + " add --shelf DIR [--move | --link] [--zip] [--dry-run] [--report-csv FILE] FOLDER...\n"
            "       " + p + " copy-set DIR [--link] [--zip | --unzip] [--dry-run] [--prefer-regions LIST] ...\n"
+           "       " + p + " dir2dat FILE [--name NAME] [--system SHORT]\n"
+           "       " + p + " patch [--dry-run] [--system SHORT] PATCH...\n"
            "       " + p + " --import-dat FILE... [--system SHORT]\n"
            "       " + p + " --make-demo DIR\n"
            "       " + p + " --help | --version\n"
@@ -246,15 +313,24 @@ std::string usageText(std::string_view program) {
            "              named as rename names it, unless the collection has the game\n"
            "  copy-set    write the best version owned of every game (one game, one ROM) into\n"
            "              DIR under its DAT name, for a device; run again, it brings DIR in step\n"
+           "  patch       apply IPS, BPS and UPS patches (or zips of one patch) to the dumps\n"
+           "              they are for (BPS, UPS: by the source's CRC32, with or without a\n"
+           "              header; IPS: by name) and write the results into SHORTPatched/\n"
+           "              under the patches' names; no file is replaced\n"
            "  clean       move every file no DAT knows, and every such member of a zip, to the\n"
            "              folder --to names, under its path here; nothing is deleted\n"
+           "  dir2dat     write a DAT (Logiqx XML) of this folder and its subfolders to FILE:\n"
+           "              a game for each loose file and each zip or 7z, every ROM with size,\n"
+           "              CRC32, MD5, SHA-1 and SHA-256 (a new file, or a DAT dir2dat wrote)\n"
            "Options:\n"
            "  SEPc        put the character c (any one character a file name takes) in place of\n"
            "              blanks in new names\n"
            "  changes     log every file handled to SHORTLog.txt (changes-: new name first)\n"
            "  changesnew  log only the names that changed (changesnew-: new name first)\n"
            "  dirs        file renamed dumps into the category folders of Daviinfo.cfg\n"
-           "  deep        a detailed scan: SHA-1 of every file, zip members checked in full\n"
+           "  deep        a detailed scan: SHA-1 of every file, zip members checked in full,\n"
+           "              the SHA-256 a DAT gives checked for every dump, and the data a\n"
+           "              TorrentZip mark vouches for deflated again when it is copied\n"
            "  --dry-run            print what would move and change nothing\n"
            "  --torrentzip         with rename or renamebad: also rewrite as TorrentZip files the\n"
            "                       zips whose names and members are right but that are not\n"
@@ -265,6 +341,9 @@ std::string usageText(std::string_view program) {
            "                       several systems' DATs: those of the tool's system)\n"
            "  --fixdat FILE        also write a DAT (Logiqx XML) of the games still missing to\n"
            "                       FILE (a new file, or a fixdat this tool wrote)\n"
+           "  --report-csv FILE    with list, rename, add or copy-set: also write a CSV report\n"
+           "                       (one row per game and per unknown file) to FILE, a name\n"
+           "                       ending in .csv (a new file, or a CSV report this tool wrote)\n"
            "  --shelf DIR          with add: the desktop program's folder, which holds settings.ini;\n"
            "                       its systems whose tool is this program take the dumps\n"
            "  --zip                with add or copy-set: every game as a zip, loose dumps too\n"
@@ -282,6 +361,8 @@ std::string usageText(std::string_view program) {
            "  --exclude KINDS      leave out games of these kinds (beta,proto,hack...)\n"
            "  --regions LIST       keep only games of one of these regions\n"
            "  --languages LIST     keep only games of one of these languages\n"
+           "  --name NAME          with dir2dat: the name the DAT's header gives (the folder's\n"
+           "                       name if not given), \" (dir2dat)\" after it\n"
            "  --to DIR             with clean: the folder the files no DAT knows go to (not\n"
            "                       inside the ROM folder); a name taken there is never replaced\n"
            "  --no-cache           read every file in full; the digest cache is neither read nor\n"
@@ -301,9 +382,9 @@ std::string usageText(std::string_view program) {
            "  3  files were moved, but a report could not be written; every move is in\n"
            "     SHORTLog.txt (or on standard error when even that could not be written)\n"
            "  4  done, but some steps failed; nothing lost; see SHORTLog.txt\n"
-           "  5  stopped on request (SIGTERM): while reading or planning nothing was changed\n"
-           "     and no report written; while applying, the step under way was finished, the\n"
-           "     reports written and SHORTLog.txt lists the steps done\n"
+           "  5  stopped on request (SIGTERM, or SIGINT: Ctrl+C): while reading or planning\n"
+           "     nothing was changed and no report written; while applying, the step under\n"
+           "     way was finished, the reports written and SHORTLog.txt lists the steps done\n"
            "Progress:\n"
            "  A run goes through three phases: reading the collection, planning, applying the\n"
            "  plan. With SHELFWARDEN_PROGRESS_FD=N in the environment, lines\n"

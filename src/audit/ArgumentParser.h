@@ -39,6 +39,8 @@ struct AuditOptions {
     bool torrentzip = false;
     /** --fixdat FILE: also write a DAT of the games still missing. */
     std::filesystem::path fixdat;
+    /** --report-csv FILE: also write the CSV report (list, rename, add, copy-set); its name ends in ".csv". */
+    std::filesystem::path reportCsv;
     /** The verb "add": the known dumps of `addFolders` brought into the systems of the shelf `shelf` (--shelf DIR). */
     bool add = false;
     std::filesystem::path shelf;
@@ -56,6 +58,13 @@ struct AuditOptions {
     std::filesystem::path setDir;
     /** copy-set --unzip: every game loose. (--zip and --link are zipAll and linkIn.) */
     bool unzipAll = false;
+    /** The verb "dir2dat FILE": a DAT of the ROM folder written to `dirDat`, named `dirDatName` (--name NAME) or after the folder. */
+    bool dir2dat = false;
+    std::filesystem::path dirDat;
+    std::string dirDatName;
+    /** The verb "patch": the IPS, BPS and UPS patches (files, or zips of one patch each) applied to dumps of the collection. */
+    bool patch = false;
+    std::vector<std::filesystem::path> patches;
     /** The verb "clean": the files no DAT knows go to `cleanTo` (--to DIR). */
     bool clean = false;
     std::filesystem::path cleanTo;

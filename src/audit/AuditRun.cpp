@@ -2,6 +2,7 @@
 #include "AuditRun.h"
 
 #include "Messages.h"
+#include "PatchRun.h"
 #include "apply/Executor.h"
 #include "apply/InterruptedMoves.h"
 #include "apply/MoveJournal.h"
@@ -12,6 +13,7 @@
 #include "plan/Cleaner.h"
 #include "plan/Planner.h"
 #include "plan/SetCopier.h"
+#include "report/CsvReport.h"
 #include "report/FixDat.h"
 #include "report/ReportWriter.h"
 #include "scan/CollectionScan.h"
@@ -49,7 +51,8 @@ bool endsWithIgnoreCase(std::string_view text, std::string_view tail) {
 class Run {
 public:
     Run(const AuditOptions& options, const AuditSystem& system, const RunContext& context)
-        : m_options(options), m_system(system), m_context(context), m_names(system.shortname()) {}
+        : m_options(options), m_system(system), m_context(context), m_names(system.shortname()),
+          m_disk(options.request.deep ? CopiedData::checked : CopiedData::trusted) {}
 
     int run();
 
@@ -64,7 +67,7 @@ private:
     /** For clean: the folder the files no DAT knows go to, whole; a failure (exit 2) when it lies inside the ROM folder. */
     bool prepareCleanTarget();
     /** For clean: the tool's own files, which stay where they are. */
-    bool ownFile(const CollectionFile& file) const;
+    bool ownFile(const CollectionFile& file) const { return isOwnFile(file, m_system.shortname()); }
     Plan plan();
     /** copy-set: the list of what it wrote into the device's folder, kept there. */
     fs::path setList() const { return m_setDir / ".shelfwarden-set"; }
@@ -78,6 +81,10 @@ private:
     void journal(const LogEntry& entry);
     void note(const std::string& text);
     bool writeReports(const fs::path& outdir, const std::vector<LogEntry>& log, bool& logWritten);
+    /** --report-csv: the file, whole. */
+    fs::path csvFile() const { return m_context.workdir / m_options.reportCsv; }
+    /** Writes the CSV report, each dump named where the steps carried out (`m_stepDone`) leave it. */
+    bool writeCsv(const Plan& plan);
     /** Tells when the one DAT read is another system's (m_datSystem). */
     void noteDatSystem();
     bool stopRequested() const { return m_context.stop && m_context.stop->load(); }
@@ -116,6 +123,9 @@ private:
     fs::path m_cleanTo;
     /** Remarks for standard error, the Log and the Scan report. */
     std::vector<std::string> m_notes;
+    /** Each dump's place before the plan was carried out, and which steps changed the collection. */
+    std::vector<DumpPlace> m_places;
+    std::vector<bool> m_stepDone;
     /** Steps of the plan carried out, of how many; less when the run was stopped. */
     std::size_t m_stepsDone = 0, m_stepsTotal = 0;
 };
@@ -195,10 +205,12 @@ bool Run::prepareCleanTarget() {
     return true;
 }
 
-bool Run::ownFile(const CollectionFile& file) const {
+}  // namespace
+
+bool isOwnFile(const CollectionFile& file, std::string_view system) {
     const std::string name = file.rel.filename().string();
     const std::string first = file.rel.begin()->string();
-    const std::string shortname(m_system.shortname());
+    const std::string shortname(system);
     if (!file.rel.has_parent_path()) {
         // The reports and CSV reports of this tool ("NESHave.txt", "NESMiss.csv").
         const bool report = name.size() > shortname.size() && equalsIgnoreCase(name.substr(0, shortname.size()), shortname) &&
@@ -211,6 +223,8 @@ bool Run::ownFile(const CollectionFile& file) const {
     if (endsWithIgnoreCase(name, ".dat") || endsWithIgnoreCase(name, ".xml")) return readDatHeaderFile(file.path()).ok();
     return false;
 }
+
+namespace {
 
 std::set<std::string> Run::readSetList() const {
     std::set<std::string> files;
@@ -272,8 +286,8 @@ Plan Run::plan() {
         rules.ownFile = [this](const CollectionFile& file) { return ownFile(file); };
         return makeCleanPlan(m_audit, m_disk, rules);
     }
-    const Naming naming(m_options.request, handlesHacks(m_options.request.verb) ? m_names.checked : m_names.renamed,
-                        m_categories ? &*m_categories : nullptr);
+    const fs::path folder = handlesHacks(m_options.request.verb) ? m_names.checked : m_names.renamed;
+    const Naming naming(m_options.request, folder, m_categories ? &*m_categories : nullptr, windowsNamesOnly(m_context.workdir / folder));
     SelectRules choosing;
     choosing.hacksOnly = handlesHacks(m_options.request.verb);
     choosing.hacksApart = separatesHacks(m_system);
@@ -300,8 +314,16 @@ std::vector<LogEntry> Run::apply(const Plan& plan) {
             it->second->file.rel = to.rel;
         }
     };
-    hooks.nameNote = [this](const std::string& text) { said(m_context.err, m_system.exe()) << "note: " << text << "\n"; };
+    // A name that differs from the DAT's (mapped for the file system, a hidden name made visible) is told in the Log too.
+    hooks.nameNote = [this](const std::string& text) {
+        said(m_context.err, m_system.exe()) << "note: " << text << "\n";
+        m_notes.push_back(text);
+    };
     hooks.stop = [this] { return stopRequested(); };
+    m_stepDone.assign(plan.steps.size(), false);
+    hooks.done = [this](std::size_t step, const std::optional<LogEntry>& entry) {
+        if (step < m_stepDone.size()) m_stepDone[step] = entry && changesCollection(*entry);
+    };
     hooks.progress = [this](std::size_t done, std::size_t total) {
         m_stepsDone = done;
         m_stepsTotal = total;
@@ -359,6 +381,19 @@ bool Run::writeReports(const fs::path& outdir, const std::vector<LogEntry>& log,
         }
     }
     return ok;
+}
+
+bool Run::writeCsv(const Plan& plan) {
+    std::vector<DumpPlace> places = m_places.empty() ? dumpPlaces(m_audit) : m_places;
+    // A set is copied out of the collection: its steps leave every dump where it was.
+    if (!m_options.copySet) placeAfterPlan(places, plan, m_stepDone);
+    std::optional<ListedGames> listed;
+    if (m_options.lists.oneGame) listed = m_listed ? *m_listed : listGames(*m_dat, m_audit, m_options.lists);
+    const CsvSystem system{std::string(m_system.shortname()), &*m_dat, &m_audit, std::move(places), listed ? &*listed : nullptr};
+    Status written = csvReportAllowed(csvFile());
+    if (written) written = writeFileAtomic(csvFile(), csvReportText({system}));
+    if (!written) fail(written.error().message);
+    return written.ok();
 }
 
 bool Run::loadDat() {
@@ -435,6 +470,11 @@ bool Run::fixdatAllowed(std::string_view consequence) {
 int Run::run() {
     if (!loadDat()) return 1;
     if (!m_options.fixdat.empty() && !fixdatAllowed("Nothing was changed and no report was written.")) return 1;
+    if (!m_options.reportCsv.empty())
+        if (const Status allowed = csvReportAllowed(csvFile()); !allowed) {
+            fail(allowed.error().message + "; nothing was changed and no report was written");
+            return 1;
+        }
 
     if (m_options.clean && !prepareCleanTarget()) return 2;
     if (m_options.copySet) {
@@ -468,6 +508,7 @@ int Run::run() {
     rules.recursive = m_options.request.recursive || m_options.clean;
     rules.ownFolders = {m_names.renamed, m_names.checked};
     rules.skipNames = skipNames();
+    rules.ownFile = isOwnOutputFile;
     CollectionListing listing = listCollection(m_context.workdir, rules);
     if (m_options.clean && m_moving && !m_options.dryRun) {
         // A clean's moves to another file system leave their records beside the targets, in its folder.
@@ -532,6 +573,12 @@ int Run::run() {
     if (stopRequested()) return stoppedBeforeChanges();
     if (m_options.dryRun) {
         showPlan(planned);
+        if (!m_options.reportCsv.empty()) {
+            // The report of a dry run names each dump where the plan would put it.
+            m_stepDone.clear();
+            for (const Step& step : planned.steps) m_stepDone.push_back(step.expected && changesCollection(*step.expected));
+            if (!writeCsv(planned)) return 1;
+        }
         const std::vector<LogEntry> expected = planned.expectedLog();
         const auto moved = std::count_if(expected.begin(), expected.end(), [](const LogEntry& e) { return e.kind == LogEntry::Kind::moved; });
         m_context.out << "dry run: " << moved << " files would move; nothing was changed\n";
@@ -557,6 +604,7 @@ int Run::run() {
         journal.emplace(outdir / m_names.log);
         m_journal = &*journal;
     }
+    m_places = dumpPlaces(m_audit);
     std::vector<LogEntry> log = std::move(m_finished);
     for (const LogEntry& entry : log) Run::journal(entry);
     if (m_moving) {
@@ -583,6 +631,7 @@ int Run::run() {
     }
     // The Log is written in full, or not at all for this run: the journal's lines are not needed.
     if (journal && !logWritten) journal->discard();
+    if (!m_options.reportCsv.empty() && !writeCsv(planned)) return moved == 0 ? 1 : kMovedButReportsFailed;
     if (!m_options.fixdat.empty()) {
         const fs::path fixdat = m_context.workdir / m_options.fixdat;
         const std::string name = m_dat->name().empty() ? std::string(m_system.listname) : m_dat->name();
@@ -641,6 +690,7 @@ int Run::run() {
 bool isWritableFolder(const fs::path& dir) { return ::access(dir.c_str(), W_OK) == 0; }
 
 int runAudit(const AuditOptions& options, const AuditSystem& system, const RunContext& context) {
+    if (options.patch) return runPatch(options, system, context);
     return Run(options, system, context).run();
 }
 

@@ -5,6 +5,7 @@
 #include "AuditSystem.h"
 #include "StopRequest.h"
 #include "digest/HashCache.h"
+#include "model/Listing.h"
 #include "scan/ProgressChannel.h"
 
 #include "dat/DataFolders.h"
@@ -14,8 +15,16 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 namespace sw::audit {
+
+/**
+ * The tool's own files among a collection's: the reports and CSV reports of the system at the
+ * top ("NESHave.txt"), what its SHORTPatched folder holds, and DATs and fixdats anywhere (a
+ * .dat or .xml whose header reads as a DAT's).
+ */
+bool isOwnFile(const CollectionFile& file, std::string_view shortname);
 
 /** True when the user may create files in the directory. */
 bool isWritableFolder(const std::filesystem::path& dir);

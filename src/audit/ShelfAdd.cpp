@@ -11,6 +11,7 @@
 #include "match/Matcher.h"
 #include "model/SafeName.h"
 #include "plan/Adder.h"
+#include "report/CsvReport.h"
 #include "report/ReportWriter.h"
 #include "scan/CollectionScan.h"
 
@@ -116,6 +117,8 @@ private:
     std::vector<fs::path> unknownFiles() const;
     void writeUnknown(const std::vector<fs::path>& unknown);
     void summary(const std::vector<Counts>& all, std::size_t unknown) const;
+    /** --report-csv: every system's rows, from its ROM folder as it is audited now. */
+    bool writeCsv() const;
     /** The downloads an add --move cut short was moving. */
     std::set<fs::path> readMovingRecord() const;
 
@@ -217,6 +220,7 @@ void Add::auditCollection(Receiver& receiver) const {
     rules.ownFolders = {receiver.names.renamed, receiver.names.checked};
     rules.skipNames = {receiver.names.have, receiver.names.miss, receiver.names.log, receiver.names.scan,
                        receiver.names.dupes, receiver.names.groupinfo, std::string(kCategoryFileName)};
+    rules.ownFile = isOwnOutputFile;
     const CollectionListing listing = listCollection(receiver.romdir, rules);
     MatchOptions matching = matchingFor(receiver);
     std::optional<HashCache> cache;
@@ -452,14 +456,32 @@ void Add::summary(const std::vector<Counts>& all, std::size_t unknown) const {
                   << unknown << " files no DAT knows (" << kUnknownList << ")\n";
 }
 
+bool Add::writeCsv() const {
+    std::vector<CsvSystem> systems;
+    for (const Receiver& receiver : m_receivers)
+        systems.push_back(CsvSystem{std::string(receiver.system.shortname()), &*receiver.dat, &receiver.collection,
+                                    dumpPlaces(receiver.collection), nullptr});
+    const fs::path file = fs::absolute(m_options.reportCsv);
+    Status written = csvReportAllowed(file);
+    if (written) written = writeFileAtomic(file, csvReportText(systems));
+    if (!written) say(m_context.err) << written.error().message << "\n";
+    return written.ok();
+}
+
 int Add::run() {
     if (!findFolders() || !findReceivers()) return 1;
+    if (!m_options.reportCsv.empty())
+        if (const Status allowed = csvReportAllowed(fs::absolute(m_options.reportCsv)); !allowed) {
+            say(m_context.err) << allowed.error().message << "; nothing was changed\n";
+            return 1;
+        }
 
     // The downloads: every file below each folder, links to files read as the files they name.
     ScanRules incoming;
     incoming.recursive = true;
     incoming.incoming = true;
     incoming.skipNames = {std::string(kUnknownList)};
+    incoming.ownFile = isOwnOutputFile;
     for (const fs::path& folder : m_folders) {
         CollectionListing listing = listCollection(folder, incoming);
         for (const std::string& problem : listing.problems) say(m_context.err) << problem << "\n";
@@ -508,6 +530,8 @@ int Add::run() {
             for (const std::string& line : logLines(expected, ChangeLog::changedOnly, false)) m_context.out << line << "\n";
         }
         summary(all, unknown.size());
+        // The report of a dry run is of the ROM folders as they are.
+        if (!m_options.reportCsv.empty() && !writeCsv()) return 1;
         m_context.out << "dry run: nothing was changed\n";
         return 0;
     }
@@ -560,8 +584,16 @@ int Add::run() {
     }
     writeUnknown(unknown);
     summary(all, unknown.size());
+    bool csvFailed = false;
+    if (!m_options.reportCsv.empty()) {
+        // What came in is read again where it now lies, for the report to say where each game is.
+        for (Receiver& receiver : m_receivers)
+            if (!receiver.plan.plan.steps.empty()) auditCollection(receiver);
+        csvFailed = !writeCsv();
+    }
     if (failed) say(m_context.err) << "some steps failed and were left as they were; nothing was lost; see each system's Log\n";
     if (stopped) return kStoppedOnRequest;
+    if (csvFailed) return kMovedButReportsFailed;
     return failed ? kSomeStepsFailed : 0;
 }
 

@@ -4,6 +4,7 @@
 #include "ArgumentParser.h"
 #include "AuditRun.h"
 #include "AuditSystem.h"
+#include "DirToDat.h"
 #include "Messages.h"
 #include "ShelfAdd.h"
 #include "StopRequest.h"
@@ -85,13 +86,15 @@ int answer(const std::string& text, const std::string& program) {
     return 1;
 }
 
+/** Run before any library's initialisers: a stop request from the program's first moment on is a stop, never an abrupt end. */
+void installStopHandlerEarly(int, char**, char**) { sw::audit::installStopHandler(); }
+[[gnu::section(".preinit_array"), gnu::used]] void (*kEarlyStopHandler)(int, char**, char**) = installStopHandlerEarly;
+
 }  // namespace
 
 int main(int argc, char** argv) {
     using namespace sw::audit;
     using namespace sw::dat;
-    // First, so that a stop request never meets the default action (an end mid-step).
-    installStopHandler();
     // Names from DATs, archives and the folder may hold control bytes: whatever the tool
     // prints shows them as \xNN, so none reaches the terminal as an escape sequence.
     const Escaped escapedOut(std::cout), escapedErr(std::cerr);
@@ -169,5 +172,6 @@ int main(int argc, char** argv) {
     ProgressChannel channel = ProgressChannel::fromEnvironment();
     if (channel.enabled()) context.progressChannel = &channel;
     if (!options->noCache) context.cacheFile = HashCache::defaultFile();
+    if (options->dir2dat) return runDirToDat(*options, *system, context);
     return runAudit(*options, *system, context);
 }

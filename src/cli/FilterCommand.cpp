@@ -102,9 +102,9 @@ int run(std::span<const std::string> args, Io io) {
         io.out.write(block.data(), static_cast<std::streamsize>(block.size()));
     };
     if (o.reshow) {
-        const auto view = WholeFile::read(*o.reshow);
+        const auto view = WholeFile::read(*o.reshow, kMaxListLine);
         if (!view) return fail(io, view.error().message, kBadInput);
-        auto report = WholeFile::read(o.file);
+        auto report = WholeFile::read(o.file, kMaxListLine);
         if (!report) return fail(io, report.error().message, kBadInput);
         reshowPassText(view->text(), report->text(), flags, Collation::forUserLocale(), sink,
                        [&report] { report->release(); });
@@ -112,7 +112,7 @@ int run(std::span<const std::string> args, Io io) {
     }
 
     // The report is read in one go and the pass scans the whole buffer, writing in blocks.
-    const auto report = WholeFile::read(o.file);
+    const auto report = WholeFile::read(o.file, kMaxListLine);
     if (!report) return fail(io, report.error().message, kBadInput);
     if (o.only || o.onlyText)
         showOnlyPassText(report->text(), onlyCode, o.onlyText ? std::optional(customPattern(*o.onlyText)) : std::nullopt,

@@ -19,7 +19,7 @@ Result<FileLines> FileLines::read(const fs::path& file) {
         errno = EISDIR;
         return openError(file);
     }
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(file.c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(openRegularFile(file), &std::fclose);
     if (!f) return openError(file);
     std::string text;
     // The size is a hint only: the file may grow or shrink while it is read.

@@ -55,7 +55,7 @@ std::optional<FtpClient> ftpclient(std::string_view name) {
 Result<ExportSource> readexportsource(const fs::path& list) {
     auto header = readMissHeader(list);
     if (!header) return header.error();
-    auto lines = readLines(list);
+    auto lines = readLines(list, kMaxListLine);
     if (!lines) return lines.error();
     ExportSource source;
     source.shortname = misssystem(*header);

@@ -56,13 +56,32 @@ Error openError(const fs::path& file, std::string_view verb) {
     return Error{text};
 }
 
-LineReader::LineReader(fs::path file, std::FILE* f) : m_path(std::move(file)), m_file(f), m_buffer(kChunk) {}
+LineReader::LineReader(fs::path file, std::FILE* f, std::size_t maxLine)
+    : m_path(std::move(file)), m_file(f), m_buffer(kChunk), m_limit(maxLine) {}
 
-Result<LineReader> LineReader::open(const fs::path& file) {
+Result<LineReader> LineReader::open(const fs::path& file, std::size_t maxLine) {
     errno = 0;
     std::FILE* f = openRegularFile(file);
     if (!f) return openError(file);
-    return LineReader(file, f);
+    return LineReader(file, f, maxLine);
+}
+
+Error lineTooLongError(const fs::path& file, std::size_t number, std::size_t limit) {
+    std::string size = std::to_string(limit) + " bytes";
+    if (limit % 1024 == 0) size = std::to_string(limit / 1024) + " KiB";
+    return Error{file.string() + ": line " + std::to_string(number) + " is longer than " + size + "; no list has such lines"};
+}
+
+Error LineReader::tooLongError() const { return lineTooLongError(m_path, m_lineNumber, m_limit); }
+
+bool LineReader::take(std::size_t length) {
+    ++m_lineNumber;
+    if (length <= m_limit) return true;
+    m_tooLong = true;
+    // Nothing more is read: the rest of the line is never held.
+    m_eof = true;
+    m_pos = m_end = 0;
+    return false;
 }
 
 bool LineReader::refill() {
@@ -103,6 +122,7 @@ bool LineReader::next(std::string& line) {
                 begin = m_buffer.data();
                 stop = m_pos + offset;
             }
+            if (!take(stop - m_pos)) return false;
             line.assign(begin + m_pos, stop - m_pos);
             m_pos = stop + 1;
             if (m_pos < m_end && begin[m_pos] == '\n') ++m_pos;
@@ -110,13 +130,17 @@ bool LineReader::next(std::string& line) {
         }
         if (lf) {
             const auto stop = static_cast<std::size_t>(lf - begin);
+            if (!take(stop - m_pos)) return false;
             line.assign(begin + m_pos, stop - m_pos);
             m_pos = stop + 1;
             return true;
         }
         const std::size_t pending = m_end - m_pos;
+        // A line already over the limit is not read on: the buffer never grows past it.
+        if (pending > m_limit) return take(pending);
         if (!refill()) {
             if (m_end == m_pos) return false;
+            if (!take(m_end - m_pos)) return false;
             line.assign(m_buffer.data() + m_pos, m_end - m_pos);
             m_pos = m_end;
             return true;
@@ -125,12 +149,13 @@ bool LineReader::next(std::string& line) {
     }
 }
 
-Result<std::vector<std::string>> readLines(const fs::path& file) {
-    auto reader = LineReader::open(file);
+Result<std::vector<std::string>> readLines(const fs::path& file, std::size_t maxLine) {
+    auto reader = LineReader::open(file, maxLine);
     if (!reader) return reader.error();
     std::vector<std::string> lines;
     std::string line;
     while (reader->next(line)) lines.push_back(line);
+    if (reader->tooLong()) return reader->tooLongError();
     if (reader->failed()) return openError(file, "cannot read");
     return lines;
 }

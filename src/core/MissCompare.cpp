@@ -178,7 +178,7 @@ Result<MissSide> loadmissside(const fs::path& file) {
     if (!missing) return countError(file, "missing");
     const auto known = knownCount(*header);
     if (!known) return countError(file, "known");
-    auto reader = LineReader::open(file);
+    auto reader = LineReader::open(file, kMaxListLine);
     if (!reader) return reader.error();
     MissSide side;
     side.missing = *missing;
@@ -197,6 +197,7 @@ Result<MissSide> loadmissside(const fs::path& file) {
     for (int skip = 0; skip < 2 && reader->next(line); ++skip) {
     }
     while (reader->next(line)) side.names.push_back(line);
+    if (reader->tooLong()) return reader->tooLongError();
     if (reader->failed()) return openError(file, "cannot read");
     return side;
 }

@@ -2,12 +2,14 @@
 #include "Preferences.h"
 
 #include "AtomicFile.h"
+#include "LineReader.h"
 #include "TextUtil.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -135,11 +137,19 @@ std::string preferencesText(const OneGamePreferences& p) {
 Result<PreferencesRead> loadPreferences(const fs::path& file) {
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(file, ec))) return PreferencesRead{};
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream bytes;
-    if (!in || !(bytes << in.rdbuf()) || in.bad())
-        return Error{"Cannot read " + file.string() + ": " + std::generic_category().message(errno ? errno : EIO) + "."};
-    return parsePreferences(bytes.str(), file);
+    errno = 0;
+    // Opened only when regular: a FIFO or a device in its place is refused, never waited on.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(openRegularFile(file), &std::fclose);
+    std::string bytes;
+    char chunk[1 << 14];
+    if (in)
+        for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;) bytes.append(chunk, got);
+    if (!in || std::ferror(in.get())) {
+        const int err = errno ? errno : EIO;
+        const std::string why = err == EINVAL ? "not a regular file (a FIFO or a device?)" : std::generic_category().message(err);
+        return Error{"Cannot read " + file.string() + ": " + why + "."};
+    }
+    return parsePreferences(bytes, file);
 }
 
 Status savePreferences(const fs::path& file, const OneGamePreferences& preferences) {

@@ -29,7 +29,8 @@ Result<std::optional<std::string>> readPrefix(const fs::path& file, std::size_t 
     }
     errno = 0;
     if (fs::is_directory(file, ec)) return Error{"cannot read " + file.string() + ": it is a directory"};
-    std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "rb"));
+    // Never blocks: a FIFO or a device in the file's place is refused, named.
+    std::unique_ptr<std::FILE, FileCloser> f(openRegularFile(file));
     if (!f) return openError(file);
     std::string bytes(limit, '\0');
     const std::size_t got = std::fread(bytes.data(), 1, limit, f.get());

@@ -2,6 +2,7 @@
 #include "Shelf.h"
 
 #include "Catalogue.h"
+#include "LineReader.h"
 #include "MissList.h"
 #include "TextUtil.h"
 #include "ToolRequest.h"
@@ -9,7 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
-#include <fstream>
+#include <cstdio>
+#include <memory>
+#include <string_view>
 
 #include <sys/stat.h>
 
@@ -38,20 +41,22 @@ Result<std::optional<fs::path>> findReport(const fs::path& dir, const std::strin
     return found;
 }
 
-/** The non-empty lines of a file; nothing when it cannot be opened. */
+/** The non-empty lines of a file; nothing when it cannot be opened or is no regular file (a FIFO would block). */
 std::optional<std::int64_t> countLines(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(openRegularFile(file), &std::fclose);
     if (!in) return std::nullopt;
     std::int64_t count = 0;
     bool content = false;
-    for (char c; in.get(c);) {
-        if (c == '\n' || c == '\r') {
-            if (content) ++count;
-            content = false;
-        } else {
-            content = true;
+    char chunk[1 << 14];
+    for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, in.get())) > 0;)
+        for (const char c : std::string_view(chunk, got)) {
+            if (c == '\n' || c == '\r') {
+                if (content) ++count;
+                content = false;
+            } else {
+                content = true;
+            }
         }
-    }
     return count + (content ? 1 : 0);
 }
 

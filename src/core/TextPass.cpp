@@ -237,9 +237,45 @@ std::vector<std::string> patternsOf(const filterflags& flags, bool shown) {
     return patterns;
 }
 
+/** The lengths of a text's lines (ended as a LineReader ends them), told piece by piece as the text is read. */
+class LineLengths {
+public:
+    explicit LineLengths(std::size_t limit) : m_limit(limit) {}
+    /** False from the first line longer than the limit on; number() is then that line's. */
+    bool feed(std::string_view bytes) {
+        if (m_limit == SIZE_MAX) return true;
+        for (std::size_t i = 0; i < bytes.size();) {
+            if (m_afterCr) {
+                m_afterCr = false;
+                if (bytes[i] == '\n') {
+                    ++i;
+                    continue;
+                }
+            }
+            const std::size_t end = bytes.find_first_of("\r\n", i);
+            const std::size_t upto = end == std::string_view::npos ? bytes.size() : end;
+            m_length += upto - i;
+            if (m_length > m_limit) return false;
+            if (end == std::string_view::npos) break;
+            m_afterCr = bytes[end] == '\r';
+            ++m_number;
+            m_length = 0;
+            i = end + 1;
+        }
+        return true;
+    }
+    std::size_t number() const { return m_number; }
+
+private:
+    std::size_t m_limit;
+    std::size_t m_number = 1;
+    std::size_t m_length = 0;
+    bool m_afterCr = false;
+};
+
 }  // namespace
 
-Result<WholeFile> WholeFile::read(const std::filesystem::path& file) {
+Result<WholeFile> WholeFile::read(const std::filesystem::path& file, std::size_t maxLine) {
     errno = 0;
     const int fd = openRegularDescriptor(file);  // never blocks on a FIFO or a device
     if (fd < 0) return openError(file);
@@ -252,19 +288,29 @@ Result<WholeFile> WholeFile::read(const std::filesystem::path& file) {
     // Read, never mapped: a mapped file that another program cuts short kills the reader with
     // SIGBUS; read, it gives fewer bytes than it had, which is told as an error.
     WholeFile whole;
+    LineLengths lengths(maxLine);
+    const auto tooLong = [&] {
+        ::close(fd);
+        return lineTooLongError(file, lengths.number(), maxLine);
+    };
     struct stat info {};
     std::size_t expected = 0;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
         expected = static_cast<std::size_t>(info.st_size);
-        whole.m_copy.resize(expected);
+        // Filled a piece at a time, so that a line over the limit is found before the rest is held.
+        constexpr std::size_t kPiece = std::size_t{1} << 22;
+        whole.m_copy.reserve(expected);
         std::size_t have = 0;
         while (have < expected) {
-            const ssize_t got = ::read(fd, whole.m_copy.data() + have, expected - have);
+            whole.m_copy.resize(have + std::min(expected - have, kPiece));
+            const ssize_t got = ::read(fd, whole.m_copy.data() + have, whole.m_copy.size() - have);
             if (got < 0 && errno == EINTR) continue;
             if (got < 0) return fail("cannot read");
             if (got == 0) break;
+            if (!lengths.feed(std::string_view(whole.m_copy).substr(have, static_cast<std::size_t>(got)))) return tooLong();
             have += static_cast<std::size_t>(got);
         }
+        whole.m_copy.resize(have);
         if (have < expected) {
             ::close(fd);
             return Error{file.string() + ": the file was cut short by another program while it was read (" + std::to_string(have) +
@@ -278,6 +324,7 @@ Result<WholeFile> WholeFile::read(const std::filesystem::path& file) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) return fail("cannot read");
         if (got == 0) break;
+        if (!lengths.feed(std::string_view(chunk, static_cast<std::size_t>(got)))) return tooLong();
         whole.m_copy.append(chunk, static_cast<std::size_t>(got));
     }
     ::close(fd);

@@ -5,6 +5,7 @@
 #include "TagFilter.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -34,8 +35,11 @@ using BlockSink = std::function<void(std::string_view block)>;
  */
 class WholeFile {
 public:
-    /** An error names the file. */
-    static Result<WholeFile> read(const std::filesystem::path& file);
+    /**
+     * An error names the file. With a `maxLine`, a line longer than that is an error naming
+     * the file and the line, found as the file is read: no more of the file is read after it.
+     */
+    static Result<WholeFile> read(const std::filesystem::path& file, std::size_t maxLine = SIZE_MAX);
 
     std::string_view text() const { return m_copy; }
 

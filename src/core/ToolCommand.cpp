@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ToolCommand.h"
 
+#include "LineReader.h"
+
 #include <charconv>
 #include <cstdlib>
-#include <fstream>
+#include <cstdio>
+#include <memory>
 
 #include <unistd.h>
 
@@ -45,9 +48,10 @@ std::vector<std::string> splitParams(std::string_view params) {
 }
 
 bool isWindowsProgram(const fs::path& tool) {
-    std::ifstream in(tool, std::ios::binary);
+    // Opened only when regular: a FIFO in the tool's place would block.
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> in(openRegularFile(tool), &std::fclose);
     char mark[2] = {};
-    return in.read(mark, 2) && mark[0] == 'M' && mark[1] == 'Z';
+    return in && std::fread(mark, 1, 2, in.get()) == 2 && mark[0] == 'M' && mark[1] == 'Z';
 }
 
 Result<ToolCommand> toolCommand(const fs::path& tool, std::string_view params, bool showConsole,

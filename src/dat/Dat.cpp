@@ -144,6 +144,7 @@ Dat Dat::fromContent(DatContent content) {
     dat.m_titleCount = ofName.size();
     for (const DatRom& r : dat.m_roms) {
         dat.m_hasSha1 = dat.m_hasSha1 || r.sha1.has_value();
+        dat.m_hasSha256 = dat.m_hasSha256 || r.sha256.has_value();
         dat.m_needsMd5 = dat.m_needsMd5 || (r.md5 && !r.sha1);
     }
     dat.buildIndex();
@@ -195,6 +196,34 @@ void Dat::buildIndex() {
     for (const DatRom& r : m_roms) m_sizes.push_back(r.size);
     std::sort(m_sizes.begin(), m_sizes.end());
     m_sizes.erase(std::unique(m_sizes.begin(), m_sizes.end()), m_sizes.end());
+    if (!m_hasSha256) return;
+    // Runs of one key in the sorted index: a run whose SHA-256s are not one and the same
+    // (a ROM without one counting as different) needs the SHA-256 to tell its ROMs apart.
+    for (std::size_t first = 0; first < m_index.size();) {
+        std::size_t last = first + 1;
+        bool some = m_roms[m_index[first].rom].sha256.has_value(), differ = false;
+        while (last < m_index.size() && m_index[last].crc == m_index[first].crc && m_index[last].size == m_index[first].size) {
+            const auto& sha256 = m_roms[m_index[last].rom].sha256;
+            some = some || sha256.has_value();
+            differ = differ || !sha256 || sha256 != m_roms[m_index[first].rom].sha256;
+            ++last;
+        }
+        if (some && differ) {
+            m_sha256Keys.emplace_back(m_index[first].crc, m_index[first].size);
+            m_sha256Sizes.push_back(m_index[first].size);
+        }
+        first = last;
+    }
+    std::sort(m_sha256Sizes.begin(), m_sha256Sizes.end());
+    m_sha256Sizes.erase(std::unique(m_sha256Sizes.begin(), m_sha256Sizes.end()), m_sha256Sizes.end());
+}
+
+bool Dat::sha256Decides(std::uint32_t crc, std::uint64_t size) const {
+    return std::binary_search(m_sha256Keys.begin(), m_sha256Keys.end(), std::make_pair(crc, size));
+}
+
+bool Dat::sha256DecidesAtSize(std::uint64_t size) const {
+    return std::binary_search(m_sha256Sizes.begin(), m_sha256Sizes.end(), size);
 }
 
 std::span<const std::uint32_t> Dat::find(std::uint32_t crc, std::uint64_t size) const {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sw::dat {
@@ -22,7 +23,7 @@ struct DatRom {
     std::uint32_t crc = 0;
     std::optional<Md5Digest> md5;
     std::optional<Sha1Digest> sha1;
-    /** Kept for what the tool writes; dumps are not matched by it. */
+    /** Checked with a deep scan, and wherever size and CRC32 do not tell this ROM from another (Dat::sha256Decides). */
     std::optional<Sha256Digest> sha256;
     /** The header bytes the DAT says the dump starts with (a headered DAT's `header`), or empty. */
     std::string header;
@@ -122,6 +123,17 @@ public:
     bool needsMd5() const { return m_needsMd5; }
     /** True when some ROM gives a SHA-1. */
     bool hasSha1() const { return m_hasSha1; }
+    /** True when some ROM gives a SHA-256. */
+    bool hasSha256() const { return m_hasSha256; }
+    /**
+     * True when the ROMs of that CRC32 and size do not all give one and the same SHA-256,
+     * though some gives one: a dump of that CRC32 and size is then told apart by its SHA-256.
+     */
+    bool sha256Decides(std::uint32_t crc, std::uint64_t size) const;
+    /** True when sha256Decides() holds for some CRC32 at that size. */
+    bool sha256DecidesAtSize(std::uint64_t size) const;
+    /** True when sha256Decides() holds anywhere. */
+    bool sha256DecidesAny() const { return !m_sha256Keys.empty(); }
 
 private:
     struct Key {
@@ -144,6 +156,10 @@ private:
     std::vector<Key> m_dataIndex;
     std::vector<std::uint32_t> m_dataIndexRoms;
     std::vector<std::uint64_t> m_sizes;
+    /** The (CRC32, size) keys where sha256Decides() holds, sorted. */
+    std::vector<std::pair<std::uint32_t, std::uint64_t>> m_sha256Keys;
+    /** Their sizes, sorted, each once. */
+    std::vector<std::uint64_t> m_sha256Sizes;
     std::vector<std::uint32_t> m_titleOf;
     /** The next entry of the same name, or the entry itself for the last. */
     std::vector<std::uint32_t> m_nextOfTitle;
@@ -152,6 +168,7 @@ private:
     bool m_hasClones = false;
     bool m_needsMd5 = false;
     bool m_hasSha1 = false;
+    bool m_hasSha256 = false;
 };
 
 /** The 1-based line of a byte offset in a text. */

@@ -4,9 +4,12 @@
 #include "TorrentZipCheck.h"
 #include "archive/StreamedArchive.h"
 #include "archive/ZipArchive.h"
+#include "archive/ZipWriter.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <zip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -265,6 +268,112 @@ std::map<std::string, std::string> snapshot(const fs::path& dir) {
     for (const std::string& f : test::filesBelow(dir))
         if (!f.starts_with("NESLog")) files[f] = sw::test::readBytes(dir / f);
     return files;
+}
+
+/** A game whose name code page 437 spells ("Pokémon", é being 0x82 there), in a TorrentZip file of the right name. */
+class CodePage437Name : public ::testing::Test {
+protected:
+    void SetUp() override {
+        bench.writeDat({game});
+        fs::create_directories(bench.rom("NESRen"));
+        const ZipWriterMember member{game.name + ".nes", game.bytes.size(), test::crcOf(game.bytes), {}, 0, game.bytes};
+        ASSERT_TRUE(ZipWriter::writeNew(bench.home() / "tz.zip", {member}).ok());
+        ZipWriterMember placeholder = member;
+        placeholder.name = "PokXYmon (U).nes";
+        ASSERT_TRUE(ZipWriter::writeNew(bench.home() / "placeholder.zip", {placeholder}).ok());
+        torrentZip = sw::test::readBytes(bench.home() / "tz.zip");
+        utf8Flagged = test::withUtf8FlaggedName(sw::test::readBytes(bench.home() / "placeholder.zip"), placeholder.name, member.name);
+        ASSERT_NE(torrentZip.find("Pok\x82mon (U).nes"), std::string::npos);
+        ASSERT_FALSE(utf8Flagged.empty());
+    }
+    fs::path zip() const { return bench.rom("NESRen/Pok\xc3\xa9mon (U).zip"); }
+
+    const GameSpec game{"Pok\xc3\xa9mon (U)", test::romBytes(12, 2600)};
+    AuditBench bench;
+    std::string torrentZip, utf8Flagged;
+};
+
+TEST_F(CodePage437Name, ARightNamedTorrentZipIsLeftAsItIsAndReportedUnderItsName) {
+    sw::test::writeBytes(zip(), torrentZip);
+    for (const char* torrentzip : {"", "--torrentzip"}) {
+        std::vector<std::string> args{"rename", "changes"};
+        if (*torrentzip) args.emplace_back(torrentzip);
+        const auto run = bench.run(args);
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(sw::test::readBytes(zip()), torrentZip) << torrentzip;
+        EXPECT_THAT(run.out + run.err, Not(HasSubstr("(removed)"))) << torrentzip;
+        if (fs::exists(bench.rom("NESLog.txt"))) {
+            EXPECT_THAT(bench.report("Log.txt"), Not(HasSubstr("removed"))) << torrentzip;
+        }
+    }
+    ASSERT_EQ(bench.run({"scan"}).status, 0);
+    EXPECT_THAT(bench.report("Scan.txt"), HasSubstr("Pok\xc3\xa9mon (U).nes"));
+    EXPECT_THAT(bench.report("Scan.txt"), Not(HasSubstr("\\x82")));
+}
+
+TEST_F(CodePage437Name, OnlyTorrentZipRewritesAZipThatFlaggedSuchANameUtf8) {
+    sw::test::writeBytes(zip(), utf8Flagged);
+    ASSERT_EQ(bench.run({"rename"}).status, 0);
+    EXPECT_EQ(sw::test::readBytes(zip()), utf8Flagged);
+    const auto dry = bench.run({"rename", "--torrentzip", "--dry-run"});
+    EXPECT_THAT(dry.out, HasSubstr("NESRen/Pok\xc3\xa9mon (U).zip -> NESRen/Pok\xc3\xa9mon (U).zip"));
+    const auto run = bench.run({"rename", "--torrentzip"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string rewritten = sw::test::readBytes(zip());
+    EXPECT_EQ(rewritten, torrentZip);
+    EXPECT_THAT(test::torrentZipProblems(rewritten), ::testing::IsEmpty());
+}
+
+/** Text that level 1 and level 9 deflate differently. */
+std::string compressibleDump() {
+    std::string bytes;
+    for (int i = 0; bytes.size() < 40000; ++i) bytes += "line " + std::to_string(i * 7919 % 1000) + " of the alpha dump\n";
+    return bytes;
+}
+
+/** A zip of one member deflated at level 1, under a TorrentZip mark that matches its directory. */
+void writeMarkedLevel1Zip(const fs::path& file, const std::string& member, const std::string& bytes) {
+    int error = 0;
+    zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(za, nullptr);
+    const zip_int64_t i = zip_file_add(za, member.c_str(), zip_source_buffer(za, bytes.data(), bytes.size(), 0), 0);
+    ASSERT_GE(i, 0);
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_DEFLATE, 1);
+    zip_set_archive_comment(za, "TORRENTZIPPED-00000000", 22);
+    ASSERT_EQ(zip_close(za), 0);
+    sw::test::writeBytes(file, test::withTorrentZipMark(sw::test::readBytes(file)));
+    ASSERT_TRUE(ZipArchive::open(file)->marked());
+}
+
+TEST(ArchiveRenameDeep, AMarkOverDataNotDeflatedAtLevel9IsTrustedUnlessDeep) {
+    const GameSpec alpha{"Alpha (U)", compressibleDump()};
+    for (const bool deep : {false, true}) {
+        AuditBench bench;
+        bench.writeDat({alpha});
+        writeMarkedLevel1Zip(bench.rom("old name.zip"), "dump.bin", alpha.bytes);
+        const auto run = bench.run(deep ? std::vector<std::string>{"rename", "deep"} : std::vector<std::string>{"rename"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string made = sw::test::readBytes(bench.rom("NESRen/Alpha (U).zip"));
+        EXPECT_EQ(test::zipMembers(bench.rom("NESRen/Alpha (U).zip")), (Members{{"Alpha (U).nes", alpha.bytes}})) << deep;
+        if (deep) EXPECT_THAT(test::torrentZipProblems(made), ::testing::IsEmpty());
+        else EXPECT_THAT(test::torrentZipProblems(made), ElementsAre(HasSubstr("not what level 9 deflate makes")));
+        EXPECT_FALSE(fs::exists(bench.rom("old name.zip"))) << deep;
+    }
+}
+
+TEST(ArchiveRenameDeep, ARightZipWhoseMarkLiesIsATorrentZipFileOnlyUntilDeepLooks) {
+    const GameSpec alpha{"Alpha (U)", compressibleDump()};
+    AuditBench bench;
+    bench.writeDat({alpha});
+    fs::create_directories(bench.rom("NESRen"));
+    writeMarkedLevel1Zip(bench.rom("NESRen/Alpha (U).zip"), "Alpha (U).nes", alpha.bytes);
+    const std::string marked = sw::test::readBytes(bench.rom("NESRen/Alpha (U).zip"));
+    ASSERT_EQ(bench.run({"rename", "--torrentzip"}).status, 0);
+    EXPECT_EQ(sw::test::readBytes(bench.rom("NESRen/Alpha (U).zip")), marked);
+    const auto run = bench.run({"rename", "--torrentzip", "deep"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(test::torrentZipProblems(sw::test::readBytes(bench.rom("NESRen/Alpha (U).zip"))), ::testing::IsEmpty());
+    EXPECT_EQ(test::zipMembers(bench.rom("NESRen/Alpha (U).zip")), (Members{{"Alpha (U).nes", alpha.bytes}}));
 }
 
 TEST(ArchiveRenameTwice, ASecondRenameOverTheResultOfTheFirstChangesNothing) {

@@ -71,5 +71,22 @@ TEST(ArgumentParser, CacheAndFixdatOptions) {
     EXPECT_FALSE(parseArguments({"list", "--fixdat"}).ok());
 }
 
+TEST(ArgumentParser, DirToDatTakesItsFileWholeAndOnlyItsOwnOptions) {
+    const auto run = parseArguments({"--system", "NES", "dir2dat", "my set.dat", "--name", "My & Set"});
+    ASSERT_TRUE(run.ok()) << run.error().message;
+    EXPECT_TRUE(run->dir2dat);
+    EXPECT_EQ(run->dirDat, "my set.dat");
+    EXPECT_EQ(run->dirDatName, "My & Set");
+    EXPECT_EQ(run->system, "NES");
+    const std::vector<std::vector<std::string>> wrong = {
+        {"dir2dat"}, {"dir2dat", "a.dat", "b.dat"}, {"dir2dat", "a.dat", "--name"}, {"dir2dat", "a.dat", "--dry-run"}};
+    for (const auto& args : wrong) {
+        const auto refused = parseArguments(args);
+        ASSERT_FALSE(refused.ok()) << args.back();
+        const std::string& why = refused.error().message;
+        EXPECT_TRUE(why.find("dir2dat") != std::string::npos || why.find("'" + args.back() + "'") != std::string::npos) << why;
+    }
+}
+
 }  // namespace
 }  // namespace sw::audit

@@ -23,6 +23,7 @@ using test::AuditBench;
 using test::GameSpec;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using Members = std::vector<std::pair<std::string, std::string>>;
 
 
@@ -89,6 +90,30 @@ TEST_F(CachedRuns, AChangedFileIsReadAgainAndTheReportsAreThoseOfARunWithoutTheC
         EXPECT_EQ(lists(true), uncached);
         EXPECT_EQ(lists(true), uncached);
     }
+}
+
+TEST_F(CachedRuns, AZipOfManyMembersGetsTheSameAnswersFromTheCache) {
+    // Members in the reverse of the DAT's order, a copy of one in a folder, bytes no DAT knows,
+    // and two members of one name (a zip may hold such), one a dump, one not.
+    std::vector<GameSpec> many = games;
+    Members members;
+    for (int i = 0; i < 400; ++i) many.push_back({"Many " + std::to_string(i) + " (U)", test::romBytes(1000 + i, 300)});
+    for (int i = 400; i > 0; --i) members.emplace_back("m" + std::to_string(i) + ".nes", many[2 + i].bytes);
+    members.emplace_back("copy/m7.nes", many[9].bytes);
+    members.emplace_back("junk.bin", test::romBytes(5, 300));
+    members.emplace_back("twinA.nes", many[5].bytes);
+    members.emplace_back("twinB.nes", test::romBytes(6, 300));
+    bench.writeDat(many);
+    test::writeZip(bench.rom("many.zip"), members);
+    std::string bytes = sw::test::readBytes(bench.rom("many.zip"));
+    for (std::size_t at; (at = bytes.find("twinB.nes")) != std::string::npos;) bytes[at + 4] = 'A';
+    sw::test::writeBytes(bench.rom("many.zip"), bytes);
+
+    const std::string uncached = lists(false);
+    EXPECT_THAT(uncached, HasSubstr("You have 403 of 403 known"));
+    EXPECT_EQ(lists(true), uncached);
+    ASSERT_TRUE(cacheKnows("many.zip"));
+    EXPECT_EQ(lists(true), uncached);
 }
 
 TEST_F(CachedRuns, ADamagedCacheGivesOneWarningAndTheSameReports) {
@@ -167,6 +192,56 @@ TEST_F(CachedRuns, SevenZipArchivesAreIdentifiedAndRenamedOrWrittenOutAsZips) {
     const std::string cached = bench.report("Have.txt");
     ASSERT_EQ(bench.run({"list", "--no-cache"}).status, 0);
     EXPECT_EQ(bench.report("Have.txt"), cached);
+}
+
+TEST(ArchivesByContent, ADamagedSevenZipOrRarIsSaidSoAndAnArchiveIsReadAsWhatItsBytesAre) {
+    const std::vector<GameSpec> two{{"Alpha (U)", test::romBytes(1, 4000)}, {"Beta (U)", test::romBytes(2, 4000)}};
+    const Members both{{"Alpha (U).nes", two[0].bytes}, {"Beta (U).nes", two[1].bytes}};
+    const struct Case {
+        const char* file;
+        std::function<void(const fs::path&)> make;
+        const char* said;  // on standard error, "" for nothing
+        const char* found;
+    } cases[] = {
+        {"cut.7z",
+         [&](const fs::path& p) {
+             test::write7z(p, both);
+             fs::resize_file(p, fs::file_size(p) / 2);
+         },
+         "cut.7z: not a readable 7z archive: ", "0 of 2"},
+        {"garbage.7z", [](const fs::path& p) { sw::test::writeBytes(p, test::romBytes(7, 3000)); },
+         "garbage.7z: not a readable 7z archive: ", "0 of 2"},
+        {"garbage.rar", [](const fs::path& p) { sw::test::writeBytes(p, test::romBytes(8, 3000)); },
+         "garbage.rar: not a readable RAR archive: ", "0 of 2"},
+        {"forged.rar", [](const fs::path& p) { sw::test::writeBytes(p, std::string("Rar!\x1A\x07\x00", 7) + test::romBytes(9, 3000)); },
+         "forged.rar: not a readable RAR archive: ", "0 of 2"},
+        {"zip.7z", [&](const fs::path& p) { test::writeZip(p, both); }, "", "2 of 2"},
+        {"zip.rar", [&](const fs::path& p) { test::writeZip(p, both); }, "", "2 of 2"},
+        {"sevenzip.zip", [&](const fs::path& p) { test::write7z(p, both); },
+         "sevenzip.zip: not a readable zip archive: it is a 7z archive (name it .7z to have it read); looked at as a plain file", "0 of 2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        AuditBench bench;
+        bench.writeDat(two);
+        c.make(bench.rom(c.file));
+        const auto run = bench.run({"list", "--no-cache"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_THAT(bench.report("Miss.txt"), HasSubstr(std::string(" You are missing ") + (c.found[0] == '2' ? "0" : "2") + " of 2"));
+        if (*c.said == 0) {
+            EXPECT_THAT(run.err, Not(HasSubstr("not a readable")));
+            // Written out as zips of their games, from the bytes the archive holds.
+            ASSERT_EQ(bench.run({"rename"}).status, 0);
+            EXPECT_EQ(test::zipMembers(bench.rom("NESRen/Beta (U).zip")), (Members{{"Beta (U).nes", two[1].bytes}}));
+            continue;
+        }
+        EXPECT_THAT(run.err, HasSubstr(c.said));
+        EXPECT_THAT(run.err, HasSubstr("; looked at as a plain file"));
+        // The same note in the Scan report, as for a damaged zip; the file itself is left as it is.
+        ASSERT_EQ(bench.run({"scan", "--no-cache"}).status, 0);
+        EXPECT_THAT(bench.report("Scan.txt"), HasSubstr(std::string("Note: ") + c.said));
+        EXPECT_TRUE(fs::exists(bench.rom(c.file)));
+    }
 }
 
 TEST_F(CachedRuns, FixdatListsTheMissingGames) {

@@ -77,6 +77,17 @@ TEST_F(CopySet, WritesTheBestOwnedAndBringsTheFolderInStepLater) {
     EXPECT_TRUE(fs::exists(sd() / "Quest (USA).nes"));
 }
 
+TEST_F(CopySet, ItsCsvReportSaysWhichVersionWentIntoTheSetAndWhereTheCollectionHoldsIt) {
+    const auto run = copy({"--report-csv", "set.csv"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(sw::test::readBytes(bench.roms() / "set.csv"),
+              "system,game,status,path,roms,missing_roms,regions,languages,kinds,chosen\r\n"
+              "NES,Quest (USA),missing,,0/1,,USA,En,,no\r\n"
+              "NES,Quest (Europe),had,qe.nes,1/1,,EUR,En,,yes\r\n"
+              "NES,Other (Japan),had,other.zip/o.nes,1/1,,JPN,Ja,,yes\r\n"
+              "NES,Quest (Japan) (Beta),had,qb.nes,1/1,,JPN,Ja,beta,no\r\n");
+}
+
 TEST_F(CopySet, NeverReplacesAFileOfTheUsersUnderANameItNeeds) {
     fs::create_directories(sd());
     sw::test::writeBytes(sd() / "Quest (Europe).nes", "the user's own");

@@ -3,6 +3,7 @@
 // dry run changes nothing, and the real run that follows writes, step for step, the lines the
 // dry run printed.
 #include "AuditFixture.h"
+#include "PatchMaking.h"
 #include "SevenZipFixture.h"
 
 #include <gmock/gmock.h>
@@ -179,6 +180,18 @@ const std::vector<Collection>& collections() {
          "shared.nes -> NESRen/Right (J) 1.nes (copy)",
          {"rename", "changesnew"},
          spreadDat()},
+        {"PatchesOfEachFormat",
+         [](AuditBench& b) {
+             b.put("Alpha (U).nes", bytesOf(0));
+             b.put("Alpha (U) [T+Fre].ips", test::ipsPatch({{20, "Salut"}, {40, "", 30, 'z'}}, 2900));
+             test::writeZip(b.rom("beta.zip"), {{"Beta (J).nes", bytesOf(1)}});
+             b.put("Beta fix.bps", test::bpsPatch(bytesOf(1), test::romBytes(20, 3100)));
+             b.put("gamma.nes", bytesOf(2));
+             b.put("Taken.ups", test::upsPatch(bytesOf(2), bytesOf(2) + "more"));
+             b.put("NESPatched/Taken.nes", "already here");
+         },
+         "Alpha (U) [T+Fre].ips -> NESPatched/Alpha (U) [T+Fre].nes",
+         {"patch", "Alpha (U) [T+Fre].ips", "Beta fix.bps", "Taken.ups"}},
         {"SevenZipWrittenOutAndRemoved",
          [](AuditBench& b) { test::write7z(b.rom("set.7z"), {{"p.bin", bytesOf(0)}, {"q.bin", bytesOf(1)}, {"s.bin", bytesOf(2)}}); },
          "set.7z -> (removed)",

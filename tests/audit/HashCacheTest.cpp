@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AuditFixture.h"
+#include "FuseImage.h"
 #include "digest/DumpDigest.h"
 #include "digest/HashCache.h"
 #include "match/Matcher.h"
@@ -239,8 +240,9 @@ TEST_F(CacheTrust, StoredDigestsAreUsedOnlyWhereTheFileSystemsStampsTellEveryCha
         EXPECT_EQ(truth.at("a.nes"), "Alpha (U)");
         EXPECT_EQ(truth.at("z.zip"), "Alpha (U)");
         EXPECT_EQ(firstInflations, 3u);
-        // An unchanged zip is matched again without inflating a member, on any file system.
-        EXPECT_EQ(match(c.kind).second, 0u);
+        // An unchanged zip is matched again without inflating a member where stamps are
+        // trusted; elsewhere its members are read again like loose files.
+        EXPECT_EQ(match(c.kind).second, c.exact ? 0u : 3u);
         copyRow("b.nes", "a.nes");  // a loose file's row, of another content
         copyRow("y.zip", "z.zip");  // a zip's row, of another directory
         const auto [games, inflations] = match(c.kind);
@@ -248,40 +250,56 @@ TEST_F(CacheTrust, StoredDigestsAreUsedOnlyWhereTheFileSystemsStampsTellEveryCha
         EXPECT_EQ(games.at("a.nes"), c.exact ? "Beta (U)" : "Alpha (U)");
         EXPECT_EQ(games.at("z.zip"), c.exact ? "Beta (U)" : "Alpha (U)");
         EXPECT_EQ(games.at("x.zip"), "Alpha (U)");
-        EXPECT_EQ(inflations, c.exact ? 0u : 1u);
+        EXPECT_EQ(inflations, c.exact ? 0u : 3u);
+    }
+}
+
+TEST_F(CacheTrust, AZipMemberOfTheSameSizeAndCrcIsReadAgainWhereStampsAreNotTrusted) {
+    // A member replaced by other bytes of the same name, size and CRC32: the directory is the
+    // one kept, only the SHA-1 tells them apart.
+    const std::string gamma = test::forgeCrc(test::romBytes(3, 4092), 0x1234abcd);
+    const std::string forged = test::forgeCrc(test::romBytes(4, 4092), 0x1234abcd);
+    sw::test::writeBytes(dir.path() / "NES.dat", test::datXml({{"Alpha (U)", alpha}, {"Beta (U)", beta}, {"Gamma (U)", gamma}}));
+    dat.emplace(*sw::dat::Dat::load(dir.path() / "NES.dat"));
+    sw::test::writeBytes(roms() / "g.zip", test::storedZip({{"m.nes", gamma}}));
+    sw::test::writeBytes(roms() / "h.zip", test::storedZip({{"m.nes", forged}}));
+    match(kExt4, referenceFile());
+    const struct Case {
+        const char* what;
+        std::optional<std::int64_t> kind;
+    } cases[] = {{"FAT", 0x4D44}, {"exFAT", 0x2011BAB0}, {"FUSE", 0x65735546}, {"NFS", 0x6969}, {"unknown", std::nullopt}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(cacheFile());
+        EXPECT_EQ(match(c.kind).first.at("h.zip"), "");
+        copyRow("g.zip", "h.zip");  // what a rewrite in place with the times kept leaves there
+        const auto [games, inflations] = match(c.kind);
+        EXPECT_EQ(games.at("g.zip"), "Gamma (U)");
+        EXPECT_EQ(games.at("h.zip"), "");
+        EXPECT_EQ(inflations, 5u);
     }
 }
 
 /**
- * The same on a real FAT file system, where the machine allows: a loop-mounted image (needs
- * mkfs.fat and the right to mount). A same-size rewrite in place with the times set back, and
- * a zip replaced by another of the same size and times, give the new answer.
+ * The same on a real FAT file system: an image mounted through FUSE (fusefat), skipped only
+ * where /dev/fuse or the programs are missing. A same-size rewrite in place with the times set
+ * back, and a zip replaced by another of the same size and times, give the new answer.
  */
 TEST(CacheOnFat, ASameSizeRewriteWithItsTimesKeptIsReadAgain) {
-    if (std::system("command -v mkfs.fat >/dev/null 2>&1") != 0) GTEST_SKIP() << "mkfs.fat is not installed";
     test::AuditBench bench;
-    const fs::path image = bench.home() / "fat.img";
-    fs::create_directories(bench.home());
-    {
-        std::ofstream(image).close();
-        fs::resize_file(image, 8 << 20);
-    }
-    if (std::system(("mkfs.fat '" + image.string() + "' >/dev/null 2>&1").c_str()) != 0) GTEST_SKIP() << "mkfs.fat failed";
-    // The skip says why the mount failed, in mount's own words (no vfat in the kernel, no loop device, no right to mount).
-    const fs::path mountSaid = bench.home() / "mount.txt";
-    if (std::system(("mount -o loop '" + image.string() + "' '" + bench.roms().string() + "' >'" + mountSaid.string() + "' 2>&1").c_str()) != 0)
-        GTEST_SKIP() << "the FAT image cannot be mounted here: " << sw::test::readBytes(mountSaid);
-    struct Unmount {
-        fs::path at;
-        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
-    } unmount{bench.roms()};
+    std::string why;
+    const auto image = test::FuseImage::mount(test::ImageKind::fat, bench.home() / "fat.img", bench.roms(), why);
+    if (!image) GTEST_SKIP() << why;
     ASSERT_FALSE(keepsExactStamps(*fileSystemKindOf(bench.roms())));
 
-    const std::string alpha = test::romBytes(1, 4096), beta = test::romBytes(2, 4096);
+    // Within one cluster: fusefat fails a write past a truncated file's first cluster.
+    const std::string alpha = test::romBytes(1, 1024), beta = test::romBytes(2, 1024);
     bench.writeDat({{"Alpha (U)", alpha}, {"Beta (U)", beta}});
     bench.cacheRecentWindow = {};
     bench.put("a.nes", alpha);
-    test::writeZip(bench.rom("z.zip"), {{"m.nes", alpha}});
+    // Written beside and copied in: a zip libzip writes on fusefat comes out unreadable.
+    test::writeZip(bench.home() / "first.zip", {{"m.nes", alpha}});
+    sw::test::writeBytes(bench.rom("z.zip"), sw::test::readBytes(bench.home() / "first.zip"));
     // Both stamped two seconds back, so the cache keeps them whatever FAT's clock steps are.
     const auto setBack = [](const fs::path& f, const struct stat& st) {
         const timespec times[2] = {st.st_atim, st.st_mtim};

@@ -4,6 +4,7 @@
 #include "AuditFixture.h"
 #include "SevenZipFixture.h"
 #include "archive/StreamedArchive.h"
+#include "report/CsvReport.h"
 
 #include "core/Curator.h"
 #include "core/SettingsFile.h"
@@ -105,6 +106,27 @@ protected:
 
     sw::test::TempDir root;
 };
+
+TEST_F(ShelfAdd, ItsCsvReportNamesEachGameBroughtInWhereItNowIs) {
+    const fs::path csv = root / "added.csv";
+    const auto run = add({"--report-csv", csv.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string text = sw::test::readBytes(csv);
+    EXPECT_TRUE(text.starts_with(std::string(kCsvHeader) + "\r\n"));
+    EXPECT_THAT(text, HasSubstr(",had,brick orbit.nes,"));
+    EXPECT_THAT(text, HasSubstr(",unknown,NESRen/Alpha Quest (U) [!].nes,"));
+    const std::vector<std::string> nesLog = logLinesOf(nes() / "NESLog.txt"), snesLog = logLinesOf(snes() / "SNESLog.txt");
+    ASSERT_FALSE(nesLog.empty());
+    ASSERT_FALSE(snesLog.empty());
+    for (const auto& [system, log] : {std::pair{std::string("NES"), nesLog}, std::pair{std::string("SNES"), snesLog}})
+        for (const std::string& line : log) {
+            // What stayed out (a name taken) is no game brought in.
+            if (line.starts_with("Name taken") || line.starts_with("Not moved")) continue;
+            const std::string to = line.substr(line.find(" -> ") + 4);
+            EXPECT_THAT(text, HasSubstr("\r\n" + system + ",")) << system;
+            EXPECT_THAT(text, HasSubstr(",had," + to)) << line;
+        }
+}
 
 TEST_F(ShelfAdd, BringsEachSystemsGamesInUnderTheirNamesAndOnlyReadsTheDownloads) {
     const auto before = snapshot(in());

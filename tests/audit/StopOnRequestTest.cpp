@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// SIGTERM at chosen moments of a rename, told by the tool's own progress stream: while it reads,
+// SIGTERM or SIGINT at chosen moments of a rename, told by the tool's own progress stream: while it reads,
 // nothing changes and the reports of the run before stay; while it applies its plan, the step
 // under way is finished, the Log lists exactly what was done, and nothing of the collection is
 // lost. Either way the tool ends with status 5.
@@ -37,10 +37,10 @@ struct Stopped {
 };
 
 /**
- * Runs a rename in the bench's ROM folder with the progress stream on a pipe, and sends SIGTERM
- * `delay` after the first report of `phase`.
+ * Runs a rename in the bench's ROM folder with the progress stream on a pipe, and sends `signal`
+ * (SIGTERM unless told) `delay` after the first report of `phase`.
  */
-Stopped renameAndStop(AuditBench& bench, ToolPhase phase, std::chrono::microseconds delay) {
+Stopped renameAndStop(AuditBench& bench, ToolPhase phase, std::chrono::microseconds delay, int signal = SIGTERM) {
     int ends[2];
     if (::pipe(ends) != 0) throw std::runtime_error("pipe");
     ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
@@ -55,6 +55,8 @@ Stopped renameAndStop(AuditBench& bench, ToolPhase phase, std::chrono::microseco
         ::setenv("HOME", home.c_str(), 1);
         ::setenv("XDG_DATA_HOME", data.c_str(), 1);
         ::setenv("XDG_CACHE_HOME", data.c_str(), 1);
+        // As a terminal's foreground job has it, whatever this test was started with.
+        ::signal(SIGINT, SIG_DFL);
         if (::chdir(bench.roms().c_str()) == 0)
             ::execl(SW_AUDIT, SW_AUDIT, "--system", "NES", "--dat", dat.c_str(), "--no-cache", "rename", "changes",
                     static_cast<char*>(nullptr));
@@ -73,7 +75,7 @@ Stopped renameAndStop(AuditBench& bench, ToolPhase phase, std::chrono::microseco
             result.seen.push_back(*report);
             if (!sent && report->phase == phase) {
                 std::this_thread::sleep_for(delay);
-                ::kill(pid, SIGTERM);
+                ::kill(pid, signal);
                 sent = true;
             }
         }
@@ -136,15 +138,38 @@ TEST(StopOnRequest, WhileReadingNothingChangesAndNoReportIsWritten) {
     EXPECT_EQ(readBytes(bench.rom("NESHave.txt")), "the Have list of the run before\r\n");
 }
 
+TEST(StopOnRequest, ARequestSentBeforeTheProgramRunsIsAStopToo) {
+    // Held from before the program starts until it takes it: as one sent in its first moments.
+    AuditBench bench;
+    const GameSpec game{"Alpha (U)", romBytes(1, 512)};
+    bench.writeDat({game});
+    bench.put("misnamed.nes", game.bytes);
+    const std::vector<std::string> before = filesBelow(bench.roms());
+    sigset_t term, was;
+    sigemptyset(&term);
+    sigaddset(&term, SIGTERM);
+    ::pthread_sigmask(SIG_BLOCK, &term, &was);
+    const pid_t pid = startQuietly(SW_AUDIT, {"--system", "NES", "--dat", (bench.tool() / "NES.dat").string(), "--no-cache", "rename"},
+                                   bench.roms(), {"HOME=" + bench.home().string()});
+    ::kill(pid, SIGTERM);
+    ::pthread_sigmask(SIG_SETMASK, &was, nullptr);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), kStoppedOnRequest);
+    EXPECT_EQ(filesBelow(bench.roms()), before);
+}
+
 TEST(StopOnRequest, WhileApplyingTheLogTellsWhatWasDoneAndNothingIsLost) {
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> delay(0, 150000);
-    // At once, and at random moments of the renaming.
-    for (const int us : {0, delay(random), delay(random)}) {
-        SCOPED_TRACE("SIGTERM " + std::to_string(us) + " us into the applying");
+    // At once, and at random moments of the renaming; Ctrl+C (SIGINT) as SIGTERM.
+    const std::pair<int, int> cases[] = {{SIGTERM, 0}, {SIGTERM, delay(random)}, {SIGTERM, delay(random)}, {SIGINT, 0}};
+    for (const auto& [signal, us] : cases) {
+        SCOPED_TRACE(std::string(signal == SIGINT ? "SIGINT " : "SIGTERM ") + std::to_string(us) + " us into the applying");
         AuditBench bench;
         makeCollection(bench);
-        const Stopped run = renameAndStop(bench, ToolPhase::applying, std::chrono::microseconds(us));
+        const Stopped run = renameAndStop(bench, ToolPhase::applying, std::chrono::microseconds(us), signal);
         // A run may finish before a late signal; one that got it mid-way says it stopped.
         ASSERT_TRUE(run.status == kStoppedOnRequest || run.status == 0) << run.status;
         const auto applied = std::find_if(run.seen.rbegin(), run.seen.rend(),

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TorrentZipCheck.h"
 
+#include <iconv.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -21,6 +22,48 @@ std::string lower(std::string s) {
     for (char& c : s)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return s;
+}
+
+/** `text` converted by iconv from one code set to another; nothing when a character has no place in the other. */
+bool converted(const char* to, const char* from, std::string_view text, std::string& out) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string in(text);
+    out.assign(text.size() * 4 + 4, '\0');
+    char* inp = in.data();
+    char* outp = out.data();
+    std::size_t inLeft = in.size(), outLeft = out.size();
+    const bool whole = iconv(cd, &inp, &inLeft, &outp, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return whole;
+}
+
+bool isAscii(std::string_view s) {
+    return std::none_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+/**
+ * What an entry's stored name reads as in UTF-8, by the format: code page 437 without bit 11,
+ * UTF-8 with it, and whether the flags are the ones the format gives the name: 2 for an ASCII
+ * name and for one code page 437 spells, 0x802 for any other. Bit 11 is also taken for a name
+ * whose code page 437 bytes are themselves UTF-8 of another name (which a reader taking such
+ * bytes for UTF-8 would misread): that name is kept in UTF-8 too.
+ */
+std::string readName(std::string_view stored, std::uint64_t flags, bool& flagsRight) {
+    std::string name;
+    if (flags & 0x800) {
+        std::string cp437;
+        const bool valid = converted("UTF-8", "UTF-8", stored, name);
+        const bool spelled = converted("CP437", "UTF-8", stored, cp437);
+        std::string back;
+        flagsRight = valid && !isAscii(stored) && (!spelled || converted("UTF-8", "UTF-8", cp437, back));
+        if (!valid) name = std::string(stored);
+        return name;
+    }
+    flagsRight = true;
+    if (!converted("UTF-8", "CP437", stored, name)) name = std::string(stored);
+    return name;
 }
 
 /** Raw deflate of all of `data` at level 9, window 15, memory level 8, default strategy, in one call. */
@@ -109,7 +152,9 @@ std::vector<std::string> torrentZipProblems(std::string_view zip) {
             return problems;
         }
         const std::size_t nameLength = le(zip, pos + 28, 2), extraLength = le(zip, pos + 30, 2);
-        const std::string name(zip.substr(pos + 46, nameLength));
+        const std::string stored(zip.substr(pos + 46, nameLength));
+        bool flagsRight = false;
+        const std::string name = readName(stored, le(zip, pos + 8, 2), flagsRight);
         const auto entryFail = [&](const std::string& text) { fail(name + ": " + text); };
         Zip64 big{le(zip, pos + 24, 4), le(zip, pos + 20, 4), le(zip, pos + 42, 4)};
         if (extraLength > 0) {
@@ -127,8 +172,9 @@ std::vector<std::string> torrentZipProblems(std::string_view zip) {
         }
         if (le(zip, pos + 4, 2) != 0) entryFail("version made by is not 0");
         if (le(zip, pos + 6, 2) != (big.present ? 45u : 20u)) entryFail("version needed is not 20 (45 with zip64)");
-        const bool ascii = std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-        if (le(zip, pos + 8, 2) != (ascii ? 2u : 0x802u)) entryFail("flags are not 2 (0x802 for a non-ASCII name)");
+        const std::uint64_t flags = le(zip, pos + 8, 2);
+        if ((flags & ~0x800u) != 2 || !flagsRight)
+            entryFail("flags are not 2 (0x802 for a name code page 437 cannot spell, in UTF-8)");
         if (le(zip, pos + 10, 2) != 8) entryFail("not deflated");
         if (le(zip, pos + 12, 2) != 0xbc00 || le(zip, pos + 14, 2) != 0x2198) entryFail("not dated 1996-12-24 23:32:00");
         if (le(zip, pos + 32, 2) != 0) entryFail("an entry comment");
@@ -148,8 +194,8 @@ std::vector<std::string> torrentZipProblems(std::string_view zip) {
         }
         const std::size_t localName = le(zip, local + 26, 2), localExtra = le(zip, local + 28, 2);
         const bool local64 = big.size >= 0xffffffff;
-        if (zip.substr(local + 30, localName) != name) entryFail("the local entry has another name");
-        if (le(zip, local + 4, 2) != (local64 ? 45u : 20u) || le(zip, local + 6, 2) != (ascii ? 2u : 0x802u) ||
+        if (zip.substr(local + 30, localName) != stored) entryFail("the local entry has another name");
+        if (le(zip, local + 4, 2) != (local64 ? 45u : 20u) || le(zip, local + 6, 2) != flags ||
             le(zip, local + 8, 2) != 8 || le(zip, local + 10, 2) != 0xbc00 || le(zip, local + 12, 2) != 0x2198 || le(zip, local + 14, 4) != crc)
             entryFail("the local entry's fields differ from the central entry's");
         std::uint64_t localSize = le(zip, local + 22, 4), localCompressed = le(zip, local + 18, 4);
@@ -181,6 +227,28 @@ std::vector<std::string> torrentZipProblems(std::string_view zip) {
     if (pos != cdEnd) fail("the central directory holds more than its entries");
     if (expectedLocal != cdOffset) fail("bytes between the last member's data and the central directory");
     return problems;
+}
+
+std::string withTorrentZipMark(std::string zip) {
+    if (zip.size() < 44 || le(zip, zip.size() - 44, 4) != 0x06054b50) return {};
+    const std::size_t end = zip.size() - 44, cdOffset = le(zip, end + 16, 4);
+    char mark[32];
+    std::snprintf(mark, sizeof mark, "TORRENTZIPPED-%08X",
+                  static_cast<unsigned>(crc32(0, reinterpret_cast<const Bytef*>(zip.data() + cdOffset), static_cast<uInt>(end - cdOffset))));
+    zip.replace(end + 22, 22, mark);
+    return zip;
+}
+
+std::string withUtf8FlaggedName(std::string zip, std::string_view placeholder, std::string_view utf8Name) {
+    if (zip.size() < 44 || placeholder.size() != utf8Name.size()) return {};
+    const std::size_t cdOffset = le(zip, zip.size() - 44 + 16, 4);
+    for (const std::size_t header : {std::size_t{0}, cdOffset}) {
+        const std::size_t flags = header == 0 ? 6 : 8, name = header == 0 ? 30 : 46;
+        if (zip.compare(header + name, placeholder.size(), placeholder) != 0) return {};
+        zip.replace(header + name, utf8Name.size(), utf8Name);
+        zip[header + flags + 1] = 0x08;
+    }
+    return withTorrentZipMark(std::move(zip));
 }
 
 }  // namespace sw::audit::test

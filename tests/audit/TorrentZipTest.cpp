@@ -3,6 +3,7 @@
 #include "SevenZipFixture.h"
 #include "TorrentZipCheck.h"
 #include "archive/TorrentZip.h"
+#include "archive/ZipNames.h"
 #include "archive/ZipArchive.h"
 #include "archive/ZipWriter.h"
 
@@ -118,7 +119,8 @@ TEST_F(TorrentZipTest, AMemberOfATorrentZipIsCopiedAsItIsAndCheckedWhenReadBack)
 TEST_F(TorrentZipTest, EveryKindOfMemberPassesTheChecker) {
     // name: what it tests
     const std::vector<Members> cases{
-        {{"Jeu \xc3\xa9t\xc3\xa9 (F).nes", test::romBytes(1, 3000)}},                   // non-ASCII: the UTF-8 flag
+        {{"Jeu \xc3\xa9t\xc3\xa9 (F).nes", test::romBytes(1, 3000)}},                   // non-ASCII that code page 437 spells
+        {{"\xe3\x82\xa2 (J).nes", "a"}, {"\xc3\xa9 (F).nes", "e"}},                      // katakana (UTF-8) after é (code page 437)
         {{"empty.bin", ""}, {"EMPTY.BIN", ""}, {"Empty.bin", "x"}},                       // names equal but for case
         {{"notes/", test::romBytes(2, 1500)}, {"notes/a.txt", "a"}},                      // a folder-named entry with data
         {{"z.bin", std::string(300000, '\0')}, {"a.bin", test::romBytes(3, 70000)}},   // several deflate blocks
@@ -179,6 +181,107 @@ TEST_F(TorrentZipTest, LongTargetNamesKeepTheirTemporariesShortEnough) {
         EXPECT_TRUE(fs::exists(dir / name)) << length;
     }
     EXPECT_EQ(files().size(), 3u);
+}
+
+TEST_F(TorrentZipTest, ANameCodePage437SpellsIsStoredInItAndReadFromEveryEncodingAlike) {
+    // "Pokémon": é is 0x82 in code page 437, C3 A9 in UTF-8.
+    const std::string name = "Pok\xc3\xa9mon (U).nes", bytes = test::romBytes(5, 4000);
+    const ZipWriterMember inMemory{name, bytes.size(), test::crcOf(bytes), {}, 0, bytes};
+    ASSERT_TRUE(ZipWriter::writeNew(dir / "tz.zip", {inMemory}).ok());
+    const std::string tz = sw::test::readBytes(dir / "tz.zip");
+    EXPECT_THAT(test::torrentZipProblems(tz), IsEmpty());
+    EXPECT_EQ(tz.substr(6, 2), std::string("\x02\x00", 2));
+    EXPECT_EQ(tz.substr(30, 15), "Pok\x82mon (U).nes");
+
+    // The same member in every encoding a zip may give its name.
+    const auto zipWith = [&](const fs::path& file, const std::string& stored, zip_flags_t encoding) {
+        int error = 0;
+        zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(za, nullptr);
+        ASSERT_GE(zip_file_add(za, stored.c_str(), zip_source_buffer(za, bytes.data(), bytes.size(), 0), encoding), 0);
+        ASSERT_EQ(zip_close(za), 0);
+    };
+    zipWith(dir / "cp437.zip", "Pok\x82mon (U).nes", ZIP_FL_ENC_RAW);
+    zipWith(dir / "utf8 flagged.zip", name, ZIP_FL_ENC_UTF_8);
+    zipWith(dir / "utf8 unflagged.zip", name, ZIP_FL_ENC_RAW);
+    ZipWriterMember placeholder = inMemory;
+    placeholder.name = "PokXYmon (U).nes";
+    ASSERT_TRUE(ZipWriter::writeNew(dir / "placeholder.zip", {placeholder}).ok());
+    sw::test::writeBytes(dir / "old.zip", test::withUtf8FlaggedName(sw::test::readBytes(dir / "placeholder.zip"), "PokXYmon (U).nes", name));
+    sw::test::writeBytes(dir / "loose.nes", bytes);
+
+    auto old = ZipArchive::open(dir / "old.zip");
+    ASSERT_TRUE(old.ok());
+    EXPECT_TRUE(old->marked());
+    EXPECT_FALSE(old->torrentZipped());  // its name is not stored as the format stores it
+    EXPECT_TRUE(ZipArchive::open(dir / "tz.zip")->torrentZipped());
+    EXPECT_THAT(test::torrentZipProblems(sw::test::readBytes(dir / "old.zip")), ::testing::Contains(::testing::HasSubstr("flags")));
+
+    std::vector<std::pair<std::string, std::vector<ZipWriterMember>>> sources{
+        {"loose", {ZipWriterMember{name, bytes.size(), test::crcOf(bytes), {}, 0, {}, dir / "loose.nes"}}}};
+    for (const char* zip : {"cp437.zip", "utf8 flagged.zip", "utf8 unflagged.zip", "old.zip", "tz.zip"}) {
+        const auto members = fromZip(dir / zip);
+        ASSERT_EQ(members.size(), 1u) << zip;
+        EXPECT_EQ(members[0].name, name) << zip;
+        sources.emplace_back(zip, members);
+    }
+    for (const auto& [source, members] : sources) {
+        const auto made = ZipWriter::writeNew(dir / "out" / source / "Pok\xc3\xa9mon (U).zip", members);
+        ASSERT_TRUE(made.ok()) << source << ": " << made.error().message;
+        EXPECT_EQ(sw::test::readBytes(dir / "out" / source / "Pok\xc3\xa9mon (U).zip"), tz) << source;
+    }
+}
+
+TEST_F(TorrentZipTest, MembersAreOrderedByTheirNamesUnicodeValuesNotByTheirStoredBytes) {
+    // Code page 437 stores é as 0x82 and â as 0x83, the katakana stays UTF-8 (E3 82 A2): by the
+    // stored bytes é would come first, by Unicode values (U+00E2, U+00E9, U+30A2) â does.
+    const std::vector<std::string> names{"\xe3\x82\xa2.bin", "\xc3\xa9.bin", "\xc3\xa2.bin", "E.bin"};
+    std::vector<ZipWriterMember> members;
+    for (const std::string& n : names) members.push_back(ZipWriterMember{n, n.size(), test::crcOf(n), {}, 0, n});
+    ASSERT_TRUE(ZipWriter::writeNew(dir / "order.zip", members).ok());
+    const std::string zip = sw::test::readBytes(dir / "order.zip");
+    EXPECT_THAT(test::torrentZipProblems(zip), IsEmpty());
+    const auto read = readZipDirectory(dir / "order.zip");
+    ASSERT_TRUE(read.ok());
+    std::vector<std::string> order;
+    std::vector<std::uint16_t> flags;
+    for (const ZipMember& m : *read) {
+        order.push_back(m.name);
+        flags.push_back(m.flags);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"E.bin", "\xc3\xa2.bin", "\xc3\xa9.bin", "\xe3\x82\xa2.bin"}));
+    EXPECT_EQ(flags, (std::vector<std::uint16_t>{2, 2, 2, 0x802}));
+    EXPECT_NE(zip.find("\x83.bin"), std::string::npos);
+    // The checker holds the order to the names, not to their bytes: swapped, it refuses them.
+    std::string swapped = zip;
+    const std::size_t first = swapped.rfind("\x83.bin"), second = swapped.rfind("\x82.bin");
+    ASSERT_LT(first, second);
+    std::swap(swapped[first], swapped[second]);
+    EXPECT_THAT(test::torrentZipProblems(swapped), ::testing::Contains(::testing::HasSubstr("not sorted")));
+}
+
+TEST(TorrentZipNames, StoredAndReadNamesGoBothWays) {
+    struct Case {
+        std::string name;
+        std::string stored;
+        bool utf8;
+    };
+    const std::vector<Case> cases{
+        {"Game (U).nes", "Game (U).nes", false},                                     // ASCII
+        {"M\xc3\xb6tley \xc3\x9f \xce\xb1\xe2\x96\x91.nes", "M\x94tley \xe1 \xe0\xb0.nes", false},  // ö ß α ░ in code page 437
+        {"\xe3\x82\xa2\xe3\x82\xa4.nes", "\xe3\x82\xa2\xe3\x82\xa4.nes", true},                // katakana: UTF-8
+        {"caf\xc3\xa9 \xe2\x82\xac.nes", "caf\xc3\xa9 \xe2\x82\xac.nes", true},                  // é with €, which it lacks
+        {"\xe2\x94\x9c\xe2\x8c\x90", "\xe2\x94\x9c\xe2\x8c\x90", true},                        // ├⌐: its bytes C3 A9 would read as é
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(storedZipName(c.name), (StoredZipName{c.stored, c.utf8})) << c.name;
+        EXPECT_EQ(decodedZipName(c.stored, c.utf8), c.name) << c.name;
+    }
+    // Without bit 11, bytes that are UTF-8 are taken as UTF-8, any other from code page 437.
+    EXPECT_EQ(decodedZipName("Pok\xc3\xa9mon", false), "Pok\xc3\xa9mon");
+    EXPECT_EQ(decodedZipName("Pok\x82mon", false), "Pok\xc3\xa9mon");
+    EXPECT_EQ(decodedZipName("\xff\x1a", false), "\xc2\xa0\x1a");  // the lower half is ASCII
+    EXPECT_EQ(decodedZipName("bad \x82", true), "bad \x82");           // flagged, kept for the writer to refuse
 }
 
 TEST(TorrentZipNames, RefusedNamesAreMappedAsAFileNameIs) {

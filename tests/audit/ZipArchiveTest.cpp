@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "AuditFixture.h"
 #include "archive/ZipArchive.h"
+#include "archive/ZipWriter.h"
+#include "TorrentZipCheck.h"
+
+#include <zip.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,6 +35,41 @@ TEST(ZipArchive, GivesCrcAndSizeOfMembersAndSkipsFolders) {
                 }).ok());
     EXPECT_EQ(inflated, a);
     EXPECT_EQ(zip->inflations(), 1u);
+}
+
+TEST(ZipArchive, TellsDataDeflatedAtLevel9FromDataAMarkOnlyClaims) {
+    sw::test::TempDir dir;
+    std::string text;
+    for (int i = 0; text.size() < 100000; ++i) text += "row " + std::to_string(i * 31 % 977) + " of a made-up table\n";
+    const std::string bytes = text + test::romBytes(6, 3000), empty;
+    ASSERT_TRUE(ZipWriter::writeNew(dir / "tz.zip", {ZipWriterMember{"a.bin", bytes.size(), test::crcOf(bytes), {}, 0, bytes},
+                                                      ZipWriterMember{"b.bin", 0, test::crcOf(""), {}, 0, ""}})
+                    .ok());
+    // The same members at another level, or stored, under a mark that matches their directory.
+    for (const auto& [method, level] : {std::pair{ZIP_CM_DEFLATE, 1u}, std::pair{ZIP_CM_DEFLATE, 6u}, std::pair{ZIP_CM_STORE, 0u}}) {
+        const fs::path file = dir / ("level" + std::to_string(level) + ".zip");
+        int error = 0;
+        zip_t* za = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+        ASSERT_NE(za, nullptr);
+        for (const char* name : {"a.bin", "b.bin"}) {
+            // The buffers stay alive until the archive is written.
+            const std::string& data = std::string_view(name) == "a.bin" ? bytes : empty;
+            const zip_int64_t i = zip_file_add(za, name, zip_source_buffer(za, data.data(), data.size(), 0), 0);
+            ASSERT_GE(i, 0);
+            zip_set_file_compression(za, static_cast<zip_uint64_t>(i), method, level);
+        }
+        zip_set_archive_comment(za, "TORRENTZIPPED-00000000", 22);
+        ASSERT_EQ(zip_close(za), 0);
+        sw::test::writeBytes(file, test::withTorrentZipMark(sw::test::readBytes(file)));
+        auto marked = ZipArchive::open(file);
+        ASSERT_TRUE(marked.ok());
+        EXPECT_TRUE(marked->marked()) << level;
+        EXPECT_FALSE(marked->deflatedAsMarked()) << level;
+    }
+    auto tz = ZipArchive::open(dir / "tz.zip");
+    ASSERT_TRUE(tz.ok());
+    EXPECT_TRUE(tz->deflatedAsMarked());
+    EXPECT_EQ(tz->inflations(), 2u);
 }
 
 TEST(ZipArchive, NotAZipIsAnErrorNamingTheFile) {

@@ -9,6 +9,7 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using namespace sw::test;
 
@@ -111,6 +112,41 @@ TEST(ExchangeCommands, TotalsAndListingReadTheSettingsOfADirectory) {
     run = runCli({"totals", (dir / "nowhere").string()});
     EXPECT_EQ(run.status, 2);
     EXPECT_NE(run.err.find("settings.ini"), std::string::npos);
+}
+
+TEST(ExchangeCommands, AFifoNamedSettingsIniIsRefusedNamedNeverWaitedOn) {
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "settings.ini").c_str(), 0600), 0);
+    for (const char* command : {"settings", "totals", "shelf"}) {
+        SCOPED_TRACE(command);
+        const CliResult run = runCli({command, dir.path().string()});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find((dir / "settings.ini").string() + ": not a regular file"), std::string::npos) << run.err;
+    }
+}
+
+TEST(ExchangeCommands, ALineOver64KiBIsRefusedByFileAndLineAndNeverPrinted) {
+    TempDir dir;
+    const std::string list = (dir / "NESMiss.txt").string();
+    // A Miss list whose third line is one byte over the limit; a line of just the limit is taken.
+    writeBytes(list, " You are missing 2 of 9 known NES/Famicom\r\n\r\n" + std::string(65536, 'a') + "\r\n" +
+                         std::string(65537, 'b') + "\r\nZeta Run (U)\r\n");
+    const std::vector<std::string> commands[] = {
+        {"export", "--client", "bpftp", "--server-dir", "/roms/", list, (dir / "out.txt").string()},
+        {"filter", list},
+        {"filter", data("mine.txt"), "--reshow", list},
+        {"compare", list, data("his.txt")},
+        {"compare", data("mine.txt"), list},
+    };
+    for (const auto& args : commands) {
+        SCOPED_TRACE(args.front() + " " + args[1]);
+        const CliResult run = runCli(args);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_NE(run.err.find(list + ": line 4 is longer than 64 KiB"), std::string::npos) << run.err.substr(0, 300);
+        EXPECT_LT(run.err.size(), 1000u);
+        EXPECT_EQ(run.out, "");
+    }
+    EXPECT_FALSE(fs::exists(dir / "out.txt"));
 }
 
 TEST(ExchangeCommands, CategoryPrintsADirectoryOrZeroPerName) {

@@ -69,11 +69,11 @@ TEST(FilterCommand, KeepsAnyBytesAndLongLines) {
     std::string report = "head\r\n\r\n";
     report += std::string("nul\0byte [b1]", 13) + "\r\n";
     report += "\xFF\xFE garbage \x80\r\n";
-    report += std::string(1 << 20, 'x') + " (PD)";  // a megabyte, no final line end
+    report += std::string(64 * 1024 - 5, 'x') + " (PD)";  // as long as a line may be, no final line end
     writeBytes(dir / "odd.txt", report);
     const CliResult run = runCli({"filter", (dir / "odd.txt").string(), "--hide", "BD"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, counted(2, "\xFF\xFE garbage \x80\n" + std::string(1 << 20, 'x') + " (PD)\n"));
+    EXPECT_EQ(run.out, counted(2, "\xFF\xFE garbage \x80\n" + std::string(64 * 1024 - 5, 'x') + " (PD)\n"));
 }
 
 TEST(FilterCommand, RefusesBadArgumentsAndNamesUnreadableFiles) {

@@ -342,6 +342,18 @@ TEST(HelpAndManual, EveryUsageErrorOfTheAuditToolEndsAsTheManualSays) {
 }
 #endif
 
+TEST(HelpAndManual, TheReadmeNamesEveryFuzzTarget) {
+    const std::string readme = readBytes(SW_README);
+    std::size_t targets = 0;
+    for (const auto& entry : fs::directory_iterator(fs::path(SW_README).parent_path() / "fuzz")) {
+        const std::string name = entry.path().stem().string();
+        if (entry.path().extension() != ".cpp" || !name.ends_with("_fuzz")) continue;
+        ++targets;
+        EXPECT_NE(readme.find("`" + name + "`"), std::string::npos) << name;
+    }
+    EXPECT_GT(targets, 0u);
+}
+
 #ifdef SW_PROGRAM_SHELFWARDEN
 TEST(HelpAndManual, TheDesktopProgramAndItsManualAgree) {
     const Manual manual = manualOf("shelfwarden");

@@ -61,7 +61,12 @@ complete_line _shelfwarden_audit "$audit" rename ch; expect "audit rename ch" ch
 complete_line _shelfwarden_audit "$audit" rename --; expect "audit rename --" --dry-run --system --dat --fixdat --no-cache
 complete_line _shelfwarden_audit "$audit" list --system N; expect "audit --system N" NES N64 NGPx
 complete_line _shelfwarden_audit "$audit" --import-dat "$work/lists/NES"; expect "audit --import-dat FILE" "$work/lists/NES Miss.txt"
+complete_line _shelfwarden_audit "$audit" di; expect "audit di" dir2dat
+complete_line _shelfwarden_audit "$audit" dir2dat "$work/lists/NES"; expect "audit dir2dat FILE" "$work/lists/NES Miss.txt"
 complete_line _shelfwarden_audit "$audit" --import-dat a.dat --sy; expect "audit --import-dat FILE --sy" --system
+complete_line _shelfwarden_audit "$audit" pat; expect "audit pat" patch
+complete_line _shelfwarden_audit "$audit" patch "$work/lists/NES"; expect "audit patch FILE" "$work/lists/NES Miss.txt"
+complete_line _shelfwarden_audit "$audit" patch a.ips --; expect "audit patch FILE --" --dry-run --system
 
 echo "$failures failure(s)"
 [[ $failures -eq 0 ]]

@@ -58,6 +58,49 @@ TEST(LineReader, CrLfSplitAcrossABufferBoundary) {
     EXPECT_EQ(linesOf(first + "\r"), (std::vector<std::string>{first}));
 }
 
+TEST(LineReader, ALineOverTheLimitStopsTheReadingNamingTheFileAndTheLine) {
+    TempDir dir;
+    const std::string at(16, 'a'), over(17, 'o');
+    const struct {
+        std::string bytes;
+        std::size_t lines;     // read before it stops
+        std::size_t tooLong;   // the line refused, 0 for none
+    } cases[] = {
+        {at + "\n" + at, 2, 0},
+        {at + "\r\n" + over + "\r\nz", 1, 2},  // CR LF ends one line
+        {"a\rb\r\r" + over, 3, 4},              // a lone CR ends one too
+        {"a\n" + over, 1, 2},                    // the last line, without an end
+        {over + "\n", 0, 1},
+        {"a\n" + std::string(3 << 20, 'x') + "\n", 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.substr(0, 60));
+        writeBytes(dir / "f.txt", c.bytes);
+        auto reader = LineReader::open(dir / "f.txt", 16);
+        ASSERT_TRUE(reader.ok());
+        std::size_t read = 0;
+        for (std::string line; reader->next(line);) {
+            EXPECT_LE(line.size(), 16u);
+            ++read;
+        }
+        EXPECT_EQ(read, c.lines);
+        EXPECT_EQ(reader->tooLong(), c.tooLong != 0);
+        EXPECT_FALSE(reader->failed());
+        auto all = readLines(dir / "f.txt", 16);
+        EXPECT_EQ(all.ok(), c.tooLong == 0);
+        if (c.tooLong != 0) {
+            EXPECT_EQ(reader->lineNumber(), c.tooLong);
+            // Named by file and line, the line itself never in it.
+            EXPECT_EQ(all.error().message, (dir / "f.txt").string() + ": line " + std::to_string(c.tooLong) +
+                                                 " is longer than 16 bytes; no list has such lines");
+        }
+    }
+    writeBytes(dir / "f.txt", std::string(kMaxListLine, 'k') + "\n" + std::string(kMaxListLine + 1, 'k'));
+    auto lines = readLines(dir / "f.txt", kMaxListLine);
+    ASSERT_FALSE(lines.ok());
+    EXPECT_NE(lines.error().message.find(": line 2 is longer than 64 KiB"), std::string::npos) << lines.error().message;
+}
+
 TEST(LineReader, MissingFileOrDirectoryIsAnErrorNamingIt) {
     TempDir dir;
     for (const auto& p : {dir / "nope.txt", dir.path()}) {

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace sw {
 namespace {
 
@@ -77,6 +79,15 @@ TEST(Preferences, SavedFileLoadsBackAndAMissingOneGivesTheDefaults) {
     auto loaded = loadPreferences(file);
     ASSERT_TRUE(loaded) << loaded.error().message;
     EXPECT_EQ(loaded->preferences, p);
+}
+
+TEST(Preferences, AFifoInTheFilesPlaceIsRefusedNamedNeverWaitedOn) {
+    test::TempDir dir;
+    const fs::path file = dir / "preferences.ini";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    const auto loaded = loadPreferences(file);
+    ASSERT_FALSE(loaded);
+    EXPECT_THAT(loaded.error().message, HasSubstr(file.string() + ": not a regular file"));
 }
 
 TEST(Preferences, TheToolsOptionsFollowTheChoiceAndNoneWhenItIsOff) {

@@ -8,6 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
+
+#include <sys/stat.h>
 
 using namespace sw;
 using sw::test::readBytes;
@@ -128,13 +131,32 @@ TEST_F(SettingsFixture, FieldsWithoutTerminatorsAreReadWithinTheirWidth) {
 }
 
 TEST_F(SettingsFixture, UnreadableSettingsKeepTheRecordsInMemory) {
-    std::filesystem::create_directory(state.settingsfile);  // a directory where the file should be
-    state.systems[4].setRomdir("/roms/jag");
-    auto status = loadsettings(state, notice);
-    ASSERT_FALSE(status.ok());
-    EXPECT_NE(status.error().message.find("settings.ini"), std::string::npos);
-    EXPECT_EQ(state.systems[4].romdirText(), "/roms/jag");
-    EXPECT_TRUE(notice.shown.empty());
+    // Where the file should be: a directory, or a FIFO (opened, it would block the start forever).
+    const struct {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* said;
+    } cases[] = {
+        {"directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); }, "directory"},
+        {"FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, "not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(state.settingsfile);
+        std::filesystem::remove(state.statefile);
+        c.make(state.settingsfile);
+        c.make(state.statefile);
+        state.systems[4].setRomdir("/roms/jag");
+        auto status = loadsettings(state, notice);
+        ASSERT_FALSE(status.ok());
+        EXPECT_NE(status.error().message.find(state.settingsfile.string()), std::string::npos) << status.error().message;
+        EXPECT_NE(status.error().message.find(c.said), std::string::npos) << status.error().message;
+        EXPECT_EQ(state.systems[4].romdirText(), "/roms/jag");
+        EXPECT_TRUE(notice.shown.empty());
+        const auto window = loadwindowstate(state);
+        ASSERT_FALSE(window.ok());
+        EXPECT_NE(window.error().message.find(state.statefile.string()), std::string::npos) << window.error().message;
+    }
 }
 
 TEST_F(SettingsFixture, WindowStateRoundTripsItsBytes) {

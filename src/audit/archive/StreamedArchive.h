@@ -26,6 +26,15 @@ struct ArchiveSink {
     std::function<void()> end;
 };
 
+/** What a file's first bytes say it is: the archive kinds the audit reads, or none of them. */
+enum class ArchiveKind { none, zip, sevenZip, rar };
+
+/** The kind of archive a file is by its first bytes (never by its name); none when it cannot be read. */
+ArchiveKind archiveKindOf(const std::filesystem::path& file);
+
+/** "zip", "7z", "RAR"; for none, "7z" or "RAR" by the file's name, else "zip". */
+std::string archiveKindName(ArchiveKind kind, const std::filesystem::path& file);
+
 /**
  * A 7z or RAR archive read front to back one regular file at a time, at the caller's pace:
  * after next() names a member, pump() hands its bytes on, or the next call to next() skips
@@ -33,7 +42,10 @@ struct ArchiveSink {
  */
 class StreamedCursor {
 public:
-    /** Opens the archive; an error names it and the reason. */
+    /**
+     * Opens the archive, read as what its bytes are (a zip named .7z is read as a zip); an error
+     * names it, the kind it was read as, and the reason ("not a readable 7z archive: ...").
+     */
     static Result<std::unique_ptr<StreamedCursor>> open(const std::filesystem::path& archive);
     ~StreamedCursor();
     StreamedCursor(const StreamedCursor&) = delete;
@@ -45,13 +57,17 @@ public:
     Status pump(const std::function<void(std::span<const std::uint8_t>)>& sink);
 
 private:
-    StreamedCursor(std::filesystem::path path, ::archive* a) : m_path(std::move(path)), m_archive(a) {}
+    StreamedCursor(std::filesystem::path path, ::archive* a, std::string kind)
+        : m_path(std::move(path)), m_archive(a), m_kind(std::move(kind)) {}
     std::filesystem::path m_path;
     ::archive* m_archive;
+    /** The kind the archive is read as, for messages. */
+    std::string m_kind;
 };
 
 /**
- * Reads a 7z or RAR archive (whatever libarchive reads of them) in one streamed pass:
+ * Reads a 7z or RAR archive (whatever libarchive reads of them; a zip under such a name is
+ * read as the zip it is) in one streamed pass:
  * nothing is held in memory beyond a buffer, and solid archives are unpacked once. Folders
  * and links inside are skipped. An error names the archive and the reason; an encrypted
  * member is one.

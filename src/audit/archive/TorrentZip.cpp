@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "TorrentZip.h"
 
+#include "archive/ZipNames.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -19,7 +21,7 @@ constexpr std::uint32_t kLocalSignature = 0x04034b50, kCentralSignature = 0x0201
 // 24 December 1996, 23:32:00 in the zip format's date and time words.
 constexpr std::uint16_t kDosDate = (16 << 9) | (12 << 5) | 24;
 constexpr std::uint16_t kDosTime = (23 << 11) | (32 << 5);
-constexpr std::uint16_t kMaxCompression = 2, kUtf8Name = 0x800;
+constexpr std::uint16_t kMaxCompression = 2;
 constexpr std::uint16_t kVersion = 20, kVersionZip64 = 45;
 constexpr std::uint32_t kFull32 = 0xffffffff;
 constexpr std::size_t kLocalSize = 30, kChunk = 1 << 16;
@@ -36,20 +38,6 @@ void put64(std::string& out, std::uint64_t v) {
     put32(out, v & kFull32);
     put32(out, v >> 32);
 }
-/** The length of the UTF-8 sequence at the front of `s`, or 0 when it is not a well-formed one. */
-std::size_t utf8Length(std::string_view s) {
-    const auto c = static_cast<unsigned char>(s[0]);
-    if (c < 0x80) return 1;
-    std::size_t n = c >= 0xf0 && c <= 0xf4 ? 4 : c >= 0xe0 ? 3 : c >= 0xc2 && c < 0xe0 ? 2 : 0;
-    if (n == 0 || s.size() < n) return 0;
-    for (std::size_t i = 1; i < n; ++i)
-        if ((static_cast<unsigned char>(s[i]) & 0xc0) != 0x80) return 0;
-    const auto c1 = static_cast<unsigned char>(s[1]);
-    // Overlong forms, UTF-16 surrogates and code points past U+10FFFF.
-    if ((c == 0xe0 && c1 < 0xa0) || (c == 0xed && c1 >= 0xa0) || (c == 0xf0 && c1 < 0x90) || (c == 0xf4 && c1 >= 0x90)) return 0;
-    return n;
-}
-
 bool isControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
 std::string lowered(std::string_view name) {
@@ -66,7 +54,7 @@ std::optional<std::string> refusedMemberName(std::string_view name) {
     if (name.size() > 0xffff) return "a name longer than a zip entry may have";
     for (std::size_t i = 0; i < name.size();) {
         if (isControl(static_cast<unsigned char>(name[i]))) return "a control character in the name";
-        const std::size_t n = utf8Length(name.substr(i));
+        const std::size_t n = utf8SequenceLength(name.substr(i));
         if (n == 0) return "a name that is not UTF-8";
         i += n;
     }
@@ -76,7 +64,7 @@ std::optional<std::string> refusedMemberName(std::string_view name) {
 std::string mappedMemberName(std::string_view name) {
     std::string out;
     for (std::size_t i = 0; i < name.size() && out.size() < 0xff00;) {
-        const std::size_t n = utf8Length(name.substr(i));
+        const std::size_t n = utf8SequenceLength(name.substr(i));
         if (n == 0 || (n == 1 && isControl(static_cast<unsigned char>(name[i])))) {
             out += '_';
             ++i;
@@ -114,27 +102,27 @@ bool TorrentZipWriter::write(const void* bytes, std::size_t count) {
 Status TorrentZipWriter::begin(const std::string& name, std::uint64_t size, std::uint32_t crc) {
     if (const auto refused = refusedMemberName(name)) return error("cannot take a member with " + *refused);
     const bool zip64 = size >= kFull32;
-    const bool ascii = std::none_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    StoredZipName stored = storedZipName(name);
     std::string header;
     put32(header, kLocalSignature);
     put16(header, zip64 ? kVersionZip64 : kVersion);
-    put16(header, ascii ? kMaxCompression : kMaxCompression | kUtf8Name);
+    put16(header, stored.utf8 ? kMaxCompression | kZipUtf8Flag : kMaxCompression);
     put16(header, 8);
     put16(header, kDosTime);
     put16(header, kDosDate);
     put32(header, crc);
     put32(header, zip64 ? kFull32 : 0);  // the compressed size, filled in once known
     put32(header, zip64 ? kFull32 : size);
-    put16(header, name.size());
+    put16(header, stored.bytes.size());
     put16(header, zip64 ? 20 : 0);
-    header += name;
+    header += stored.bytes;
     if (zip64) {
         put16(header, 1);
         put16(header, 16);
         put64(header, size);
         put64(header, 0);  // the compressed size, filled in once known
     }
-    m_entries.push_back(Entry{name, size, 0, m_offset, crc});
+    m_entries.push_back(Entry{name, std::move(stored), size, 0, m_offset, crc});
     if (!write(header.data(), header.size())) return error(std::string("cannot be written: ") + std::strerror(errno));
     return success();
 }
@@ -147,7 +135,7 @@ Status TorrentZipWriter::end(std::uint64_t compressed) {
     // The compressed size, now known, into the local header.
     std::string patch;
     zip64 ? put64(patch, compressed) : put32(patch, compressed);
-    const std::uint64_t at = entry.offset + (zip64 ? kLocalSize + entry.name.size() + 12 : 18);
+    const std::uint64_t at = entry.offset + (zip64 ? kLocalSize + entry.stored.bytes.size() + 12 : 18);
     if (::pwrite(m_fd, patch.data(), patch.size(), static_cast<off_t>(at)) != static_cast<ssize_t>(patch.size()))
         return error(std::string("cannot be written: ") + std::strerror(errno));
     return success();
@@ -229,25 +217,24 @@ Status TorrentZipWriter::finish() {
         if (bigSize) put64(extra, e.size);
         if (bigCompressed) put64(extra, e.compressedSize);
         if (bigOffset) put64(extra, e.offset);
-        const bool ascii = std::none_of(e.name.begin(), e.name.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
         put32(directory, kCentralSignature);
         put16(directory, 0);
         put16(directory, extra.empty() ? kVersion : kVersionZip64);
-        put16(directory, ascii ? kMaxCompression : kMaxCompression | kUtf8Name);
+        put16(directory, e.stored.utf8 ? kMaxCompression | kZipUtf8Flag : kMaxCompression);
         put16(directory, 8);
         put16(directory, kDosTime);
         put16(directory, kDosDate);
         put32(directory, e.crc);
         put32(directory, bigCompressed ? kFull32 : e.compressedSize);
         put32(directory, bigSize ? kFull32 : e.size);
-        put16(directory, e.name.size());
+        put16(directory, e.stored.bytes.size());
         put16(directory, extra.empty() ? 0 : extra.size() + 4);
         put16(directory, 0);  // comment
         put16(directory, 0);  // disk
         put16(directory, 0);  // internal attributes
         put32(directory, 0);  // external attributes
         put32(directory, bigOffset ? kFull32 : e.offset);
-        directory += e.name;
+        directory += e.stored.bytes;
         if (!extra.empty()) {
             put16(directory, 1);
             put16(directory, extra.size());

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "archive/ZipArchive.h"
+#include "archive/ZipNames.h"
 
 #include "core/Result.h"
 
@@ -31,8 +32,9 @@ enum class CrcCheck { writer, feed };
  * raw at zlib level 9 with the default window and memory level, as its bytes stream through:
  * nothing is held beyond a buffer, whatever the member's size. Every entry carries the fixed
  * time 23:32:00 of 24 December 1996, version made by 0, version needed 20 (45 for an entry
- * with zip64 fields), flag 2 (and 0x800 for a non-ASCII name), no extra field but zip64's
- * where a size or offset does not fit, no data descriptor and no comment. The archive's
+ * with zip64 fields), flag 2, its name stored as storedZipName() says (in code page 437 where
+ * that spells it, else in UTF-8 with flag 0x800 added), no extra field but zip64's where a
+ * size or offset does not fit, no data descriptor and no comment. The archive's
  * comment is "TORRENTZIPPED-" and the CRC32 of the central directory in upper-case hex.
  */
 class TorrentZipWriter {
@@ -59,6 +61,7 @@ public:
 private:
     struct Entry {
         std::string name;
+        StoredZipName stored;
         std::uint64_t size = 0, compressedSize = 0, offset = 0;
         std::uint32_t crc = 0;
     };
@@ -85,7 +88,12 @@ std::optional<std::string> refusedMemberName(std::string_view name);
  */
 std::string mappedMemberName(std::string_view name);
 
-/** True when `a` comes before `b` in a TorrentZip archive: by lower-cased name, then by the name's bytes. */
+/**
+ * True when `a` comes before `b` in a TorrentZip archive: by the names' Unicode values with
+ * ASCII letters lower-cased, then by the names themselves. The names are compared as they
+ * read (in UTF-8, whose byte order is that of the code points), not as they are stored: "â"
+ * comes before "é", though code page 437 stores "é" as 0x82 and "â" as 0x83.
+ */
 bool torrentZipOrder(std::string_view a, std::string_view b);
 
 }  // namespace sw::audit

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "ZipArchive.h"
 
+#include "archive/ZipNames.h"
+
 #include "core/LineReader.h"
 #include "core/TextUtil.h"
 
@@ -154,7 +156,11 @@ Status ZipArchive::readDirectory() {
         member.compressedSize = u32(e + 20);
         member.size = u32(e + 24);
         member.headerOffset = u32(e + 42);
-        member.name.assign(reinterpret_cast<const char*>(e + kCentralSize), nameLength);
+        // The one place a name is read from a directory: whatever reads a member takes it from here.
+        const std::string_view stored(reinterpret_cast<const char*>(e + kCentralSize), nameLength);
+        const bool utf8Flag = (member.flags & kZipUtf8Flag) != 0;
+        member.name = decodedZipName(stored, utf8Flag);
+        if (m_namesAsWritten && !(storedZipName(member.name) == StoredZipName{std::string(stored), utf8Flag})) m_namesAsWritten = false;
         const std::span<const std::uint8_t> extra(e + kCentralSize + nameLength, extraLength);
         if (!applyZip64(extra, member, member.size == 0xffffffff, member.compressedSize == 0xffffffff,
                         member.headerOffset == 0xffffffff))
@@ -187,11 +193,13 @@ Status ZipArchive::readDirectory() {
     return success();
 }
 
-bool ZipArchive::torrentZipped() const {
+bool ZipArchive::marked() const {
     char expected[32];
     std::snprintf(expected, sizeof expected, "TORRENTZIPPED-%08X", static_cast<unsigned>(m_directoryCrc));
     return !m_prefixed && m_comment == expected;
 }
+
+bool ZipArchive::torrentZipped() const { return marked() && m_namesAsWritten; }
 
 Error ZipArchive::memberError(const ZipMember& member, std::string_view reason) const {
     return Error{m_path.string() + ": cannot read " + member.name + " in the archive: " + std::string(reason)};
@@ -292,6 +300,50 @@ Status ZipArchive::read(const ZipMember& member, const ChunkSink& sink) {
     if (produced != member.size) return memberError("smaller than the directory says");
     if (crc != member.crc) return memberError("its CRC32 differs from the directory's (damaged)");
     return success();
+}
+
+bool ZipArchive::deflatedAtLevel9(const ZipMember& member) {
+    const auto offset = dataOffset(member);
+    if (!offset || member.method != 8) return false;
+    z_stream z{};
+    if (deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+    struct Ender {
+        z_stream* z;
+        ~Ender() { deflateEnd(z); }
+    } ender{&z};
+    std::vector<std::uint8_t> out(kChunk), stored(kChunk);
+    std::uint64_t compared = 0;
+    bool same = true;
+    // Deflates the bytes and holds what comes out against the data in the file, as it comes.
+    const auto pump = [&](const std::uint8_t* bytes, std::size_t n, int flush) {
+        z.next_in = const_cast<std::uint8_t*>(bytes);
+        z.avail_in = static_cast<uInt>(n);
+        int rc = Z_OK;
+        do {
+            z.next_out = out.data();
+            z.avail_out = static_cast<uInt>(out.size());
+            rc = ::deflate(&z, flush);
+            const std::size_t produced = out.size() - z.avail_out;
+            if (rc == Z_STREAM_ERROR || produced > member.compressedSize - compared ||
+                !readAt(*offset + compared, stored.data(), produced) || std::memcmp(out.data(), stored.data(), produced) != 0) {
+                same = false;
+                return;
+            }
+            compared += produced;
+        } while (z.avail_out == 0 || (flush == Z_FINISH && rc != Z_STREAM_END));
+    };
+    const Status read = this->read(member, [&](std::span<const std::uint8_t> bytes) {
+        if (same) pump(bytes.data(), bytes.size(), Z_NO_FLUSH);
+    });
+    if (!read || !same) return false;
+    pump(nullptr, 0, Z_FINISH);
+    return same && compared == member.compressedSize;
+}
+
+bool ZipArchive::deflatedAsMarked() {
+    for (const std::vector<std::size_t>& group : distinctData(m_members))
+        if (!deflatedAtLevel9(m_members[group.front()])) return false;
+    return true;
 }
 
 std::vector<std::vector<std::size_t>> distinctData(const std::vector<ZipMember>& members) {

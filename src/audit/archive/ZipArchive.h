@@ -16,6 +16,7 @@ namespace sw::audit {
 
 /** A file inside a zip archive as its central directory describes it. */
 struct ZipMember {
+    /** In UTF-8, as decodedZipName() reads the entry's name. */
     std::string name;
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
@@ -50,13 +51,22 @@ public:
     const std::vector<ZipMember>& members() const { return m_members; }
     /** The archive's comment. */
     const std::string& comment() const { return m_comment; }
-    /** True when its comment is the TorrentZip mark of its central directory, with nothing in front. */
+    /**
+     * True when its comment is the TorrentZip mark of its central directory, with nothing in
+     * front. The mark covers the directory only: that the members' data is deflated as the
+     * format asks is trusted, not checked.
+     */
+    bool marked() const;
+    /**
+     * True when it is marked and every entry stores its name as a TorrentZip writer does
+     * (storedZipName(): code page 437 where that spells the name, else UTF-8 with bit 11).
+     */
     bool torrentZipped() const;
     /**
      * True when a rewrite would lose something of the archive beyond its members: a prefix, or a
      * comment of its own (a TorrentZip mark is not one: it is made again).
      */
-    bool keptWhole() const { return m_prefixed || (!m_comment.empty() && !torrentZipped()); }
+    bool keptWhole() const { return m_prefixed || (!m_comment.empty() && !marked()); }
 
     /**
      * Inflates one member to `sink`. Fails, naming the archive and the member, when the
@@ -68,6 +78,13 @@ public:
      * writer that copies it into another archive, which must then check it by reading it back.
      */
     Status readDeflated(const ZipMember& member, const ChunkSink& sink);
+
+    /**
+     * True when every member's data is what raw deflate at level 9 (window 15, memory level 8)
+     * makes of its bytes, as a TorrentZip mark claims; a member stored or unreadable is not.
+     * Inflates and deflates every member, holding no more than a buffer of either.
+     */
+    bool deflatedAsMarked();
 
     /** How many members were inflated so far. */
     std::size_t inflations() const { return m_inflations; }
@@ -81,6 +98,7 @@ private:
     Error memberError(const ZipMember& member, std::string_view reason) const;
     /** Where a member's data starts, once its local header and bounds are checked. */
     Result<std::uint64_t> dataOffset(const ZipMember& member) const;
+    bool deflatedAtLevel9(const ZipMember& member);
 
     std::filesystem::path m_path;
     std::shared_ptr<FileHandle> m_fd;
@@ -92,6 +110,8 @@ private:
     std::string m_comment;
     std::uint32_t m_directoryCrc = 0;
     bool m_prefixed = false;
+    /** Every entry's name is stored as storedZipName() stores it. */
+    bool m_namesAsWritten = true;
 };
 
 /**

@@ -4,6 +4,7 @@
 #include "archive/StreamedArchive.h"
 #include "archive/TorrentZip.h"
 #include "archive/ZipArchive.h"
+#include "archive/ZipNames.h"
 
 #include "core/FileHandle.h"
 #include "core/LineReader.h"
@@ -156,7 +157,7 @@ private:
 };
 
 /** Streams every member into the writer, each from its source. */
-Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, const fs::path& stem) {
+Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, const fs::path& stem, CopiedData copied) {
     std::map<fs::path, Result<ZipArchive>> zips;
     std::map<fs::path, std::unique_ptr<StreamedSource>> streamed;
     for (const ZipWriterMember& m : members)
@@ -184,9 +185,10 @@ Status fill(TorrentZipWriter& out, const std::vector<ZipWriterMember>& members, 
             if (!source) return source.error();
             ZipArchive* const zip = source->first;
             const ZipMember* const entry = source->second;
-            // A member of a TorrentZip archive is deflated already as it would be here: its data
-            // is copied, not inflated and deflated again, and checked when the archive is read back.
-            if (zip->torrentZipped() && entry->method == 8 && !(entry->flags & 1) && entry->size == m.size && entry->crc == m.crc) {
+            // A member of a TorrentZip archive is deflated already as it would be here, as its mark
+            // says: its data is copied, not inflated and deflated again, and checked when the
+            // archive is read back. Checked data is deflated again like any other.
+            if (copied == CopiedData::trusted && zip->marked() && entry->method == 8 && !(entry->flags & 1) && entry->size == m.size && entry->crc == m.crc) {
                 const Status added = out.addDeflated(m.name, m.size, m.crc, entry->compressedSize,
                                                      [zip, entry](const ChunkSink& sink) { return zip->readDeflated(*entry, sink); });
                 if (!added) return added;
@@ -228,7 +230,9 @@ Status ZipWriter::verify(const fs::path& archive, std::vector<ZipWriterMember> m
         const ZipWriterMember& m = members[i];
         zip_stat_t st;
         zip_stat_init(&st);
-        if (zip_stat_index(za->get(), i, 0, &st) != 0 || !st.name || m.name != st.name || st.size != m.size || st.crc != m.crc)
+        // The name's bytes as they are stored, against those the writer stores for the name asked for.
+        if (zip_stat_index(za->get(), i, ZIP_FL_ENC_RAW, &st) != 0 || !st.name || storedZipName(m.name).bytes != st.name ||
+            st.size != m.size || st.crc != m.crc)
             return fail("does not list " + m.name + " as asked");
         zip_file_t* file = zip_fopen_index(za->get(), i, 0);
         if (!file) return fail("cannot open " + m.name + ": " + zipMessage(za->get()));
@@ -256,7 +260,7 @@ fs::path ZipWriter::temporaryStem(const fs::path& target) {
 }
 
 Result<fs::path> ZipWriter::prepareNew(const fs::path& target, std::vector<ZipWriterMember> members, Durability durability,
-                                       Sweep sweep) {
+                                       Sweep sweep, CopiedData copied) {
     sortForZip(members);
     for (std::size_t i = 1; i < members.size(); ++i)
         if (members[i].name == members[i - 1].name) return Error{target.string() + ": two members would be named " + members[i].name};
@@ -274,7 +278,7 @@ Result<fs::path> ZipWriter::prepareNew(const fs::path& target, std::vector<ZipWr
         FileHandle fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
         if (!fd.valid()) return openError(temp, "cannot create");
         TorrentZipWriter out(fd.get(), temp);
-        Status filled = fill(out, members, stem);
+        Status filled = fill(out, members, stem, copied);
         if (filled && ::close(fd.release()) != 0)
             filled = Error{temp.string() + ": cannot be written: " + std::strerror(errno)};
         if (!filled) {
@@ -300,10 +304,10 @@ Status ZipWriter::syncFileSystem(const fs::path& folder) {
 }
 
 Result<RebuildOutcome> ZipWriter::writeNew(const fs::path& target, std::vector<ZipWriterMember> members,
-                                           Durability durability) {
+                                           Durability durability, CopiedData copied) {
     std::error_code ec;
     if (fs::exists(fs::symlink_status(target, ec))) return RebuildOutcome::clash;
-    auto temp = prepareNew(target, std::move(members), durability, Sweep::target);
+    auto temp = prepareNew(target, std::move(members), durability, Sweep::target, copied);
     if (!temp) return temp.error();
     return placeNew(*temp, target, durability);
 }
@@ -323,9 +327,9 @@ void ZipWriter::sweepFolder(const fs::path& folder) {
     sweepTemporariesIn(folder, kSpillMark);
 }
 
-Status ZipWriter::rewrite(const fs::path& archive, std::vector<ZipWriterMember> members) {
+Status ZipWriter::rewrite(const fs::path& archive, std::vector<ZipWriterMember> members, CopiedData copied) {
     if (members.empty()) return Error{archive.string() + ": an archive with nothing left in it is removed, not rewritten"};
-    auto temp = prepareNew(archive, std::move(members), Durability::now, Sweep::target);
+    auto temp = prepareNew(archive, std::move(members), Durability::now, Sweep::target, copied);
     if (!temp) return temp.error();
     if (std::rename(temp->c_str(), archive.c_str()) != 0) {
         const Error e{archive.string() + ": cannot be replaced: " + std::strerror(errno)};

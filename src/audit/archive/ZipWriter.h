@@ -52,6 +52,15 @@ enum class Durability { now, batched };
 enum class Sweep { target, folderSwept };
 
 /**
+ * What becomes of the deflated data of a member taken from a zip whose TorrentZip mark matches
+ * its directory: copied as it is (`trusted`: the mark covers only the directory, and checking
+ * the data costs the deflate the copy saves), or inflated and deflated again at level 9 like
+ * any other member (`checked`): where the data was what level 9 gives, the bytes written are
+ * those of the copy; where it was not, the new zip holds what level 9 gives.
+ */
+enum class CopiedData { trusted, checked };
+
+/**
  * Writes TorrentZip archives (TorrentZipWriter): the same members give the same bytes,
  * whichever archive or file they come from. Members stream through one at a time, so memory
  * does not grow with their size; members of a 7z or RAR archive that the zip needs in
@@ -67,14 +76,14 @@ class ZipWriter {
 public:
     /** Writes a new archive at `target`; an existing file there is a clash and stays as it is. */
     static Result<RebuildOutcome> writeNew(const std::filesystem::path& target, std::vector<ZipWriterMember> members,
-                                           Durability durability = Durability::now);
+                                           Durability durability = Durability::now, CopiedData copied = CopiedData::trusted);
     /**
      * The first half of writeNew(): writes and checks the archive under a hidden temporary name
      * beside `target`, and returns that name. Nothing else is touched, so several threads may
      * prepare archives for different targets at once.
      */
     static Result<std::filesystem::path> prepareNew(const std::filesystem::path& target, std::vector<ZipWriterMember> members,
-                                                    Durability durability, Sweep sweep);
+                                                    Durability durability, Sweep sweep, CopiedData copied = CopiedData::trusted);
     /** The second half: moves a prepared archive to `target`; an existing file there is a clash, and the temporary goes. */
     static Result<RebuildOutcome> placeNew(const std::filesystem::path& temp, const std::filesystem::path& target,
                                            Durability durability);
@@ -84,7 +93,8 @@ public:
      * Replaces `archive` with a checked archive of `members` (taken from it or elsewhere), for an
      * archive that gave some of its members away: the caller has those safe in their new archives.
      */
-    static Status rewrite(const std::filesystem::path& archive, std::vector<ZipWriterMember> members);
+    static Status rewrite(const std::filesystem::path& archive, std::vector<ZipWriterMember> members,
+                          CopiedData copied = CopiedData::trusted);
     /** Reads an archive in full and checks it holds exactly these members, in TorrentZip order. */
     static Status verify(const std::filesystem::path& archive, std::vector<ZipWriterMember> members);
     /** True for the hidden name of an archive being written ("." NAME ".swtmp-" ...) or of a member spilled for it. */

@@ -55,6 +55,15 @@ public:
                              std::uint32_t crc) const = 0;
     /** True when a file at `a` can be renamed to `b`: both lie on one file system. */
     virtual bool sameFileSystem(const Location& a, const Location& b) const = 0;
+    /**
+     * True when `name` is another spelling of the file at `file` itself (a new letter case on a
+     * file system that ignores case), so that a move there is no clash.
+     */
+    virtual bool namesSameFile(const Location& file, const Location& name) const {
+        (void)file;
+        (void)name;
+        return false;
+    }
 
     // What the executor does.
 

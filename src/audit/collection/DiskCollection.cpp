@@ -58,29 +58,93 @@ constexpr std::size_t kMaxRecordBytes = 1 << 16;
 
 }  // namespace
 
-bool takesWindowsNamesOnly(const fs::path& folder) {
-    fs::path at = existingFolder(fs::absolute(folder));
-    struct statfs st {};
-    if (::statfs(at.c_str(), &st) != 0) return false;
-    constexpr long kFat = 0x4d44, kExfat = 0x2011BAB0, kNtfs = 0x5346544e, kFuse = 0x65735546;
-    const long type = static_cast<long>(st.f_type);
-    if (type == kFat || type == kExfat || type == kNtfs) return true;
-    if (type != kFuse) return false;
-    // A FUSE mount tells what it serves by its type: "fuseblk" (ntfs-3g, exfat-fuse) or "fuse.NAME".
-    std::error_code ec;
-    const std::string path = fs::weakly_canonical(at, ec).string();
-    std::ifstream mounts("/proc/self/mounts");
+namespace {
+
+/** A mount point as /proc/self/mountinfo writes it: blanks, tabs, line ends and "\\" as octal escapes. */
+std::string unescapedMountField(std::string_view field) {
+    std::string out;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            const std::string_view digits = field.substr(i + 1, 3);
+            if (digits.size() == 3 && std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '7'; })) {
+                out += static_cast<char>((digits[0] - '0') * 64 + (digits[1] - '0') * 8 + (digits[2] - '0'));
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return out;
+}
+
+/** The type of the mount holding `path` ("fuseblk", "fuse.fusefat", "ext4"), from /proc/self/mountinfo. */
+std::string mountTypeOf(const fs::path& path) {
+    std::ifstream mounts("/proc/self/mountinfo");
     std::string best, bestType;
-    for (std::string device, point, kind, rest; mounts >> device >> point >> kind && std::getline(mounts, rest);) {
-        const bool inside = path == point || (path.starts_with(point) && (point == "/" || path[point.size()] == '/'));
-        if (inside && point.size() >= best.size()) {
+    bool found = false;
+    const std::string at = path.string();
+    for (std::string line; std::getline(mounts, line);) {
+        // ID PARENT MAJOR:MINOR ROOT POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS
+        std::vector<std::string_view> fields;
+        for (std::size_t pos = 0; pos <= line.size();) {
+            const std::size_t end = std::min(line.find(' ', pos), line.size());
+            fields.emplace_back(std::string_view(line).substr(pos, end - pos));
+            pos = end + 1;
+        }
+        const auto dash = std::find(fields.begin(), fields.end(), std::string_view("-"));
+        if (fields.size() < 5 || dash == fields.end() || dash + 1 == fields.end()) continue;
+        const std::string point = unescapedMountField(fields[4]);
+        const bool inside = at == point || (at.starts_with(point) && (point == "/" || at[point.size()] == '/'));
+        // A later mount on the same point hides the earlier one.
+        if (inside && (!found || point.size() >= best.size())) {
             best = point;
-            bestType = kind;
+            bestType = std::string(*(dash + 1));
+            found = true;
         }
     }
-    return bestType == "fuseblk" || bestType.find("ntfs") != std::string::npos || bestType.find("exfat") != std::string::npos ||
-           bestType.find("fat") != std::string::npos;
+    return bestType;
 }
+
+/** True when a file of a name Windows refuses cannot be made in `folder` (made and removed again to find out). */
+bool refusesWindowsCharacters(const fs::path& folder) {
+    const fs::path probe = temporaryFor(folder / "name?test:", ".swtmp-");
+    const FileHandle fd(::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+    if (!fd.valid()) return errno == EINVAL || errno == EPERM || errno == ENOENT || errno == EILSEQ;
+    ::unlink(probe.c_str());
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::string> windowsNamesOnly(const fs::path& folder) {
+    const fs::path at = existingFolder(fs::absolute(folder));
+    struct statfs st {};
+    if (::statfs(at.c_str(), &st) != 0) return std::nullopt;
+    constexpr long kFat = 0x4d44, kExfat = 0x2011BAB0, kNtfs = 0x5346544e, kFuse = 0x65735546;
+    const long type = static_cast<long>(st.f_type);
+    if (type == kFat) return "FAT";
+    if (type == kExfat) return "exFAT";
+    if (type == kNtfs) return "NTFS";
+    // Linux's own file systems take every name; another kind (a network share, one not known
+    // here) is tried.
+    constexpr long kLinuxNames[] = {0xEF53, 0x58465342, 0x9123683E, 0x01021994, 0x2FC12FC1, 0xF2F52010, 0xCA451A4E, 0x794C7630};
+    if (std::find(std::begin(kLinuxNames), std::end(kLinuxNames), type) != std::end(kLinuxNames)) return std::nullopt;
+    if (type != kFuse) return refusesWindowsCharacters(at) ? std::optional<std::string>("this file system") : std::nullopt;
+    // A FUSE mount tells what it serves by its type: "fuseblk" (exfat-fuse, ntfs-3g on a
+    // device) or "fuse.NAME" for a subtype; plain "fuse" tells nothing, and a try does.
+    std::error_code ec;
+    const std::string kind = mountTypeOf(fs::weakly_canonical(at, ec));
+    const std::string subtype = kind.starts_with("fuse.") ? kind.substr(5) : std::string();
+    const auto has = [&](std::string_view part) { return subtype.find(part) != std::string::npos; };
+    if (kind == "fuseblk") return "exFAT or NTFS (FUSE)";
+    if (has("exfat")) return "exFAT (FUSE)";
+    if (has("ntfs")) return "NTFS (FUSE)";
+    if (has("fat")) return "FAT (FUSE)";
+    if (refusesWindowsCharacters(at)) return subtype.empty() ? std::string("this FUSE file system") : subtype + " (FUSE)";
+    return std::nullopt;
+}
+
+bool takesWindowsNamesOnly(const fs::path& folder) { return windowsNamesOnly(folder).has_value(); }
 
 bool DiskCollection::taken(const Location& where) const {
     std::error_code ec;
@@ -101,7 +165,9 @@ std::optional<std::string> DiskCollection::linkOnTheWay(const Location& where) c
 std::optional<ZipFacts> DiskCollection::zipFacts(const Location& zip) const {
     auto opened = ZipArchive::open(zip.path());
     if (!opened) return std::nullopt;
-    return ZipFacts{opened->members(), opened->keptWhole(), opened->torrentZipped()};
+    // Checked, the data under a mark must be what level 9 gives, or the zip is no TorrentZip file.
+    const bool torrentZipped = opened->torrentZipped() && (m_copied == CopiedData::trusted || opened->deflatedAsMarked());
+    return ZipFacts{opened->members(), opened->keptWhole(), torrentZipped};
 }
 
 bool DiskCollection::holdsMember(const Location& file, const Location& zip, std::uint64_t index, std::uint64_t size,
@@ -138,7 +204,11 @@ bool DiskCollection::sameFileSystem(const Location& a, const Location& b) const 
     return !da || !db || *da == *db;
 }
 
-MoveResult DiskCollection::move(const Location& from, const Location& to) { return moveNoReplace(from.path(), to.path()); }
+bool DiskCollection::namesSameFile(const Location& file, const Location& name) const { return isOtherSpelling(file.path(), name.path()); }
+
+// Where the file system has no rename without replace, the executor moves as across file
+// systems: a record of the move, a copy, a sync, a comparison, then the original removed.
+MoveResult DiskCollection::move(const Location& from, const Location& to) { return moveNoReplace(from.path(), to.path(), false); }
 
 MoveResult DiskCollection::copy(const Location& from, const Location& to, Durability durability) {
     return copyNoReplace(from.path(), to.path(), durability == Durability::now);
@@ -223,30 +293,7 @@ MoveResult DiskCollection::extract(const Location& zip, std::uint64_t index, std
     return result;
 }
 
-Status DiskCollection::compare(const Location& a, const Location& b) const {
-    const FileHandle fa(::open(a.path().c_str(), O_RDONLY | O_CLOEXEC));
-    const FileHandle fb(::open(b.path().c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fa.valid() || !fb.valid())
-        return Error{(fa.valid() ? b : a).path().string() + ": cannot be read back: " + std::strerror(errno)};
-    ::posix_fadvise(fb.get(), 0, 0, POSIX_FADV_DONTNEED);  // the copy's bytes from the disk, not the cache where possible
-    std::array<char, 1 << 16> ba{}, bb{};
-    for (;;) {
-        const ssize_t na = ::read(fa.get(), ba.data(), ba.size());
-        if (na < 0 && errno == EINTR) continue;
-        if (na < 0) return Error{a.path().string() + ": cannot be read back: " + std::strerror(errno)};
-        std::size_t got = 0;
-        while (got < static_cast<std::size_t>(na)) {
-            const ssize_t nb = ::read(fb.get(), bb.data() + got, static_cast<std::size_t>(na) - got);
-            if (nb < 0 && errno == EINTR) continue;
-            if (nb < 0) return Error{b.path().string() + ": cannot be read back: " + std::strerror(errno)};
-            if (nb == 0) break;
-            got += static_cast<std::size_t>(nb);
-        }
-        if (got != static_cast<std::size_t>(na) || std::memcmp(ba.data(), bb.data(), got) != 0)
-            return Error{b.path().string() + ": the copy does not hold the bytes of " + a.path().string()};
-        if (na == 0) return success();
-    }
-}
+Status DiskCollection::compare(const Location& a, const Location& b) const { return compareFiles(a.path(), b.path()); }
 
 Status DiskCollection::remove(const Location& file) {
     std::error_code ec;
@@ -260,7 +307,7 @@ Status DiskCollection::sync(const Location& where) { return ZipWriter::syncFileS
 void DiskCollection::sweepTemporaries(const Location& where) { ZipWriter::sweepFolder(where.path()); }
 
 Result<fs::path> DiskCollection::prepareArchive(const Location& target, std::vector<ZipWriterMember> members) {
-    return ZipWriter::prepareNew(target.path(), std::move(members), Durability::batched, Sweep::folderSwept);
+    return ZipWriter::prepareNew(target.path(), std::move(members), Durability::batched, Sweep::folderSwept, m_copied);
 }
 
 Result<RebuildOutcome> DiskCollection::placeArchive(const fs::path& temp, const Location& target) {
@@ -273,7 +320,7 @@ void DiskCollection::discardArchive(const fs::path& temp) {
 }
 
 Status DiskCollection::rewriteArchive(const Location& archive, std::vector<ZipWriterMember> members) {
-    return ZipWriter::rewrite(archive.path(), std::move(members));
+    return ZipWriter::rewrite(archive.path(), std::move(members), m_copied);
 }
 
 Result<Location> DiskCollection::recordMove(const Location& from, const Location& to) {

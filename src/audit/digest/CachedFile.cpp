@@ -55,15 +55,15 @@ std::optional<std::size_t> directorySource(std::string_view variant) {
 }
 
 CachedDigest fromHashes(const std::string& member, std::string variant, const Hashes& h) {
-    return CachedDigest{member, std::move(variant), h.size, h.crc, h.md5, h.sha1};
+    return CachedDigest{member, std::move(variant), h.size, h.crc, h.md5, h.sha1, h.sha256};
 }
 
-Hashes toHashes(const CachedDigest& d) { return Hashes{d.size, d.crc, d.md5, d.sha1}; }
+Hashes toHashes(const CachedDigest& d) { return Hashes{d.size, d.crc, d.md5, d.sha1, d.sha256}; }
 
 }  // namespace
 
 std::string requestKey(const DigestRequest& request) {
-    std::string key = std::string(request.md5 ? "m" : "") + (request.sha1 ? "s" : "") + (request.n64ByteOrder ? "n" : "") +
+    std::string key = std::string(request.md5 ? "m" : "") + (request.sha1 ? "s" : "") + (request.sha256 ? "S" : "") + (request.n64ByteOrder ? "n" : "") +
                       (request.wholeHashes ? "" : "x") + "h";
     for (HeaderKind kind : request.headers) key += std::to_string(static_cast<int>(kind)) + ",";
     key += "p";
@@ -91,7 +91,36 @@ CachedFile::CachedFile(HashCache* cache, fs::path path) : m_cache(cache), m_path
         m_changed = true;
         return;
     }
-    m_entries = std::move(*found);
+    for (CachedDigest& entry : *found) add(std::move(entry));
+}
+
+const std::vector<std::size_t>& CachedFile::entriesOf(const std::string& member) const {
+    static const std::vector<std::size_t> kNone;
+    const auto it = m_byMember.find(member);
+    return it == m_byMember.end() ? kNone : it->second;
+}
+
+void CachedFile::add(CachedDigest entry) {
+    m_byMember[entry.member].push_back(m_entries.size());
+    m_entries.push_back(std::move(entry));
+    m_dropped.push_back(false);
+}
+
+template <class Drop>
+void CachedFile::dropWhere(const std::string& member, Drop drop) {
+    const auto it = m_byMember.find(member);
+    if (it == m_byMember.end()) return;
+    std::erase_if(it->second, [&](std::size_t i) {
+        if (!drop(m_entries[i])) return false;
+        m_dropped[i] = true;
+        return true;
+    });
+}
+
+void CachedFile::clear() {
+    m_entries.clear();
+    m_dropped.clear();
+    m_byMember.clear();
 }
 
 bool CachedFile::readsBack(const std::vector<CachedDigest>& entries) {
@@ -104,8 +133,10 @@ bool CachedFile::readsBack(const std::vector<CachedDigest>& entries) {
 }
 
 bool CachedFile::usable(const std::string& member) const {
-    // Where stamps may miss a change, only a member of a zip whose directory was checked.
-    return m_cache && (m_exact || (!member.empty() && m_directoryChecked));
+    // Where stamps may miss a change, nothing: a zip's directory tells its members' sizes and
+    // CRC32s, not their bytes, which a rewrite with the times kept may have changed.
+    (void)member;
+    return m_cache && m_exact;
 }
 
 std::optional<DumpDigest> CachedFile::find(const std::string& member, const DigestRequest& request) const {
@@ -113,8 +144,9 @@ std::optional<DumpDigest> CachedFile::find(const std::string& member, const Dige
     const std::string key = requestKey(request);
     DumpDigest digest;
     bool whole = false;
-    for (const CachedDigest& d : m_entries) {
-        if (d.member != member || !d.variant.starts_with(key)) continue;
+    for (std::size_t i : entriesOf(member)) {
+        const CachedDigest& d = m_entries[i];
+        if (!d.variant.starts_with(key)) continue;
         const auto form = formOf(std::string_view(d.variant).substr(key.size()));
         if (!form) return std::nullopt;
         switch (form->kind) {
@@ -143,19 +175,19 @@ std::optional<DumpDigest> CachedFile::find(const std::string& member, const Dige
 }
 
 bool CachedFile::worthKeeping(const std::string& member) const {
-    // Without exact stamps only a zip's members are ever used again.
-    return m_cache && m_stamp && (m_exact || (!member.empty() && m_directoryRead));
+    // Without exact stamps nothing is ever used again (usable).
+    (void)member;
+    return m_cache && m_stamp && m_exact;
 }
 
 void CachedFile::keep(const std::string& member, const DigestRequest& request, const DumpDigest& digest) {
     if (!worthKeeping(member)) return;
     const std::string key = requestKey(request);
-    std::erase_if(m_entries, [&](const CachedDigest& d) { return d.member == member && d.variant.starts_with(key); });
-    m_entries.push_back(fromHashes(member, key + "w", digest.whole));
-    if (digest.stripped) m_entries.push_back(fromHashes(member, key + "s" + std::to_string(static_cast<int>(digest.header)), *digest.stripped));
-    if (digest.bigEndian) m_entries.push_back(fromHashes(member, key + (digest.byteSwapped ? "b1" : "b0"), *digest.bigEndian));
-    for (std::size_t i = 0; i < digest.prefixed.size(); ++i)
-        m_entries.push_back(fromHashes(member, key + "p" + std::to_string(i), digest.prefixed[i]));
+    dropWhere(member, [&](const CachedDigest& d) { return d.variant.starts_with(key); });
+    add(fromHashes(member, key + "w", digest.whole));
+    if (digest.stripped) add(fromHashes(member, key + "s" + std::to_string(static_cast<int>(digest.header)), *digest.stripped));
+    if (digest.bigEndian) add(fromHashes(member, key + (digest.byteSwapped ? "b1" : "b0"), *digest.bigEndian));
+    for (std::size_t i = 0; i < digest.prefixed.size(); ++i) add(fromHashes(member, key + "p" + std::to_string(i), digest.prefixed[i]));
     m_changed = true;
 }
 
@@ -163,9 +195,9 @@ void CachedFile::keepMemberList(const DigestRequest& request, std::size_t count)
     if (!worthKeeping("list")) return;
     const std::string key = requestKey(request) + "list";
     const CachedDigest kept{{}, key, count, 0, {}, {}};
-    if (std::find(m_entries.begin(), m_entries.end(), kept) != m_entries.end()) return;
-    std::erase_if(m_entries, [&](const CachedDigest& d) { return d.member.empty() && d.variant == key; });
-    m_entries.push_back(CachedDigest{{}, key, count, 0, {}, {}});
+    if (holds(kept)) return;
+    dropWhere({}, [&](const CachedDigest& d) { return d.variant == key; });
+    add(kept);
     m_changed = true;
 }
 
@@ -173,16 +205,16 @@ std::optional<std::size_t> CachedFile::memberCount(const DigestRequest& request)
     // Matching from the kept list alone, without reading the archive, needs exact stamps.
     if (!m_cache || !m_exact) return std::nullopt;
     const std::string key = requestKey(request) + "list";
-    for (const CachedDigest& d : m_entries)
-        if (d.member.empty() && d.variant == key) return static_cast<std::size_t>(d.size);
+    for (std::size_t i : entriesOf({}))
+        if (m_entries[i].variant == key) return static_cast<std::size_t>(m_entries[i].size);
     return std::nullopt;
 }
 
 std::vector<std::pair<std::string, DumpDigest>> CachedFile::members(const DigestRequest& request) const {
     std::vector<std::string> keys;
     const std::string key = requestKey(request) + "w";
-    for (const CachedDigest& d : m_entries)
-        if (!d.member.empty() && d.variant == key) keys.push_back(d.member);
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (!m_dropped[i] && !m_entries[i].member.empty() && m_entries[i].variant == key) keys.push_back(m_entries[i].member);
     std::vector<std::pair<std::string, DumpDigest>> out;
     for (const std::string& k : keys)
         if (auto digest = find(k, request)) out.emplace_back(k, std::move(*digest));
@@ -193,16 +225,19 @@ void CachedFile::keepDirectoryEntry(const DirectoryEntry& entry) {
     if (!m_cache || !m_stamp) return;
     const std::string variant = "dir:" + std::to_string(entry.source);
     const CachedDigest kept{entry.key, variant, entry.size, entry.crc, {}, {}};
-    if (std::find(m_entries.begin(), m_entries.end(), kept) != m_entries.end()) return;
-    std::erase_if(m_entries, [&](const CachedDigest& d) { return d.member == entry.key && d.variant.starts_with("dir:"); });
-    m_entries.push_back(CachedDigest{entry.key, variant, entry.size, entry.crc, {}, {}});
+    if (holds(kept)) return;
+    dropWhere(entry.key, [](const CachedDigest& d) { return d.variant.starts_with("dir:"); });
+    add(kept);
     m_changed = true;
 }
 
 std::vector<CachedFile::DirectoryEntry> CachedFile::directory() const {
     std::vector<DirectoryEntry> out;
-    for (const CachedDigest& d : m_entries)
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        const CachedDigest& d = m_entries[i];
+        if (m_dropped[i]) continue;
         if (const auto source = directorySource(d.variant)) out.push_back(DirectoryEntry{d.member, d.size, d.crc, *source});
+    }
     return out;
 }
 
@@ -214,15 +249,27 @@ void CachedFile::checkDirectory(const std::vector<DirectoryEntry>& now) {
         return a.key == b.key && a.size == b.size && a.crc == b.crc;
     });
     if (!m_directoryChecked && !m_entries.empty()) {
-        m_entries.clear();
+        clear();
         m_changed = true;
     }
 }
 
 void CachedFile::commit() {
     if (!m_cache || !m_stamp) return;
-    if (m_changed) m_cache->store(m_path, *m_stamp, m_entries);
-    else m_cache->seen(m_path);
+    if (!m_changed) {
+        m_cache->seen(m_path);
+        return;
+    }
+    std::vector<CachedDigest> kept;
+    kept.reserve(m_entries.size());
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        if (!m_dropped[i]) kept.push_back(m_entries[i]);
+    m_cache->store(m_path, *m_stamp, kept);
+}
+
+bool CachedFile::holds(const CachedDigest& entry) const {
+    const std::vector<std::size_t>& places = entriesOf(entry.member);
+    return std::any_of(places.begin(), places.end(), [&](std::size_t i) { return m_entries[i] == entry; });
 }
 
 }  // namespace sw::audit

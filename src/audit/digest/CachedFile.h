@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace sw::audit {
@@ -43,8 +44,8 @@ public:
     std::vector<DirectoryEntry> directory() const;
     /**
      * A zip's directory as it is now (names, sizes, CRC32s), on a file system whose stamps do
-     * not tell every change: the digests kept for its members are used only when it is the
-     * directory kept; otherwise they are dropped.
+     * not tell every change: the digests kept for its members, never used there, are dropped
+     * when it is not the directory kept.
      */
     void checkDirectory(const std::vector<DirectoryEntry>& now);
     void commit();
@@ -58,11 +59,27 @@ public:
 private:
     bool usable(const std::string& member) const;
     bool worthKeeping(const std::string& member) const;
+    /** Where the entries of a stream are in m_entries, in their order; none when it has none. */
+    const std::vector<std::size_t>& entriesOf(const std::string& member) const;
+    void add(CachedDigest entry);
+    /** Drops the entries of a stream for which `drop` holds. */
+    template <class Drop>
+    void dropWhere(const std::string& member, Drop drop);
+    void clear();
+    /** Whether that very entry is kept. */
+    bool holds(const CachedDigest& entry) const;
 
     HashCache* m_cache;
     std::filesystem::path m_path;
     std::optional<FileStamp> m_stamp;
+    /**
+     * Every entry in the order kept; a dropped one stays in place, marked in m_dropped, so that
+     * the places in m_byMember hold. An archive of many members is looked up member by member:
+     * each look-up reads only that member's entries.
+     */
     std::vector<CachedDigest> m_entries;
+    std::vector<bool> m_dropped;
+    std::unordered_map<std::string, std::vector<std::size_t>> m_byMember;
     bool m_changed = false;
     /** The file's stamp tells every change (its file system keeps exact times). */
     bool m_exact = true;

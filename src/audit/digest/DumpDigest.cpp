@@ -6,6 +6,7 @@
 
 #include <nettle/md5.h>
 #include <nettle/sha1.h>
+#include <nettle/sha2.h>
 #include <zlib.h>
 
 #include <algorithm>
@@ -36,15 +37,20 @@ std::vector<std::uint8_t>& threadBuffer() {
 /** The running hashes of one form of a dump. */
 class HashState {
 public:
-    HashState(bool md5, bool sha1) : m_md5(md5), m_sha1(sha1) {
+    HashState(bool md5, bool sha1, bool sha256) : m_md5(md5), m_sha1(sha1), m_sha256(sha256) {
         if (m_md5) md5_init(&m_md5ctx);
         if (m_sha1) sha1_init(&m_sha1ctx);
+        if (m_sha256) sha256_init(&m_sha256ctx);
     }
+    /** The digests a request asks of every form; `whole` for the dump as it is. */
+    HashState(const DigestRequest& r, bool whole)
+        : HashState(r.md5 && (!whole || r.wholeHashes), r.sha1 && (!whole || r.wholeHashes), r.sha256 && (!whole || r.wholeHashes)) {}
     void update(std::span<const std::uint8_t> bytes) {
         m_hashes.size += bytes.size();
         m_hashes.crc = static_cast<std::uint32_t>(::crc32_z(m_hashes.crc, bytes.data(), bytes.size()));
         if (m_md5) md5_update(&m_md5ctx, bytes.size(), bytes.data());
         if (m_sha1) sha1_update(&m_sha1ctx, bytes.size(), bytes.data());
+        if (m_sha256) sha256_update(&m_sha256ctx, bytes.size(), bytes.data());
     }
     Hashes finish() {
         if (m_md5) {
@@ -57,13 +63,19 @@ public:
             sha1_digest(&m_sha1ctx, d.size(), d.data());
             m_hashes.sha1 = d;
         }
+        if (m_sha256) {
+            Sha256Digest d{};
+            sha256_digest(&m_sha256ctx, d.size(), d.data());
+            m_hashes.sha256 = d;
+        }
         return m_hashes;
     }
 
 private:
-    bool m_md5, m_sha1;
+    bool m_md5, m_sha1, m_sha256;
     md5_ctx m_md5ctx{};
     sha1_ctx m_sha1ctx{};
+    sha256_ctx m_sha256ctx{};
     Hashes m_hashes;
 };
 
@@ -118,9 +130,9 @@ struct DumpHasher::State {
     std::vector<std::uint8_t> swapped;
 
     State(const DigestRequest& r, std::uint64_t size)
-        : request(r), expectedSize(size), whole(r.md5 && r.wholeHashes, r.sha1 && r.wholeHashes) {
+        : request(r), expectedSize(size), whole(r, true) {
         for (const std::string& prefix : request.prefixes) {
-            prefixed.emplace_back(r.md5, r.sha1);
+            prefixed.emplace_back(r, false);
             prefixed.back().update(bytesOf(prefix));
         }
     }
@@ -130,7 +142,7 @@ struct DumpHasher::State {
         for (HeaderKind kind : request.headers)
             if (hasHeader(kind, head, expectedSize)) {
                 header = kind;
-                stripped.emplace(request.md5, request.sha1);
+                stripped.emplace(request, false);
                 skipLeft = headerSize(kind);
                 break;
             }
@@ -138,7 +150,7 @@ struct DumpHasher::State {
             static constexpr std::uint8_t kV64[4] = {0x37, 0x80, 0x40, 0x12}, kN64[4] = {0x40, 0x12, 0x37, 0x80};
             if (std::memcmp(head.data(), kV64, 4) == 0) unit = 2;
             if (std::memcmp(head.data(), kN64, 4) == 0) unit = 4;
-            if (unit) bigEndian.emplace(request.md5, request.sha1);
+            if (unit) bigEndian.emplace(request, false);
         }
         const std::vector<std::uint8_t> pending = std::move(head);
         head.clear();
@@ -237,6 +249,15 @@ Sha1Digest sha1Of(std::span<const std::uint8_t> bytes) {
     Sha1 sha;
     sha.update(bytes);
     return sha.digest();
+}
+
+Sha256Digest sha256Of(std::span<const std::uint8_t> bytes) {
+    sha256_ctx ctx;
+    sha256_init(&ctx);
+    sha256_update(&ctx, bytes.size(), bytes.data());
+    Sha256Digest d{};
+    sha256_digest(&ctx, d.size(), d.data());
+    return d;
 }
 
 Md5Digest md5Of(std::span<const std::uint8_t> bytes) {

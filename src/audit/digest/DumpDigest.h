@@ -44,12 +44,13 @@ std::uint64_t headerSize(HeaderKind kind);
 /** The header of that kind at the start of a dump of `totalSize` bytes beginning with `head`. */
 bool hasHeader(HeaderKind kind, std::span<const std::uint8_t> head, std::uint64_t totalSize);
 
-/** Size, CRC32 and, when asked, MD5 and SHA-1 of some bytes. */
+/** Size, CRC32 and, when asked, MD5, SHA-1 and SHA-256 of some bytes. */
 struct Hashes {
     std::uint64_t size = 0;
     std::uint32_t crc = 0;
     std::optional<dat::Md5Digest> md5;
     std::optional<dat::Sha1Digest> sha1;
+    std::optional<dat::Sha256Digest> sha256;
 };
 
 /** What to compute in the one pass over a dump. */
@@ -67,6 +68,8 @@ struct DigestRequest {
      * which then gets its size and CRC32 only.
      */
     bool wholeHashes = true;
+    /** SHA-256 too, in every form that gets MD5 and SHA-1. */
+    bool sha256 = false;
 };
 
 /**
@@ -124,6 +127,9 @@ private:
 
 /** SHA-1 of bytes in memory. */
 dat::Sha1Digest sha1Of(std::span<const std::uint8_t> bytes);
+
+/** SHA-256 of bytes in memory. */
+dat::Sha256Digest sha256Of(std::span<const std::uint8_t> bytes);
 
 /** MD5 of bytes in memory. */
 dat::Md5Digest md5Of(std::span<const std::uint8_t> bytes);

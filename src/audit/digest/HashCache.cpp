@@ -17,9 +17,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-/** Raised when the layout of the table or of a row's bytes changes: older rows are dropped. */
+/** Raised when the layout of the table changes: older tables are dropped. */
 constexpr int kSchemaVersion = 1;
+/**
+ * The layouts of a row's bytes. The second adds a SHA-256 to an entry; rows of the first are
+ * read as they are (no entry of theirs has one) and a row is written in the first unless some
+ * entry has a SHA-256, so an earlier build sharing the file still reads all it can.
+ */
 constexpr std::uint8_t kRowFormat = 1;
+constexpr std::uint8_t kRowFormatSha256 = 2;
 
 class Statement {
 public:
@@ -121,7 +127,8 @@ bool keepsExactStamps(std::int64_t kind) {
 
 std::string encodeDigests(const std::vector<CachedDigest>& digests) {
     std::string out;
-    out += static_cast<char>(kRowFormat);
+    const bool sha256 = std::any_of(digests.begin(), digests.end(), [](const CachedDigest& d) { return d.sha256.has_value(); });
+    out += static_cast<char>(sha256 ? kRowFormatSha256 : kRowFormat);
     putU32(out, static_cast<std::uint32_t>(digests.size()));
     for (const CachedDigest& d : digests) {
         putU32(out, static_cast<std::uint32_t>(d.member.size()));
@@ -130,9 +137,10 @@ std::string encodeDigests(const std::vector<CachedDigest>& digests) {
         out += d.variant;
         putU64(out, d.size);
         putU32(out, d.crc);
-        out += static_cast<char>((d.md5 ? 1 : 0) | (d.sha1 ? 2 : 0));
+        out += static_cast<char>((d.md5 ? 1 : 0) | (d.sha1 ? 2 : 0) | (d.sha256 ? 4 : 0));
         if (d.md5) out.append(reinterpret_cast<const char*>(d.md5->data()), d.md5->size());
         if (d.sha1) out.append(reinterpret_cast<const char*>(d.sha1->data()), d.sha1->size());
+        if (d.sha256) out.append(reinterpret_cast<const char*>(d.sha256->data()), d.sha256->size());
     }
     return out;
 }
@@ -141,11 +149,14 @@ std::optional<std::vector<CachedDigest>> decodeDigests(std::string_view bytes) {
     Reader in(bytes);
     std::uint8_t format = 0;
     std::uint32_t count = 0;
-    if (!in.number(format) || format != kRowFormat || !in.number(count) || count > bytes.size()) return std::nullopt;
+    if (!in.number(format) || (format != kRowFormat && format != kRowFormatSha256) || !in.number(count) || count > bytes.size())
+        return std::nullopt;
+    const std::uint8_t maxFlags = format == kRowFormat ? 3 : 7;
     std::vector<CachedDigest> digests(count);
     for (CachedDigest& d : digests) {
         std::uint8_t flags = 0;
-        if (!in.text(d.member) || !in.text(d.variant) || !in.number(d.size) || !in.number(d.crc) || !in.number(flags) || flags > 3)
+        if (!in.text(d.member) || !in.text(d.variant) || !in.number(d.size) || !in.number(d.crc) || !in.number(flags) ||
+            flags > maxFlags)
             return std::nullopt;
         if (flags & 1) {
             d.md5.emplace();
@@ -154,6 +165,10 @@ std::optional<std::vector<CachedDigest>> decodeDigests(std::string_view bytes) {
         if (flags & 2) {
             d.sha1.emplace();
             if (!in.take(d.sha1->data(), d.sha1->size())) return std::nullopt;
+        }
+        if (flags & 4) {
+            d.sha256.emplace();
+            if (!in.take(d.sha256->data(), d.sha256->size())) return std::nullopt;
         }
     }
     if (!in.atEnd()) return std::nullopt;

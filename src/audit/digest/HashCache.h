@@ -43,6 +43,7 @@ struct CachedDigest {
     std::uint32_t crc = 0;
     std::optional<dat::Md5Digest> md5;
     std::optional<dat::Sha1Digest> sha1;
+    std::optional<dat::Sha256Digest> sha256 = {};
     bool operator==(const CachedDigest&) const = default;
 };
 
@@ -116,8 +117,9 @@ public:
     void unreadable(const std::filesystem::path& file);
     /**
      * Whether the stamp of a file on `device` (the file `file` is one of its files) tells
-     * every change to it: only then are the digests kept for a loose file trusted; elsewhere
-     * a zip's member digests are used only once its directory is seen to be the one kept.
+     * every change to it: only then are the digests kept for a file or an archive's members
+     * trusted; elsewhere every file and member is read again (a zip's directory tells sizes and
+     * CRC32s, not the bytes a rewrite with the times kept may have changed).
      * Asked once per device. Thread-safe.
      */
     bool trustsStamps(const std::filesystem::path& file, std::uint64_t device) const;

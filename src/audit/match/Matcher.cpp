@@ -18,6 +18,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <unordered_set>
 
 namespace sw::audit {
 
@@ -49,6 +50,8 @@ DigestRequest requestFor(const Dat& dat, const MatchOptions& options) {
     DigestRequest request;
     request.md5 = dat.needsMd5();
     request.sha1 = dat.hasSha1() || options.deep;
+    // Before the size is known: whatever some dump may need.
+    request.sha256 = dat.hasSha256() && (options.deep || dat.sha256DecidesAny());
     request.headers = options.headers;
     request.n64ByteOrder = options.n64ByteOrder;
     return request;
@@ -61,11 +64,31 @@ DigestRequest requestForSize(const Dat& dat, const MatchOptions& options, Digest
     request.n64ByteOrder = request.n64ByteOrder && wholeFits;
     std::erase_if(request.headers,
                   [&](HeaderKind kind) { return size <= headerSize(kind) || !dat.hasSize(size - headerSize(kind)); });
+    // SHA-256 is read when a deep scan asks for it, else only where size and CRC32 may not tell ROMs apart.
+    request.sha256 = dat.hasSha256() && (options.deep || dat.sha256DecidesAtSize(size) ||
+                                         std::any_of(request.headers.begin(), request.headers.end(), [&](HeaderKind kind) {
+                                             return dat.sha256DecidesAtSize(size - headerSize(kind));
+                                         }));
     return request;
 }
 
-/** Whether every hash the DAT gives for the ROM agrees with the dump's; `which` names one that does not. */
-bool agrees(const DatRom& rom, const Hashes& hashes, std::string& which) {
+/** Whether the hashes of the dump with each of the header bytes in front need a SHA-256 too. */
+bool sha256WithPrefixes(const Dat& dat, const MatchOptions& options, std::uint64_t size, const std::vector<std::string>& prefixes) {
+    return dat.hasSha256() && (options.deep || std::any_of(prefixes.begin(), prefixes.end(), [&](const std::string& prefix) {
+                                   return dat.sha256DecidesAtSize(size + prefix.size());
+                               }));
+}
+
+/**
+ * Whether every hash the DAT gives for the ROM agrees with the dump's; `which` names one that
+ * does not. A SHA-256 counts where it was read for the dump (a deep scan) or where size and
+ * CRC32 may not tell the ROM from another (and it was then read).
+ */
+bool agrees(const Dat& dat, const DatRom& rom, const Hashes& hashes, std::string& which) {
+    if (rom.sha256 && (hashes.sha256 || dat.sha256Decides(rom.crc, rom.size)) && !(hashes.sha256 && *hashes.sha256 == *rom.sha256)) {
+        which = "SHA-256";
+        return false;
+    }
     if (rom.sha1) {
         which = "SHA-1";
         return hashes.sha1 && *hashes.sha1 == *rom.sha1;
@@ -86,7 +109,7 @@ bool verify(const Dat& dat, std::span<const std::uint32_t> roms, const Hashes& h
     std::vector<std::uint32_t> kept;
     for (std::uint32_t rom : roms) {
         std::string which;
-        if (agrees(dat.roms()[rom], hashes, which)) {
+        if (agrees(dat, dat.roms()[rom], hashes, which)) {
             kept.push_back(rom);
             continue;
         }
@@ -208,7 +231,10 @@ void matchLoose(std::span<const MatchTarget> targets, const fs::path& path, cons
         // that may be a headered ROM without its header, once for every target.
         std::vector<std::string> headers = headersFor(dat, digest.whole.crc, digest.whole.size);
         const DigestRequest& own = *request.own(t);
-        if (!headers.empty()) withHeaders[t] = DigestRequest{own.md5, own.sha1, {}, false, std::move(headers), false};
+        if (!headers.empty()) {
+            const bool sha256 = sha256WithPrefixes(dat, targets[t].options, digest.whole.size, headers);
+            withHeaders[t] = DigestRequest{own.md5, own.sha1, {}, false, std::move(headers), false, sha256};
+        }
     }
     const SharedRequest second(std::move(withHeaders));
     if (second.any()) {
@@ -242,6 +268,7 @@ std::vector<DigestRequest> zipMemberRequests(std::span<const MatchTarget> target
     for (const MatchTarget& t : targets) {
         requests.push_back(requestForSize(*t.dat, t.options, requestFor(*t.dat, t.options), size));
         requests.back().prefixes = headersFor(*t.dat, crc, size);
+        requests.back().sha256 = requests.back().sha256 || sha256WithPrefixes(*t.dat, t.options, size, requests.back().prefixes);
     }
     return requests;
 }
@@ -407,15 +434,18 @@ bool matchZipFromCache(std::span<const MatchTarget> targets, const std::string& 
         blank[i].size = members[i].size;
         blank[i].crc = members[i].crc;
     }
+    // The members naming each data, by the member that holds it.
+    std::vector<std::vector<std::size_t>> naming(directory.size());
+    for (std::size_t j = 0; j < directory.size(); ++j) naming[directory[j].source].push_back(j);
     std::vector<std::vector<Dump>> dumps(targets.size(), blank);
     std::vector<std::vector<std::string>> notes(targets.size());
     for (std::size_t i = 0; i < directory.size(); ++i) {
         const std::size_t front = directory[i].source;
         const std::vector<DigestRequest> requests = zipMemberRequests(targets, members[front].crc, members[front].size);
         const SharedRequest request = worthRequests(targets, requests, [&](const MatchTarget& t) {
-            for (std::size_t j = 0; j < directory.size(); ++j)
-                if (directory[j].source == front && worthInflating(*t.dat, members[j].crc, members[j].size, t.options)) return true;
-            return false;
+            return std::any_of(naming[front].begin(), naming[front].end(), [&](std::size_t j) {
+                return worthInflating(*t.dat, members[j].crc, members[j].size, t.options);
+            });
         });
         // Not read last time: fine when nothing of its data's group was worth reading.
         const auto digests = request.any() ? findAll(cached, directory[front].key, request.passes())
@@ -447,6 +477,12 @@ std::vector<FileMatch> matchFile(std::span<const MatchTarget> targets, const Col
         cached.commit();
         return matches;
     }
+    // An archive that cannot be read is looked at as it is, and said so.
+    const auto unreadable = [&](const Error& error) {
+        std::string why = error.message;
+        if (why.rfind(path.string(), 0) == 0) why.erase(0, path.string().size());
+        for (FileMatch& match : matches) match.notes.push_back(shown + reportLine(why) + "; looked at as a plain file");
+    };
     if (isZipName(file.rel)) {
         auto zip = openZipReader(path);
         if (zip) {
@@ -462,15 +498,22 @@ std::vector<FileMatch> matchFile(std::span<const MatchTarget> targets, const Col
             }
             return matches;
         }
-        // A file named .zip that is no archive is looked at as it is, and said so.
-        std::string why = zip.error().message;
-        if (why.rfind(path.string(), 0) == 0) why.erase(0, path.string().size());
-        for (FileMatch& match : matches) match.notes.push_back(shown + reportLine(why) + "; looked at as a plain file");
+        // Renaming and rewriting go by the name: another kind of archive under a zip's name is not read as one.
+        if (const ArchiveKind kind = archiveKindOf(path); kind == ArchiveKind::sevenZip || kind == ArchiveKind::rar) {
+            const std::string name = archiveKindName(kind, path);
+            unreadable(Error{": not a readable zip archive: it is a " + name + " archive (name it ." +
+                             (kind == ArchiveKind::rar ? std::string("rar") : name) + " to have it read)"});
+        } else {
+            unreadable(zip.error());
+        }
     }
-    // A 7z or RAR archive that cannot be read is looked at as a file.
-    if (isOtherArchiveName(file.rel) && matchArchive(targets, *openStreamedReader(path), shown, cached, matches)) {
-        cached.commit();
-        return matches;
+    if (isOtherArchiveName(file.rel)) {
+        if (const Status read = matchArchive(targets, *openStreamedReader(path), shown, cached, matches); !read) {
+            unreadable(read.error());
+        } else {
+            cached.commit();
+            return matches;
+        }
     }
     matchLoose(targets, path, shown, cached, matches);
     if (std::all_of(matches.begin(), matches.end(), [](const FileMatch& m) { return m.file.problem.empty(); })) cached.commit();
@@ -619,13 +662,13 @@ void decideFileGames(const Dat& dat, bool rebuildsArchives, Audit& audit) {
     for (AuditedFile& file : audit.files) {
         if (file.dumps.empty()) continue;
         std::vector<std::uint32_t> games;
+        std::unordered_set<std::uint32_t> seen;
         std::vector<std::string> unknown, duplicates;
         for (std::uint32_t d : file.dumps) {
             const Dump& dump = audit.dumps[d];
             if (!dump.rom) unknown.push_back(dump.member);
             else if (dump.duplicate) duplicates.push_back(dump.member);
-            else if (std::find(games.begin(), games.end(), dat.roms()[*dump.rom].game) == games.end())
-                games.push_back(dat.roms()[*dump.rom].game);
+            else if (seen.insert(dat.roms()[*dump.rom].game).second) games.push_back(dat.roms()[*dump.rom].game);
         }
         if (unknown.empty() && duplicates.empty() && games.size() == 1) {
             file.game = games.front();

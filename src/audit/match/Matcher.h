@@ -22,7 +22,7 @@ struct MatchOptions {
     std::vector<HeaderKind> headers;
     /** Nintendo 64 dumps in .v64 or .n64 byte order also match in big-endian order. */
     bool n64ByteOrder = false;
-    /** SHA-1 of every dump for the scan log, every zip member inflated to get it. */
+    /** SHA-1 of every dump for the scan log, and SHA-256 where the DAT gives one, every zip member inflated to get them. */
     bool deep = false;
     /** Replaces blanks in the names a file is expected to carry, for recognising named files. */
     std::string separator;
@@ -48,7 +48,9 @@ using MatchProgress = std::function<void(std::size_t filesDone, std::uint64_t by
 /**
  * Matches every file of the listing against the DAT and gives each ROM one dump. A file or
  * zip member is a ROM's dump only when every hash the DAT gives for the ROM agrees: size and
- * CRC32, and SHA-1 when given, else MD5 when given; a member is inflated for that, each
+ * CRC32, and SHA-1 when given, else MD5 when given, and SHA-256 when given where a deep scan
+ * reads it or where the DAT has ROMs of that size and CRC32 that only their SHA-256s tell
+ * apart (it is then read for the dumps of that size); a member is inflated for that, each
  * archive read once from front to back, data that several entries name inflated once. A
  * dump may also match without the header its system's dumps carry, in big-endian order (N64),
  * or with the header bytes a headered DAT gives in front. A dump already named as its ROM's

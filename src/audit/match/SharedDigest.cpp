@@ -28,6 +28,7 @@ bool contains(const std::vector<T>& values, const T& value) {
 void unite(DigestRequest& into, const DigestRequest& more) {
     into.md5 = into.md5 || more.md5;
     into.sha1 = into.sha1 || more.sha1;
+    into.sha256 = into.sha256 || more.sha256;
     into.n64ByteOrder = into.n64ByteOrder || more.n64ByteOrder;
     into.wholeHashes = into.wholeHashes || more.wholeHashes;
     for (HeaderKind kind : more.headers)
@@ -37,9 +38,11 @@ void unite(DigestRequest& into, const DigestRequest& more) {
 }
 
 /** The hashes with only the digests asked for. */
-Hashes narrowed(Hashes hashes, bool md5, bool sha1) {
-    if (!md5) hashes.md5.reset();
-    if (!sha1) hashes.sha1.reset();
+Hashes narrowed(Hashes hashes, const DigestRequest& request, bool whole) {
+    const bool all = !whole || request.wholeHashes;
+    if (!(request.md5 && all)) hashes.md5.reset();
+    if (!(request.sha1 && all)) hashes.sha1.reset();
+    if (!(request.sha256 && all)) hashes.sha256.reset();
     return hashes;
 }
 
@@ -58,9 +61,10 @@ SharedRequest::SharedRequest(std::vector<std::optional<DigestRequest>> own)
         if (!m_own[i]) continue;
         const std::vector<HeaderKind>& headers = m_own[i]->headers;
         if (headers.size() <= united.size() && std::equal(headers.begin(), headers.end(), united.begin())) continue;
-        const DigestRequest stripping{m_own[i]->md5, m_own[i]->sha1, headers, false, {}, false};
+        const DigestRequest stripping{m_own[i]->md5, m_own[i]->sha1, headers, false, {}, false, m_own[i]->sha256};
         const auto same = std::find_if(m_passes.begin() + 1, m_passes.end(), [&](const DigestRequest& p) {
-            return p.md5 == stripping.md5 && p.sha1 == stripping.sha1 && p.headers == stripping.headers;
+            return p.md5 == stripping.md5 && p.sha1 == stripping.sha1 && p.sha256 == stripping.sha256 &&
+                   p.headers == stripping.headers;
         });
         m_headerPass[i] = static_cast<std::size_t>(same - m_passes.begin());
         if (same == m_passes.end()) m_passes.push_back(stripping);
@@ -72,23 +76,23 @@ std::optional<DumpDigest> SharedRequest::shareOf(std::size_t i, std::span<const 
     const DigestRequest& request = *m_own[i];
     const DumpDigest& united = digests.front();
     DumpDigest digest;
-    digest.whole = narrowed(united.whole, request.md5 && request.wholeHashes, request.sha1 && request.wholeHashes);
+    digest.whole = narrowed(united.whole, request, true);
     // Its own headers begin the union's (or have a pass of their own), so the first of them
     // found is the header stripped, or none of them was found.
     const DumpDigest& headed = digests[m_headerPass[i]];
     if (headed.stripped && contains(request.headers, headed.header)) {
         digest.header = headed.header;
-        digest.stripped = narrowed(*headed.stripped, request.md5, request.sha1);
+        digest.stripped = narrowed(*headed.stripped, request, false);
     }
     if (request.n64ByteOrder && united.bigEndian) {
-        digest.bigEndian = narrowed(*united.bigEndian, request.md5, request.sha1);
+        digest.bigEndian = narrowed(*united.bigEndian, request, false);
         digest.byteSwapped = united.byteSwapped;
     }
     const std::vector<std::string>& prefixes = m_passes.front().prefixes;
     for (const std::string& prefix : request.prefixes) {
         const auto at = static_cast<std::size_t>(std::find(prefixes.begin(), prefixes.end(), prefix) - prefixes.begin());
         if (at >= united.prefixed.size()) break;
-        digest.prefixed.push_back(narrowed(united.prefixed[at], request.md5, request.sha1));
+        digest.prefixed.push_back(narrowed(united.prefixed[at], request, false));
     }
     return digest;
 }

@@ -3,6 +3,7 @@
 
 #include "archive/StreamedArchive.h"
 #include "model/SafeName.h"
+#include "plan/SetCopier.h"
 
 namespace sw::audit {
 
@@ -23,10 +24,15 @@ bool hasHiddenPart(std::string_view path) {
     return false;
 }
 
+void addNote(std::string& notes, const std::string& note) {
+    if (!notes.empty()) notes += "; ";
+    notes += note;
+}
+
 }  // namespace
 
-Naming::Naming(const ToolRequest& request, fs::path folder, const CategoryMatcher* categories)
-    : m_request(request), m_folder(std::move(folder)), m_categories(categories) {}
+Naming::Naming(const ToolRequest& request, fs::path folder, const CategoryMatcher* categories, std::optional<std::string> windowsNamesOnly)
+    : m_request(request), m_folder(std::move(folder)), m_categories(categories), m_windowsNamesOnly(std::move(windowsNamesOnly)) {}
 
 Destination Naming::of(const AuditedFile& file, const DatGame& game, const DatRom& rom) const {
     fs::path rel = m_folder;
@@ -39,7 +45,17 @@ Destination Naming::of(const AuditedFile& file, const DatGame& game, const DatRo
             if (hasHiddenPart(category))
                 note = "the category folder \"" + std::string(category) + "\" is made \"" + *folder +
                        "\", since a name starting with \".\" would be hidden";
-            rel /= *folder;
+            fs::path mapped;
+            for (const fs::path& part : fs::path(*folder))
+                if (!part.empty()) {
+                    const std::string name = m_windowsNamesOnly ? fatName(part.string()) : part.string();
+                    mapped /= name.empty() ? std::string("_") : name;
+                }
+            const std::string shown = fs::path(*folder).parent_path().generic_string();
+            if (m_windowsNamesOnly && mapped.generic_string() != shown)
+                addNote(note, "the category folder \"" + shown + "\" is made \"" + mapped.generic_string() + "\", since " +
+                                  *m_windowsNamesOnly + " refuses some of its characters");
+            rel /= mapped;
         }
     }
     std::string name;
@@ -57,11 +73,19 @@ Destination Naming::of(const AuditedFile& file, const DatGame& game, const DatRo
     }
     const std::string wanted =
         renamesFiles(m_request.verb) ? withSeparator(name, m_request.separator) : name;
-    const auto safe = safeFileName(wanted);
+    if (wanted.size() > kMaxNameBytes)
+        return Destination{{}, "the name \"" + wanted + "\" is " + std::to_string(wanted.size()) + " bytes long, longer than the " +
+                                   std::to_string(kMaxNameBytes) + " bytes a file name may have; the file stays as it is", {}};
+    auto safe = safeFileName(wanted);
     if (!safe) return Destination{{}, "the name \"" + name + "\" cannot be a file name", {}};
-    if (wanted.starts_with('.')) {
-        if (!note.empty()) note += "; ";
-        note += "\"" + wanted + "\" is named \"" + *safe + "\", since a name starting with \".\" would be hidden";
+    if (wanted.starts_with('.'))
+        addNote(note, "\"" + wanted + "\" is named \"" + *safe + "\", since a name starting with \".\" would be hidden");
+    if (m_windowsNamesOnly) {
+        const std::string mapped = fatName(*safe);
+        if (mapped.empty()) return Destination{{}, "the name \"" + name + "\" cannot be a file name on " + *m_windowsNamesOnly, {}};
+        if (mapped != *safe)
+            addNote(note, "\"" + *safe + "\" is named \"" + mapped + "\", since " + *m_windowsNamesOnly + " refuses some of its characters");
+        safe = mapped;
     }
     return Destination{rel / *safe, {}, std::move(note)};
 }

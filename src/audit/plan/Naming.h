@@ -25,11 +25,14 @@ struct Destination {
  * The names a rename or move gives: the tool's folder ("NESRen", or "NESChk" for hacked
  * dumps), the game's category folder with "dirs", and the file's own name, blanks replaced
  * by the separator; a name the file system cannot take, or one that would lead out of the
- * folder, is refused.
+ * folder, is refused. On a file system that refuses the names Windows refuses
+ * (`windowsNamesOnly`, its kind for the note), every part is mapped by fatName and the change
+ * noted; the mapped name is the file's right name from then on.
  */
 class Naming {
 public:
-    Naming(const ToolRequest& request, std::filesystem::path folder, const CategoryMatcher* categories);
+    Naming(const ToolRequest& request, std::filesystem::path folder, const CategoryMatcher* categories,
+           std::optional<std::string> windowsNamesOnly = std::nullopt);
 
     /** Where the file, a dump of `rom` of `game`, goes. */
     Destination of(const AuditedFile& file, const dat::DatGame& game, const dat::DatRom& rom) const;
@@ -42,6 +45,7 @@ private:
     const ToolRequest& m_request;
     std::filesystem::path m_folder;
     const CategoryMatcher* m_categories;
+    std::optional<std::string> m_windowsNamesOnly;
 };
 
 }  // namespace sw::audit

@@ -44,7 +44,8 @@ public:
         if (const auto link = linkOnTheWay(to)) {
             entry.kind = LogEntry::Kind::failed;
             entry.reason = *link;
-        } else if (taken(to)) {
+        } else if (taken(to) && (m_added.contains(to) || !m_collection.namesSameFile(from, to))) {
+            // A new letter case of the file's own name is no clash where the file system ignores case.
             entry.kind = LogEntry::Kind::clash;
         }
         return entry;

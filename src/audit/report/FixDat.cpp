@@ -13,10 +13,7 @@ std::string fixdatText(const Dat& dat, const std::vector<bool>& have, std::strin
     const auto had = [&](std::size_t g) { return g < have.size() && have[g]; };
     std::size_t missing = 0;
     for (std::uint32_t g = 0; g < dat.games().size(); ++g) missing += dat.isTitle(g) && !had(g) ? 1 : 0;
-    std::string text =
-        "<?xml version=\"1.0\"?>\n"
-        "<!DOCTYPE datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" \"http://www.logiqx.com/Dats/datafile.dtd\">\n"
-        "<datafile>\n"
+    std::string text = std::string(kDatPrologue) +
         "\t<header>\n"
         "\t\t<name>" + xmlEscaped(std::string(datName) + " (fixdat)") + "</name>\n"
         "\t\t<description>" + xmlEscaped(std::to_string(missing) + " games missing of " + std::to_string(dat.titleCount()) +
@@ -29,15 +26,7 @@ std::string fixdatText(const Dat& dat, const std::vector<bool>& have, std::strin
         text += "\t<game name=\"" + xmlEscaped(game.name) + "\"";
         if (!game.cloneof.empty()) text += " cloneof=\"" + xmlEscaped(game.cloneof) + "\"";
         text += ">\n\t\t<description>" + xmlEscaped(game.name) + "</description>\n";
-        for (std::uint32_t r : game.roms) {
-            const DatRom& rom = dat.roms()[r];
-            text += "\t\t<rom name=\"" + xmlEscaped(rom.name) + "\" size=\"" + std::to_string(rom.size) + "\" crc=\"" + hex8(rom.crc) + "\"";
-            if (rom.md5) text += " md5=\"" + digestHex(*rom.md5) + "\"";
-            if (rom.sha1) text += " sha1=\"" + digestHex(*rom.sha1) + "\"";
-            if (rom.sha256) text += " sha256=\"" + digestHex(*rom.sha256) + "\"";
-            if (!rom.header.empty()) text += " header=\"" + hexOfBytes(rom.header) + "\"";
-            text += "/>\n";
-        }
+        for (std::uint32_t r : game.roms) text += romElement(dat.roms()[r]);
         text += "\t</game>\n";
     }
     text += "</datafile>\n";

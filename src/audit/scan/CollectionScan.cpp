@@ -69,6 +69,8 @@ void walk(const fs::path& root, const fs::path& rel, bool recursive, const ScanR
                 continue;
             }
         }
+        // Asked only of a file the scan may read: never through a link out of the folder.
+        if (rules.ownFile && rules.ownFile(entry.path())) continue;
         const std::uintmax_t size = entry.file_size(sec);
         if (sec) {
             out.problems.push_back(entry.path().string() + ": " + sec.message());

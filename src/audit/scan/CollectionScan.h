@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct ScanRules {
      * is named in `problems`.
      */
     bool incoming = false;
+    /** A file of the tool's own wherever it lies (a CSV report, a DAT made of a folder): never part of the collection. */
+    std::function<bool(const std::filesystem::path&)> ownFile;
 };
 
 /**
