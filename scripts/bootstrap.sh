@@ -19,12 +19,13 @@ packages+=(libsqlite3-dev libarchive-dev)
 # (the tests are skipped, saying why, where /dev/fuse or these are missing).
 packages+=(dosfstools exfatprogs exfat-fuse ntfs-3g fusefat fuse3)
 # Extra groups: "gui" for the desktop program and its offscreen tests; "package" for the Debian
-# package, lintian and the checks of its desktop entry and AppStream metainfo; "icons" to render
-# the SVG icon into the committed PNGs (scripts/render-icons.sh).
+# package (dpkg-buildpackage over debian/ with debhelper), lintian and the checks of its desktop
+# entry and AppStream metainfo; "icons" to render the SVG icon into the committed PNGs
+# (scripts/render-icons.sh).
 for group in "$@"; do
   case "$group" in
     gui) packages+=(qt6-base-dev qt6-base-dev-tools libgl-dev libxkbcommon-dev fonts-dejavu-core xterm) ;;
-    package) packages+=(dpkg-dev file desktop-file-utils appstream lintian) ;;
+    package) packages+=(dpkg-dev debhelper file desktop-file-utils appstream lintian) ;;
     icons) packages+=(librsvg2-bin) ;;
     *) echo "bootstrap: unknown package group '$group'" >&2; exit 2 ;;
   esac

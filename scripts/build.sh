@@ -8,5 +8,8 @@ dir=$1; shift
 generator=()
 command -v ninja >/dev/null && generator=(-G Ninja)
 [ -f "$dir/CMakeCache.txt" ] && generator=()
-cmake -S . -B "$dir" "${generator[@]}" "$@" >/dev/null
+# SHELFWARDEN_WERROR=ON in the environment (as .ci/run sets it) makes every warning an error.
+werror=()
+[ -n "${SHELFWARDEN_WERROR:-}" ] && werror=(-DSHELFWARDEN_WERROR="$SHELFWARDEN_WERROR")
+cmake -S . -B "$dir" "${generator[@]}" "${werror[@]}" "$@" >/dev/null
 cmake --build "$dir" --parallel "${SHELFWARDEN_JOBS:-$(nproc)}"

@@ -12,7 +12,8 @@
 #                              as the desktop entry starts it
 #
 # Without a display: the audit tool lists the demo's NES folder and the command-line companion
-# reads the Miss list it wrote, then the sample Miss lists.
+# reads the Miss list it wrote (with --no-demo: the sample Miss lists), then the last lines say
+# what to try next and how to open the window where there is a display.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 demo_wanted=yes
@@ -49,10 +50,31 @@ if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   cd "$dir" && exec "$OLDPWD/$build/src/gui/shelfwarden"
 fi
 echo "No display to open the window on; the command-line companion instead." >&2
+cli=$PWD/$build/src/cli/shelfwarden-cli
 if [ "$demo_wanted" = yes ]; then
   echo "The audit tool lists the demo's NES folder, $demo/roms/NES:" >&2
   (cd "$demo/roms/NES" && ../../tools/DaviNES.exe list)
-  "$build/src/cli/shelfwarden-cli" info "$demo/roms/NES/NESMiss.txt"
+  "$cli" info "$demo/roms/NES/NESMiss.txt"
+else
+  echo "The sample Miss lists:" >&2
+  "$cli" info samples/NESMiss.txt samples/SNESMiss.txt
 fi
-echo "The sample Miss lists:" >&2
-"$build/src/cli/shelfwarden-cli" info samples/NESMiss.txt samples/SNESMiss.txt
+# The last lines: what to try next, here and on a machine with a display.
+echo
+if [ "$demo_wanted" = yes ]; then
+  cat <<EOF
+Try the demo from the command line:
+  cli='$cli'
+  cd '$demo'
+  (cd roms/NES && ../../tools/DaviNES.exe rename changes --dry-run)   # what the audit tool would rename
+  (cd roms/NES && ../../tools/DaviNES.exe rename changes)             # rename, with NESLog.txt
+  "\$cli" compare roms/NES/NESMiss.txt friend/NESMiss.txt              # what each collector lacks
+  "\$cli" shelf .                                                      # every system at a glance
+  "\$cli" help                                                         # every command
+EOF
+fi
+cat <<EOF
+To open the window, run scripts/run.sh again where there is a display (a desktop session, or
+ssh -X to this machine); or, on a desktop with the package installed, start Shelfwarden from
+the menu.
+EOF

@@ -51,7 +51,7 @@ int importDats(const sw::audit::AuditOptions& options, const std::string& progra
         const auto system = systemOfShortname(options.system);
         if (!system) {
             said(std::cerr, program) << "'" << options.system << "' is not the short name of a system; the short names are: "
-                      << shortnameList() << "\n";
+                      << shortnameList() << "\nTry --help.\n";
             return 2;
         }
         forced = system->shortname();
@@ -157,7 +157,7 @@ int main(int argc, char** argv) {
                                                 "names (DaviNES.exe...) or give --system SHORT"
                                               : "'" + options->system + "' is not the short name of a system; the short names are: " +
                                                     shortnameList())
-                  << "\n";
+                  << "\nTry --help.\n";
         return 2;
     }
     std::error_code ec;

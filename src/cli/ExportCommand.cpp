@@ -39,6 +39,10 @@ int run(std::span<const std::string> args, Io io) {
         }
         list.sep = std::move(*c);
     }
+    if (const Status checked = checkDownloadListOptions(list); !checked) {
+        io.err << "export: " << checked.error().message << '\n';
+        return kBadInput;
+    }
     const std::filesystem::path input = options.positional()[0];
     const std::filesystem::path out = options.positional()[1];
 
@@ -68,7 +72,7 @@ int run(std::span<const std::string> args, Io io) {
     auto written = writedownloadlist(source->names, list, table ? &*table : nullptr, out);
     if (!written) {
         io.err << written.error().message << '\n';
-        return kBadInput;
+        return kFailed;
     }
     for (const std::string& name : written->leftout)
         io.err << "left out, not a plain file name: " << printable(name) << '\n';
@@ -96,8 +100,8 @@ const Command kExport{"export", "write an FTP client's download list from a list
                       "reported on standard error. A name starting with \".\" is looked for with \"_\" in its place,\n"
                       "as the audit tool names the file. When the categories cannot be loaded, OUT is\n"
                       "created empty if it does not exist; an existing OUT is left as it is.\n\n"
-                      "Exit status: 0 written; 1 standard output cannot be written; 2 bad options, an\n"
-                      "unreadable list or categories, or an output file that cannot be written.\n",
+                      "Exit status: 0 written; 1 OUT cannot be written; 2 bad options, an unreadable\n"
+                      "list or categories.\n",
                       &run};
 const Registration kRegistration{kExport};
 

@@ -30,7 +30,9 @@ bool hasParentPart(std::string_view dir) {
     return false;
 }
 
-Status checkOptions(const DownloadListOptions& options) {
+}  // namespace
+
+Status checkDownloadListOptions(const DownloadListOptions& options) {
     const std::pair<std::string_view, std::string_view> fields[] = {{"server directory", options.romsdir},
                                                                     {"local directory", options.localdir},
                                                                     {"extension", options.ext},
@@ -43,8 +45,6 @@ Status checkOptions(const DownloadListOptions& options) {
     if (options.sep.find_first_of("/\\") != std::string::npos) return Error{"the SEP character holds a \"/\" or \"\\\""};
     return success();
 }
-
-}  // namespace
 
 std::optional<FtpClient> ftpclient(std::string_view name) {
     if (name == "bpftp") return FtpClient::bpftp;
@@ -72,7 +72,7 @@ Result<DownloadListSummary> writedownloadlist(std::span<const std::string> names
                                               const CategoryTable* categories, const fs::path& out,
                                               const Progress& progress) {
     const bool leap = options.client == FtpClient::leapftp;
-    if (auto ok = checkOptions(options); !ok) return ok.error();
+    if (auto ok = checkDownloadListOptions(options); !ok) return ok.error();
     auto writer = AtomicWriter::create(out);
     if (!writer) return writer.error();
     ProgressThrottle ticks(progress, names.size());

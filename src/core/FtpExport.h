@@ -62,6 +62,12 @@ struct ExportSource {
 Result<ExportSource> readexportsource(const std::filesystem::path& list);
 
 /**
+ * Whether writedownloadlist takes the options: none holds a control character, neither
+ * directory a ".." part, and the extension and SEP character are plain file names.
+ */
+Status checkDownloadListOptions(const DownloadListOptions& options);
+
+/**
  * Writes a download list for `client`, one CR LF line per name, in order. With
  * `categories` (the category layout) each name goes into the subdirectory categoryof gives for
  * it after the SEP replacement and with "." appended; without, or when no slot matches, it goes

@@ -69,6 +69,9 @@ DataEnvironment dataEnvironment() {
 
 std::vector<fs::path> datDirectories(const ToolLocation& tool, const DataEnvironment& env) {
     std::vector<fs::path> dirs;
+    // A demo's tools read the demo's DATs: an import of a real DAT must not take their place.
+    std::error_code ec;
+    if (!tool.startedDir.empty() && fs::exists(tool.startedDir / kDemoToolsMark, ec)) addUnique(dirs, tool.startedDir);
     // The user's imported DATs first: an import is what the tool then reads.
     if (const fs::path data = programDataDirectory(env); !data.empty()) addUnique(dirs, data / "dats");
     addUnique(dirs, tool.startedDir);

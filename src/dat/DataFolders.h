@@ -33,7 +33,14 @@ struct DataEnvironment {
 DataEnvironment dataEnvironment();
 
 /**
- * The directories a DAT is looked for in, in order: "shelfwarden/dats" in the user's data
+ * The file --make-demo leaves in a demo's tools folder: a tool started from there reads the
+ * demo's own made-up DATs beside it before any the user imported for the same system.
+ */
+inline constexpr std::string_view kDemoToolsMark = ".shelfwarden-demo";
+
+/**
+ * The directories a DAT is looked for in, in order (a demo's tools folder first, see
+ * kDemoToolsMark): "shelfwarden/dats" in the user's data
  * directory ($XDG_DATA_HOME, by default ~/.local/share), where imports go, beside the tool as
  * started, beside the real binary, then in each system data directory ($XDG_DATA_DIRS, by default
  * /usr/local/share:/usr/share), beside the binary's PREFIX/share, and in the data directory the

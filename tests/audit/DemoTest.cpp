@@ -123,6 +123,34 @@ TEST(Demo, MadeFolderStartsTheProgramWithTheToolsLocatedAndEveryPartWorks) {
     EXPECT_EQ(form.nokr.caption, "Number of Known Roms : " + std::to_string(known));
 }
 
+TEST(Demo, ItsToolsReadItsOwnDatsBeforeOneTheUserImported) {
+    sw::test::TempDir root;
+    const fs::path demo = root / "demo";
+    ASSERT_EQ(test::runProgram(SW_AUDIT, {"--make-demo", demo.string()}, root.path(), root.path()).status, 0);
+    // A real NES DAT imported earlier, which knows none of the demo's games.
+    const fs::path real = root / "real.dat";
+    sw::test::writeBytes(real, test::datXml({{"Real Game (USA)", "real bytes"}}));
+    const auto imported = test::runProgram(SW_AUDIT, {"--import-dat", real.string(), "--system", "NES"}, root.path(), root.path());
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    const auto listed = test::runProgram(demo / "tools/DaviNES.exe", {"list"}, demo / "roms/NES", root.path());
+    ASSERT_EQ(listed.status, 0) << listed.err;
+    const auto nesDat = Dat::load(demo / "tools/NES.dat");
+    ASSERT_TRUE(nesDat.ok());
+    const auto miss = loadmissside(demo / "roms/NES/NESMiss.txt");
+    ASSERT_TRUE(miss.ok()) << miss.error().message;
+    EXPECT_EQ(miss->known, static_cast<std::int32_t>(nesDat->games().size()));
+
+    // Elsewhere the import is what the tool reads.
+    fs::create_directories(root / "elsewhere/tools");
+    fs::create_symlink(SW_AUDIT, root / "elsewhere/tools/DaviNES.exe");
+    fs::copy_file(demo / "tools/NES.dat", root / "elsewhere/tools/NES.dat");
+    fs::create_directories(root / "elsewhere/roms");
+    ASSERT_EQ(test::runProgram(root / "elsewhere/tools/DaviNES.exe", {"list"}, root / "elsewhere/roms", root.path()).status, 0);
+    const auto other = loadmissside(root / "elsewhere/roms/NESMiss.txt");
+    ASSERT_TRUE(other.ok()) << other.error().message;
+    EXPECT_EQ(other->known, 1);
+}
+
 TEST(Demo, AFolderWithAnythingInItIsRefusedAndLeftAsItWas) {
     sw::test::TempDir root;
     const fs::path demo = root / "demo";

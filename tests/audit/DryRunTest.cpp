@@ -211,6 +211,9 @@ const std::vector<Collection>& collections() {
     return table;
 }
 
+/** The case as the test's name and ctest's list show it: by its name, not its bytes. */
+void PrintTo(const Collection& c, std::ostream* os) { *os << c.name; }
+
 class DryRun : public ::testing::TestWithParam<Collection> {};
 
 TEST_P(DryRun, ShowsTheLinesTheRealRunWritesInItsLog) {

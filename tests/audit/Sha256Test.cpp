@@ -184,6 +184,11 @@ TEST(Sha256Cache, RowBytesOfBothLayoutsReadBackAndNoOtherDoes) {
     std::string flagged = bytes;
     flagged[0] = '\x01';
     EXPECT_FALSE(decodeDigests(flagged).has_value());
+    // Nor is a row of the SHA-256 layout without one: it would not encode to its own bytes.
+    std::string unflagged = earlier;
+    unflagged[0] = '\x02';
+    EXPECT_FALSE(decodeDigests(unflagged).has_value());
+    EXPECT_FALSE(decodeDigests(std::string("\x02\0\0\0\0", 5)).has_value());
 }
 
 }  // namespace

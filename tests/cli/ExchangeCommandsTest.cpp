@@ -199,6 +199,11 @@ TEST(ExchangeCommands, ExportWritesEitherClientsFile) {
     run = runCli({"export", "--client", "bpftp", "--server-dir", "/s/\r/", (dir / "evil.txt").string(), out});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(readBytes(out), "1\x01/s/Good.zip\x01" "0\x01" "c:\\Good.zip\r\n");
+    // An output that cannot be written is status 1, as every file not written is.
+    run = runCli({"export", "--client", "bpftp", "--server-dir", "/s/", (dir / "evil.txt").string(),
+                  (dir / "no-such-folder" / "list.txt").string()});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("no-such-folder"), std::string::npos) << run.err;
 
     for (const std::vector<std::string>& bad :
          {std::vector<std::string>{"export", "--client", "ftp", "--server-dir", "/s/", data("his.txt"), out},

@@ -62,6 +62,26 @@ TEST(Version, EveryProgramAnswersHelpWithItsUsage) {
     }
 }
 
+#ifdef SW_PROGRAM_SHELFWARDEN
+TEST(Version, TheDesktopStarterAnswersWithoutMakingTheDataFolder) {
+    TempDir dir;
+    // The starter as installed, beside the program.
+    fs::create_directories(dir / "bin");
+    fs::create_directories(dir / "home");
+    fs::copy_file(fs::path(SW_README).parent_path() / "data/shelfwarden-desktop", dir / "bin/shelfwarden-desktop");
+    fs::create_symlink(SW_PROGRAM_SHELFWARDEN, dir / "bin/shelfwarden");
+    const Environment env{{"QT_QPA_PLATFORM", "no-such-platform"}, {"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""},
+                          {"HOME", (dir / "home").string()}, {"XDG_DATA_HOME", ""}};
+    for (const char* arg : {"--version", "--help"}) {
+        SCOPED_TRACE(arg);
+        const CliResult result = runProgram("/bin/sh", {(dir / "bin/shelfwarden-desktop").string(), arg}, dir / "home", env);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out.rfind(std::string(arg) == "--version" ? "shelfwarden " : "Usage: shelfwarden", 0), 0u) << result.out;
+        EXPECT_TRUE(isEmptyDirectory(dir / "home"));
+    }
+}
+#endif
+
 TEST(Version, AnAnswerThatCannotBeWrittenIsAnErrorWithAMessage) {
     TempDir dir;
     writeBytes(dir / "NESMiss.txt", " You are missing 1 of 2 known NES/Famicom\r\n\r\nA (U)\r\n");

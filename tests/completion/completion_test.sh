@@ -51,6 +51,11 @@ complete_line _shelfwarden_cli "$cli" info "$work/lists/NES"; expect "cli info F
 complete_line _shelfwarden_cli "$cli" copy --to "$work/lists/"; expect "cli copy --to DIR" "$work/lists/sub dir"
 [[ " ${COMPREPLY[*]} " != *"NESHave.txt"* ]] || { echo "FAIL: --to offers files"; failures=$((failures + 1)); }
 
+# The tool names linked to the audit tool complete as it does.
+for tool in DaviNES.exe DaviPCE.exe DaviGen.exe; do
+  complete -p "$tool" 2>/dev/null | grep -q -- '-F _shelfwarden_audit ' ||
+    { echo "FAIL: $tool has no completion"; failures=$((failures + 1)); }
+done
 complete_line _shelfwarden_audit "$audit" ren; expect "audit ren" rename renamebad
 complete_line _shelfwarden_audit "$audit" rename ch; expect "audit rename ch" changes changes- changesnew changesnew-
 complete_line _shelfwarden_audit "$audit" rename --; expect "audit rename --" --dry-run --system --dat --fixdat --no-cache

@@ -88,7 +88,7 @@ bool MoveJournal::append(std::string_view line) {
 
 void MoveJournal::discard() {
     if (m_fd < 0) return;
-    if (m_oldSize) (void)::ftruncate(m_fd, *m_oldSize);
+    if (m_oldSize) { if (::ftruncate(m_fd, *m_oldSize) != 0) m_error = "cannot take the lines back from " + m_log.string() + ": " + std::strerror(errno); }
     else ::unlink(m_log.c_str());
     ::close(m_fd);
     m_fd = -1;

@@ -9,6 +9,7 @@
 #include "core/Catalogue.h"
 #include "core/Curator.h"
 #include "core/SettingsFile.h"
+#include "dat/DataFolders.h"
 
 #include <zip.h>
 #include <zlib.h>
@@ -308,6 +309,11 @@ Status build(const fs::path& root, const fs::path& toolBinary, curator& state) {
         fs::create_symlink(toolBinary, tools / std::string(row.exe), ec);
         if (ec) return Error{(tools / std::string(row.exe)).string() + ": cannot create the link: " + ec.message()};
     }
+    // The demo's tools read the DATs beside them, before any the user imported.
+    if (auto w = writeFileAtomic(tools / std::string(sw::dat::kDemoToolsMark),
+                                 "The tools of this folder read its made-up DATs before any imported one.\n");
+        !w)
+        return w;
     if (auto w = writeFileAtomic(root / "Daviinfo.cfg", kCategoryFile); !w) return w;
     // The tool looks for the category file beside itself; one file serves both.
     std::error_code ec;

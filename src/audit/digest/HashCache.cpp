@@ -172,6 +172,10 @@ std::optional<std::vector<CachedDigest>> decodeDigests(std::string_view bytes) {
         }
     }
     if (!in.atEnd()) return std::nullopt;
+    // The SHA-256 form only with a SHA-256 in it, as encodeDigests writes it: one row, one encoding.
+    if (format == kRowFormatSha256 &&
+        std::none_of(digests.begin(), digests.end(), [](const CachedDigest& d) { return d.sha256.has_value(); }))
+        return std::nullopt;
     return digests;
 }
 
