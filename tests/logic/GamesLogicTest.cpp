@@ -39,13 +39,6 @@ struct GamesWindowLogic : MainFormFixture {
         form.FormCreate(prog);
         games.cachedir = root / "cache/shelfwarden";
     }
-    fs::path ownTool() {
-        fs::create_directories(root / "bin");
-        fs::create_directories(root / "tools");
-        writeBytes(root / "bin/shelfwarden-audit", "#!/bin/sh\n");
-        fs::create_symlink(root / "bin/shelfwarden-audit", root / "tools/DaviNES.exe");
-        return root / "tools/DaviNES.exe";
-    }
     /** Opens NES with the report as the tool would have left it. */
     void openWithReport(const std::string& text) {
         choose(kNes, ownTool());

@@ -37,6 +37,23 @@ struct MainFormFixture : testing::Test {
         return file;
     }
 
+    /** The NES tool as our audit tool: a link under the catalogue's name to bin/shelfwarden-audit, with a DAT beside it. */
+    std::filesystem::path ownTool() {
+        std::filesystem::create_directories(root / "bin");
+        std::filesystem::create_directories(root / "tools");
+        writeBytes(root / "bin/shelfwarden-audit", "#!/bin/sh\n");
+        writeBytes(root / "tools/nes.dat", "<datafile><header><name>NES</name></header></datafile>\n");
+        std::filesystem::create_symlink(root / "bin/shelfwarden-audit", root / "tools/DaviNES.exe");
+        return root / "tools/DaviNES.exe";
+    }
+
+    /** The NES tool as another program of that name. */
+    std::filesystem::path foreignTool() {
+        std::filesystem::create_directories(root / "tools");
+        writeBytes(root / "tools/DaviNES.exe", "#!/bin/sh\n");
+        return root / "tools/DaviNES.exe";
+    }
+
     /** Picks a system as the user does, answering the tool prompt with `toolFile` when it comes. */
     void choose(int position, const std::filesystem::path& toolFile) {
         desktop.setNextOpenFile(toolFile);

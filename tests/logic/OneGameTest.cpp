@@ -118,20 +118,7 @@ struct OneGameRuns : test::MainFormFixture {
         };
     }
 
-    fs::path ownTool() {
-        fs::create_directories(root / "bin");
-        fs::create_directories(root / "tools");
-        writeBytes(root / "bin/shelfwarden-audit", "#!/bin/sh\n");
-        writeBytes(root / "tools/nes.dat", "<datafile><header><name>NES</name></header></datafile>\n");
-        fs::create_symlink(root / "bin/shelfwarden-audit", root / "tools/DaviNES.exe");
-        return root / "tools/DaviNES.exe";
-    }
 
-    fs::path foreignTool() {
-        fs::create_directories(root / "tools");
-        writeBytes(root / "tools/DaviNES.exe", "#!/bin/sh\n");
-        return root / "tools/DaviNES.exe";
-    }
 
     void start(const fs::path& toolFile) {
         form.FormCreate(prog);
