@@ -118,8 +118,6 @@ struct OneGameRuns : test::MainFormFixture {
         };
     }
 
-
-
     void start(const fs::path& toolFile) {
         form.FormCreate(prog);
         choose(kNes, toolFile);

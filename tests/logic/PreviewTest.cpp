@@ -144,8 +144,6 @@ struct PreviewRuns : test::MainFormFixture {
         };
     }
 
-
-
     void start(const fs::path& toolFile) {
         form.FormCreate(prog);
         choose(kNes, toolFile);
