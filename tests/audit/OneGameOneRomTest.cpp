@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The tags of games' names in both naming styles, and the best version of each group of them.
+#include "core/Preferences.h"
 #include "AuditFixture.h"
 #include "core/MissList.h"
 #include "select/NameTags.h"
@@ -116,6 +117,17 @@ INSTANTIATE_TEST_SUITE_P(
         ChoiceCase{"TheParentBeforeItsClones", {{"G (USA) (Alt)", true}, {"*G (USA)", true}}, {}, "G (USA)", "G (USA)"},
         ChoiceCase{"TheNameLast", {{"G (USA) (B)", true}, {"G (USA) (A)", true}}, {}, "G (USA) (A)", "G (USA) (A)"}),
     [](const ::testing::TestParamInfo<ChoiceCase>& info) { return info.param.name; });
+
+TEST(NameKinds, AreTheWordsTheWindowOffersInTheirOrder) {
+    // The window's list of kinds and the tool's kinds are one list; each kind is its own word.
+    const auto words = oneGameKindWords();
+    ASSERT_EQ(words.size(), kNameKindCount);
+    EXPECT_EQ(kindWord(NameKind::bios), "bios");
+    EXPECT_EQ(kindWord(NameKind::unlicensed), "unlicensed");
+    EXPECT_EQ(kindWord(NameKind::pd), "pd");
+    for (std::size_t k = 0; k < kNameKindCount; ++k)
+        EXPECT_EQ(kindOfWord(words[k]), static_cast<NameKind>(k)) << words[k];
+}
 
 TEST(GroupsOf, AreTheDatsOwnOrInferredFromTheNamesWithoutTheirTags) {
     const auto datOf = [](const std::vector<std::pair<std::string, std::string>>& games) {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "NameTags.h"
 
+#include "core/Preferences.h"
 #include "core/TextUtil.h"
 
 #include <algorithm>
+#include <cassert>
 #include <array>
 #include <cctype>
 #include <unordered_map>
@@ -13,10 +15,13 @@ namespace sw::audit {
 
 namespace {
 
-constexpr std::array<std::string_view, kNameKindCount> kKindWords{
-    "bios",   "beta",     "proto",       "demo",     "sample", "kiosk", "promo",    "program",  "debug",       "unlicensed", "pirate",
-    "aftermarket", "homebrew", "hack", "bad", "overdump", "trained", "translation", "fixed", "alternate", "pd",
-};
+// The kinds, region codes and language codes are the ones the window offers (core's lists), so
+// the tool takes every word a collector can choose there; the kinds in the order of NameKind.
+std::span<const std::string_view> kindList() {
+    const auto words = oneGameKindWords();
+    assert(words.size() == kNameKindCount);
+    return words;
+}
 
 /** No-Intro's region words and the collector's codes for them. */
 constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kRegionWords{{
@@ -26,12 +31,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 25> kRegionW
     {"Spain", "SPA"},       {"Sweden", "SWE"},      {"United Kingdom", "UK"}, {"UK", "UK"},  {"Finland", "FIN"},
     {"Asia", "ASI"},        {"Taiwan", "TAI"},      {"Russia", "RUS"},  {"Unknown", "UNK"},  {"Scandinavia", "SCANDINAVIA"},
 }};
-
-/** The codes the collector names regions by. */
-constexpr std::array<std::string_view, 24> kRegionCodes{
-    "USA", "EUR", "JPN", "WORLD", "AUS", "BRA", "CAN", "CHN", "FRA", "GER", "GRE", "HK",
-    "ITA", "KOR", "NED", "SPA", "SWE", "UK",  "FIN", "ASI", "TAI", "RUS", "UNK", "SCANDINAVIA",
-};
 
 /** Other region words No-Intro uses, each a region named by the word in upper case. */
 constexpr std::array<std::string_view, 30> kOtherRegionWords{
@@ -47,11 +46,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kLegendC
     {"FN", "FIN"}, {"HK", "HK"}, {"NL", "NED"}, {"A", "AUS"}, {"C", "CHN"}, {"F", "FRA"}, {"G", "GER"},
     {"I", "ITA"}, {"K", "KOR"}, {"S", "SPA"}, {"Unk", "UNK"}, {"-", "UNK"},
 }};
-
-constexpr std::array<std::string_view, 30> kLanguages{
-    "En", "Ja", "Fr", "De", "Es", "It", "Nl", "Sv", "Pt", "Zh", "Ko", "Ru", "Da", "No", "Fi", "Pl",
-    "Ca", "Cs", "El", "Hr", "Hu", "Is", "Tr", "Ar", "He", "Id", "Th", "Ro", "Bg", "Uk",
-};
 
 /** The languages a region implies when a name gives none. */
 constexpr std::array<std::pair<std::string_view, std::string_view>, 20> kImplied{{
@@ -125,7 +119,7 @@ struct Words {
     Words() {
         for (const auto& [name, code] : kRegionWords) regions.emplace(lowerKey(name), std::string(code));
         for (const std::string_view name : kOtherRegionWords) regions.emplace(lowerKey(name), upper(name));
-        for (const std::string_view code : kLanguages) languages.emplace(lowerKey(code), std::string(code));
+        for (const std::string_view code : oneGameLanguageCodes()) languages.emplace(lowerKey(code), std::string(code));
     }
 };
 
@@ -257,28 +251,29 @@ std::vector<std::string_view> readParens(std::string_view part, NameTags& tags) 
 
 }  // namespace
 
-std::string_view kindWord(NameKind kind) { return kKindWords[static_cast<std::size_t>(kind)]; }
+std::string_view kindWord(NameKind kind) { return kindList()[static_cast<std::size_t>(kind)]; }
 
 std::optional<NameKind> kindOfWord(std::string_view word) {
-    for (std::size_t k = 0; k < kKindWords.size(); ++k)
-        if (equalsIgnoreCase(kKindWords[k], word)) return static_cast<NameKind>(k);
+    const auto words = kindList();
+    for (std::size_t k = 0; k < words.size(); ++k)
+        if (equalsIgnoreCase(words[k], word)) return static_cast<NameKind>(k);
     return std::nullopt;
 }
 
 std::string kindWords() {
     std::string text;
-    for (const std::string_view word : kKindWords) text += (text.empty() ? "" : ",") + std::string(word);
+    for (const std::string_view word : kindList()) text += (text.empty() ? "" : ",") + std::string(word);
     return text;
 }
 
 std::string regionCodes() {
     std::string text;
-    for (const std::string_view code : kRegionCodes) text += (text.empty() ? "" : ",") + std::string(code);
+    for (const std::string_view code : oneGameRegionCodes()) text += (text.empty() ? "" : ",") + std::string(code);
     return text;
 }
 
 bool isRegionCode(std::string_view code) {
-    if (std::find(kRegionCodes.begin(), kRegionCodes.end(), code) != kRegionCodes.end()) return true;
+    if (const auto codes = oneGameRegionCodes(); std::find(codes.begin(), codes.end(), code) != codes.end()) return true;
     return std::any_of(kOtherRegionWords.begin(), kOtherRegionWords.end(), [&](std::string_view w) { return upper(w) == code; });
 }
 
@@ -288,7 +283,7 @@ std::optional<std::string> languageCode(std::string_view code) { return language
 
 std::string languageCodes() {
     std::string text;
-    for (const std::string_view code : kLanguages) text += (text.empty() ? "" : ",") + std::string(code);
+    for (const std::string_view code : oneGameLanguageCodes()) text += (text.empty() ? "" : ",") + std::string(code);
     return text;
 }
 
