@@ -530,6 +530,41 @@ TEST(Executing, AStopWhileAnOriginalWaitsLeavesItWholeAndUncounted) {
     EXPECT_EQ(waiting[0].parts[0].target, inCollection("NESRen/Alpha (U).zip"));
 }
 
+// A stop between the two games written out of one zip: the journal is told what went of it, so
+// that the next run takes that out of the zip before it writes out the rest.
+TEST(Executing, AStopBetweenTheGamesOfAZipTellsTheJournalWhatWentOfIt) {
+    test::FakeCollection disk;
+    disk.files[inCollection("two.zip")] = "zip";
+    disk.zips[inCollection("two.zip")] = ZipFacts{{ZipMember{"a.nes", 100, 1, 0}, ZipMember{"b.nes", 200, 2, 1}}, false, true};
+    Plan plan;
+    const MemberSource a{inCollection("two.zip"), "a.nes", 0, 100, 1}, b{inCollection("two.zip"), "b.nes", 1, 200, 2};
+    plan.archives[inCollection("two.zip")] = {a, b};
+    for (const auto& [source, game] : {std::pair{a, std::string("Alpha (U)")}, std::pair{b, std::string("Beta (U)")}}) {
+        Step write = stepOf(Step::Action::writeArchive, inCollection("two.zip"), inCollection("NESRen/" + game + ".zip"));
+        write.members = {PlannedMember{game + ".nes", source, false}};
+        plan.steps.push_back(std::move(write));
+    }
+    Step settle = stepOf(Step::Action::settleOriginal, inCollection("two.zip"));
+    settle.writes = {0, 1};
+    plan.steps.push_back(std::move(settle));
+
+    bool stop = false;
+    std::vector<WaitingOriginal> waiting;
+    ExecutionHooks hooks;
+    hooks.stop = [&] { return stop; };
+    hooks.done = [&](std::size_t i, const std::optional<LogEntry>&) { stop = stop || i == 0; };
+    hooks.waiting = [&](const WaitingOriginal& w) { waiting.push_back(w); };
+    std::vector<std::string> log;
+    for (const LogEntry& e : executePlan(plan, disk, hooks)) log.push_back(entryText(e));
+    EXPECT_THAT(log, ElementsAreArray({"moved two.zip -> NESRen/Alpha (U).zip"}));
+    ASSERT_EQ(waiting.size(), 1u);
+    EXPECT_EQ(waiting[0].original, inCollection("two.zip"));
+    EXPECT_FALSE(waiting[0].whole);
+    ASSERT_EQ(waiting[0].parts.size(), 1u);
+    EXPECT_EQ(waiting[0].parts[0].member, "a.nes");
+    EXPECT_EQ(waiting[0].parts[0].target, inCollection("NESRen/Alpha (U).zip"));
+}
+
 struct FinishCase {
     std::string name;
     /** The source's and the target's bytes; none: not there. */

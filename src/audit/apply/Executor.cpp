@@ -80,8 +80,14 @@ private:
     std::vector<bool> goneMembers(const Step& step, std::size_t& written) const;
     /** What the journal keeps of an original whose settle waits: nothing when nothing of it went. */
     std::optional<WaitingOriginal> waitingOf(const Step& step) const;
-    /** Tells the journal of the original of settle step `k`, once, when something of it went. */
+    /** Tells the journal of the original of settle step `k` when more of it went than it was told. */
     void tellWaiting(std::size_t k);
+    /**
+     * Tells the journal of the originals some of whose writes were done since it was last told
+     * (at the end of a batch, when they are durable, and at a stop): a run after a kill or a stop
+     * then takes out of a zip what went, even when the rest of it had still to go.
+     */
+    void tellPartlyWritten();
     LogEntry copy(const Step& step);
     /** A file from outside brought in: copied, or linked as `link` asks; logged as any file that came in. */
     LogEntry bring(const Step& step);
@@ -121,6 +127,8 @@ private:
     std::size_t m_current = 0;
     /** Steps carried out, or left (a stopped run): what they told may be passed on. */
     std::vector<bool> m_done;
+    /** The steps carried out (not those left to the next run). */
+    std::vector<bool> m_finished;
     /** Steps carried out. */
     std::size_t m_stepsDone = 0;
     /** Set by a step the stop met under way, which undid what it began. */
@@ -131,9 +139,15 @@ private:
     std::vector<std::size_t> m_waiting;  // settle steps, in order, waiting for the batch's sync
     /** The originals of the settle steps waiting. */
     std::set<Location> m_waitingFrom;
-    /** For each write step, the settle steps whose last write it is; and the settle steps the journal was told of. */
+    /**
+     * For each write step, the settle steps whose last write it is, and all those it writes for;
+     * the settle steps a done write has written for since the journal was told of them; and how
+     * many parts of each original the journal was told.
+     */
     std::map<std::size_t, std::vector<std::size_t>> m_settlesAfter;
-    std::set<std::size_t> m_toldWaiting;
+    std::map<std::size_t, std::vector<std::size_t>> m_settlesOf;
+    std::set<std::size_t> m_partlyWritten;
+    std::map<std::size_t, std::size_t> m_toldParts;
     std::size_t m_unsyncedArchives = 0;
     /** Files brought in since the last sync, which it makes durable with the archives. */
     bool m_unsyncedBring = false;
@@ -564,11 +578,21 @@ std::optional<WaitingOriginal> Executor::waitingOf(const Step& step) const {
 }
 
 void Executor::tellWaiting(std::size_t k) {
-    if (!m_hooks.waiting || m_toldWaiting.contains(k)) return;
+    if (!m_hooks.waiting || m_finished[k]) return;
+    m_partlyWritten.erase(k);
     if (auto waiting = waitingOf(m_plan.steps[k])) {
-        m_toldWaiting.insert(k);
+        // A later record of an original takes the place of the one before.
+        std::size_t& told = m_toldParts[k];
+        if (waiting->parts.size() <= told) return;
+        told = waiting->parts.size();
         m_hooks.waiting(*waiting);
     }
+}
+
+void Executor::tellPartlyWritten() {
+    const std::set<std::size_t> partly = std::move(m_partlyWritten);
+    m_partlyWritten.clear();
+    for (const std::size_t k : partly) tellWaiting(k);
 }
 
 std::optional<LogEntry> Executor::settle(const Step& step) {
@@ -702,6 +726,8 @@ void Executor::syncBatch(bool settleWaiting) {
         m_unsyncedArchives = 0;
         m_unsyncedBytes = 0;
     }
+    // What the batch wrote is durable now: the journal learns what went of the originals it wrote for.
+    tellPartlyWritten();
     for (const std::size_t i : m_waiting) {
         // A stop leaves the settles not yet begun to the next run: what replaces them is durable now.
         if (settleWaiting && stopping()) settleWaiting = false;
@@ -725,6 +751,7 @@ void Executor::finish(std::size_t i, std::optional<LogEntry> outcome) {
     m_outcomes[i] = std::move(outcome);
     if (m_outcomes[i] && changesCollection(*m_outcomes[i]) && m_hooks.changed) m_hooks.changed(*m_outcomes[i]);
     m_done[i] = true;
+    m_finished[i] = true;
     ++m_stepsDone;
     if (m_hooks.done) m_hooks.done(i, m_outcomes[i]);
     if (m_hooks.progress) m_hooks.progress(m_stepsDone, m_plan.steps.size());
@@ -740,12 +767,15 @@ void Executor::leave(std::size_t i) {
 std::vector<LogEntry> Executor::run() {
     const std::size_t n = m_plan.steps.size();
     m_done.assign(n, false);
+    m_finished.assign(n, false);
     m_told.assign(n, {});
     if (m_hooks.waiting)
         for (std::size_t k = 0; k < n; ++k)
             if (const Step& step = m_plan.steps[k]; step.action == Step::Action::settleOriginal && !step.writes.empty()) {
                 const std::size_t last = *std::max_element(step.writes.begin(), step.writes.end());
                 if (last < k) m_settlesAfter[last].push_back(k);
+                for (const std::size_t s : step.writes)
+                    if (s < k) m_settlesOf[s].push_back(k);
             }
     if (m_hooks.progress) m_hooks.progress(0, n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -781,11 +811,14 @@ std::vector<LogEntry> Executor::run() {
             // no original it does not name.
             if (const auto settles = m_settlesAfter.find(i); settles != m_settlesAfter.end())
                 for (const std::size_t k : settles->second) tellWaiting(k);
+            if (const auto settles = m_settlesOf.find(i); settles != m_settlesOf.end() && writeDone(i))
+                for (const std::size_t k : settles->second) m_partlyWritten.insert(k);
         }
         if (m_unsyncedArchives >= kBatchArchives || m_unsyncedBytes >= kBatchBytes) syncBatch(true);
         release();
     }
     discardPrepared();
+    if (stopping()) tellPartlyWritten();
     syncBatch(!stopping());
     std::vector<LogEntry> log;
     for (const auto& outcome : m_outcomes)

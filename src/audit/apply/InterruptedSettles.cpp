@@ -4,6 +4,7 @@
 #include "archive/ZipArchive.h"
 
 #include <charconv>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -135,7 +136,12 @@ FinishedSettles finishInterruptedSettles(Collection& collection, std::vector<Wai
                                          const std::filesystem::path& home) {
     FinishedSettles finished;
     std::set<Location> synced;
-    for (WaitingOriginal& record : records) {
+    // A later record of an original (more of it went) takes the place of the ones before.
+    std::map<Location, std::size_t> last;
+    for (std::size_t r = 0; r < records.size(); ++r) last[records[r].original] = r;
+    for (std::size_t r = 0; r < records.size(); ++r) {
+        if (last.at(records[r].original) != r) continue;
+        WaitingOriginal& record = records[r];
         Location original = record.original;
         original.shownWhole = original.root != home;
         const std::string shown = original.shown();
