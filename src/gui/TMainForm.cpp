@@ -544,10 +544,16 @@ void TMainForm::sync() {
     const int room = m_logic.statusbar.caption.empty() ? statusBar()->width() - 24 : statusBar()->width() / 3;
     m_datstatus->setText(m_datstatus->fontMetrics().elidedText(dat, Qt::ElideMiddle, std::max(room, 80)));
     m_datstatus->setToolTip(dat);
-    if (m_logic.statusbar.caption.empty())
+    if (m_logic.statusbar.caption.empty()) {
         statusBar()->clearMessage();
-    else
-        statusBar()->showMessage(qs(m_logic.statusbar.caption));
+        statusBar()->setToolTip(QString());
+    } else {
+        // The run's line gets the room the DAT's line leaves, cut at its end, whole in the tooltip.
+        const QString message = qs(m_logic.statusbar.caption);
+        const int left = statusBar()->width() - m_datstatus->sizeHint().width() - 32;
+        statusBar()->showMessage(statusBar()->fontMetrics().elidedText(message, Qt::ElideRight, std::max(left, 80)));
+        statusBar()->setToolTip(message);
+    }
     m_legend->setShown(m_logic.ShowLegend1.checked);
     syncDirectory();
     if (m_shelf->isVisible() && m_shelfSeen != m_logic.shelfchanges) refreshShelf();

@@ -28,6 +28,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QStatusBar>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -99,6 +100,22 @@ private slots:
         QVERIFY(!action("changepath")->isEnabled());
         QVERIFY(!action("deletedupe")->isVisible());
         QCOMPARE(fs::file_size(root() / "prog" / "settings.ini"), 10360u);
+    }
+
+    void aLongSummaryGivesWayToTheDatsLineAndIsWholeInTheTooltip() {
+        chooseNes();
+        m_window->resize(m_window->minimumWidth(), m_window->height());
+        const QString summary = QStringLiteral("DaviNES.exe: 11 of 24 known games found, 13 missing; 11 files renamed or moved, "
+                                               "2 archives written, 2 originals removed (see NESLog.txt)");
+        m_window->logic().statusbar.caption = summary.toStdString();
+        m_window->sync();
+        QStatusBar* bar = m_window->statusBar();
+        auto* dat = test::namedChild<QLabel>(m_window.get(), "datstatus");
+        QVERIFY(!dat->text().isEmpty());
+        QCOMPARE(bar->toolTip(), summary);
+        QVERIFY(bar->currentMessage() != summary);
+        QVERIFY(bar->currentMessage().endsWith(QChar(0x2026)));
+        QVERIFY(bar->fontMetrics().horizontalAdvance(bar->currentMessage()) + dat->sizeHint().width() <= bar->width());
     }
 
     void choosingASystemReachesItsHandler() {
