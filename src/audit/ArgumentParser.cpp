@@ -35,24 +35,26 @@ std::vector<std::string> commaList(std::string_view text) {
     return words;
 }
 
-/** --report-csv takes a name ending in ".csv": that, with its first line, is how a later run knows it as the tool's own. */
-Status readReportCsv(const std::vector<std::string>& args, std::size_t& i, std::filesystem::path& to) {
+/**
+ * The value of an option naming a file of the tool's own (--report-csv FILE.csv, --steps
+ * FILE.jsonl): its name's ending, with its first line, is how a later run knows it as such.
+ */
+Status readOwnFileName(const std::vector<std::string>& args, std::size_t& i, std::filesystem::path& to, std::string_view ending,
+                       std::string_view what) {
     if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(args[i], "needs a value");
     const std::string& file = args[++i];
-    if (file.size() < 5 || !equalsIgnoreCase(std::string_view(file).substr(file.size() - 4), ".csv"))
-        return wrongWord(file, "the CSV report's name ends in .csv");
+    if (file.size() <= ending.size() || !equalsIgnoreCase(std::string_view(file).substr(file.size() - ending.size()), ending))
+        return wrongWord(file, std::string(what) + " ends in " + std::string(ending));
     to = file;
     return success();
 }
 
-/** --steps takes a name ending in ".jsonl": that, with its first line, is how a later run knows it as the tool's own. */
+Status readReportCsv(const std::vector<std::string>& args, std::size_t& i, std::filesystem::path& to) {
+    return readOwnFileName(args, i, to, ".csv", "the CSV report's name");
+}
+
 Status readSteps(const std::vector<std::string>& args, std::size_t& i, std::filesystem::path& to) {
-    if (i + 1 == args.size() || args[i + 1].empty()) return wrongWord(args[i], "needs a value");
-    const std::string& file = args[++i];
-    if (file.size() < 7 || !equalsIgnoreCase(std::string_view(file).substr(file.size() - 6), ".jsonl"))
-        return wrongWord(file, "the steps file's name ends in .jsonl");
-    to = file;
-    return success();
+    return readOwnFileName(args, i, to, ".jsonl", "the steps file's name");
 }
 
 /** The value of a list option, each word checked: the regions, languages or kinds it names. */

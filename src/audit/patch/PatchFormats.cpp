@@ -162,13 +162,19 @@ Result<std::vector<std::uint8_t>> applyIps(std::span<const std::uint8_t> patch, 
     return target;
 }
 
-Result<std::vector<std::uint8_t>> applyBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source,
-                                           const PatchHeader& header) {
-    if (const Status ok = checkSource(header, source); !ok) return ok.error();
+/** A BPS or UPS patch's records: past its magic and the two sizes its header gives, up to its CRCs. */
+Cursor afterSizes(std::span<const std::uint8_t> patch) {
     Cursor cursor(patch, 4, patch.size() - kCrcTrailer);
     std::uint64_t skipped = 0;
     cursor.number(skipped);
     cursor.number(skipped);
+    return cursor;
+}
+
+Result<std::vector<std::uint8_t>> applyBps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source,
+                                           const PatchHeader& header) {
+    if (const Status ok = checkSource(header, source); !ok) return ok.error();
+    Cursor cursor = afterSizes(patch);
     std::uint64_t metadata = 0;
     cursor.number(metadata);
     cursor.take(static_cast<std::size_t>(metadata));
@@ -228,10 +234,7 @@ Result<std::vector<std::uint8_t>> applyBps(std::span<const std::uint8_t> patch, 
 Result<std::vector<std::uint8_t>> applyUps(std::span<const std::uint8_t> patch, std::span<const std::uint8_t> source,
                                            const PatchHeader& header) {
     if (const Status ok = checkSource(header, source); !ok) return ok.error();
-    Cursor cursor(patch, 4, patch.size() - kCrcTrailer);
-    std::uint64_t skipped = 0;
-    cursor.number(skipped);
-    cursor.number(skipped);
+    Cursor cursor = afterSizes(patch);
     const std::uint64_t size = *header.targetSize;
     // The target starts as the source, cut or filled with zeros to its size; each hunk XORs bytes into it.
     std::vector<std::uint8_t> target(static_cast<std::size_t>(size), 0);
