@@ -130,17 +130,19 @@ public:
         int errorPipe[2], outputPipe[2];
         if (::pipe2(errorPipe, O_CLOEXEC) != 0) return {false, "pipe failed", 0, false, {}};
         if (::pipe2(outputPipe, O_CLOEXEC) != 0) return {false, "pipe failed", 0, false, {}};
+        // Everything the child needs is made before the fork: the window's threads may hold the
+        // allocator's lock at that moment, and a child that allocates would then wait forever.
+        std::vector<std::string> args{command.program.string()};
+        args.insert(args.end(), command.arguments.begin(), command.arguments.end());
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
         const pid_t pid = ::fork();
         if (pid == 0) {
             const int null = ::open("/dev/null", O_RDWR);
             ::dup2(null, 0);
             ::dup2(outputPipe[1], 1);
             ::dup2(null, 2);
-            std::vector<std::string> args{command.program.string()};
-            args.insert(args.end(), command.arguments.begin(), command.arguments.end());
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
             int err = 0;
             if (::chdir(workdir.c_str()) == 0) ::execv(command.program.c_str(), argv.data());
             err = errno;
